@@ -153,6 +153,18 @@ public:
 };
 
 template <int Prec, class RoundPolicy = half_up_round_policy>
+class decimal;
+
+template <int Prec, class RoundPolicy>
+bool tryAdd(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept;
+template <int Prec, class RoundPolicy>
+bool trySubtract(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept;
+template <int Prec, class RoundPolicy>
+bool tryMultiply(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept;
+template <int Prec, class RoundPolicy>
+bool tryDivide(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept;
+
+template <int Prec, class RoundPolicy>
 class decimal
 {
     static_assert(Prec >= 0 && Prec <= 18, "the scale must fit in 64 bits");
@@ -212,27 +224,6 @@ public:
             return false;
         out.m_value = static_cast<int64>(wide);
         return true;
-    }
-
-    friend bool tryAdd(decimal a, decimal b, decimal &out) noexcept
-    {
-        return fromWide(detail::int128(a.m_value) + b.m_value, out);
-    }
-
-    friend bool trySubtract(decimal a, decimal b, decimal &out) noexcept
-    {
-        return fromWide(detail::int128(a.m_value) - b.m_value, out);
-    }
-
-    friend bool tryMultiply(decimal a, decimal b, decimal &out) noexcept
-    {
-        return dec_utils<RoundPolicy>::multDiv(a.m_value, b.m_value, scale, out.m_value);
-    }
-
-    // False for a zero divisor.
-    friend bool tryDivide(decimal a, decimal b, decimal &out) noexcept
-    {
-        return dec_utils<RoundPolicy>::multDiv(a.m_value, scale, b.m_value, out.m_value);
     }
 
     friend decimal operator+(decimal a, decimal b) noexcept
@@ -311,17 +302,43 @@ public:
     }
 
 private:
-    static constexpr bool fromWide(detail::int128 v, decimal &out) noexcept
-    {
-        out.m_value = 0;
-        if (!detail::fits(v))
-            return false;
-        out.m_value = static_cast<int64>(v);
-        return true;
-    }
-
     int64 m_value = 0;
 };
+
+// Checked arithmetic: false, with out 0, when the result does not fit or the divisor is zero.
+template <int Prec, class RoundPolicy>
+bool tryAdd(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept
+{
+    const detail::int128 sum = detail::int128(a.raw()) + b.raw();
+    out = decimal<Prec, RoundPolicy>::fromRaw(detail::fits(sum) ? static_cast<int64>(sum) : 0);
+    return detail::fits(sum);
+}
+
+template <int Prec, class RoundPolicy>
+bool trySubtract(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept
+{
+    const detail::int128 difference = detail::int128(a.raw()) - b.raw();
+    out = decimal<Prec, RoundPolicy>::fromRaw(detail::fits(difference) ? static_cast<int64>(difference) : 0);
+    return detail::fits(difference);
+}
+
+template <int Prec, class RoundPolicy>
+bool tryMultiply(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept
+{
+    int64 raw = 0;
+    const bool ok = dec_utils<RoundPolicy>::multDiv(a.raw(), b.raw(), decimal<Prec, RoundPolicy>::scale, raw);
+    out = decimal<Prec, RoundPolicy>::fromRaw(raw);
+    return ok;
+}
+
+template <int Prec, class RoundPolicy>
+bool tryDivide(decimal<Prec, RoundPolicy> a, decimal<Prec, RoundPolicy> b, decimal<Prec, RoundPolicy> &out) noexcept
+{
+    int64 raw = 0;
+    const bool ok = dec_utils<RoundPolicy>::multDiv(a.raw(), decimal<Prec, RoundPolicy>::scale, b.raw(), raw);
+    out = decimal<Prec, RoundPolicy>::fromRaw(raw);
+    return ok;
+}
 
 template <int Prec, class RoundPolicy>
 QString getAsQStringMax(const decimal<Prec, RoundPolicy> &value)

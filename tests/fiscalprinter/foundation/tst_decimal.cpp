@@ -279,9 +279,9 @@ private slots:
         const Dec largest = Dec::fromRaw(kMax);
         const Dec smallest = Dec::fromRaw(kMin);
         out = Dec(5);
-        QVERIFY(!tryAdd(largest, Dec::fromRaw(1), out));
+        QVERIFY(!dec::tryAdd(largest, Dec::fromRaw(1), out));
         QCOMPARE(out, Dec());
-        QVERIFY(!trySubtract(smallest, Dec::fromRaw(1), out));
+        QVERIFY(!dec::trySubtract(smallest, Dec::fromRaw(1), out));
         QVERIFY(!tryMultiply(largest, Dec(2), out));
         QCOMPARE(largest + Dec::fromRaw(1), Dec());
         QCOMPARE(largest * Dec(2), Dec());
@@ -294,7 +294,7 @@ private slots:
     void divisionByZeroFails()
     {
         Dec out = Dec(5);
-        QVERIFY(!tryDivide(Dec(10), Dec(), out));
+        QVERIFY(!dec::tryDivide(Dec(10), Dec(), out));
         QCOMPARE(out, Dec());
         QCOMPARE(Dec(10) / Dec(0), Dec());
         Dec running = Dec(3);
