@@ -5,11 +5,15 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 using Dec = dec::decimal<10>;
 using Dec2 = dec::decimal<2>;
 using Policy = dec::half_up_round_policy;
 using Utils = dec::dec_utils<dec::half_up_round_policy>;
+
+// One 64-bit word, copied by value.
+static_assert(sizeof(Dec) == sizeof(qint64) && std::is_trivially_copyable_v<Dec>);
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -34,6 +38,7 @@ private slots:
         QTest::newRow("negative fraction") << "-0.5" << true << -5000000000LL << true;
         QTest::newRow("point without fraction") << "5." << true << 50000000000LL << true;
         QTest::newRow("leading point") << ".5" << false << 0LL << false;
+        QTest::newRow("leading point with eighteen digits") << ".123456789012345678" << false << 0LL << false;
         QTest::newRow("sign and leading point") << "-.5" << false << 0LL << false;
         QTest::newRow("blank after sign") << "- 5" << false << 0LL << false;
         QTest::newRow("empty") << "" << false << 0LL << false;
