@@ -1,0 +1,6 @@
+#pragma once
+
+#include "bluetoothconnectioninfo.h"
+#include "lanconnectioninfo.h"
+#include "serialconnectioninfo.h"
+#include "usbconnectioninfo.h"
