@@ -17,6 +17,13 @@ namespace {
 // Serial Port Profile, the service a Datecs printer offers over Bluetooth.
 const QUuid DatecsSerialPortUuid(QStringLiteral("00001101-0000-1000-8000-00805F9B34FB"));
 
+// The result and the socket error travel through queued connections under these names.
+void registerQueuedTypes()
+{
+    qRegisterMetaType<FPCommunicationStatus>("FPCommunicationStatus");
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+}
+
 } // namespace
 
 const QStringList Datecs::Models{
@@ -38,6 +45,7 @@ Datecs::Datecs(QString printerName, QOrvaneConnectionInfo::SerialConnectionInfo 
                QObject* parent)
     : QObject(parent), m_deviceErrors(DatecsDeviceErrors::table())
 {
+    registerQueuedTypes();
     m_connectionType = PrinterConnectionType::SERIAL;
     m_serialInfo = info;
     m_printerName = printerName;
@@ -49,6 +57,7 @@ Datecs::Datecs(QString printerName, QOrvaneConnectionInfo::BluetoothConnectionIn
                QObject* parent)
     : QObject(parent), m_deviceErrors(DatecsDeviceErrors::table())
 {
+    registerQueuedTypes();
     m_connectionType = PrinterConnectionType::BLUETOOTH;
     m_bluetoothInfo = info;
     m_printerName = printerName;
@@ -60,6 +69,7 @@ Datecs::Datecs(QString printerName, QOrvaneConnectionInfo::LanConnectionInfo inf
                QObject* parent)
     : QObject(parent), m_deviceErrors(DatecsDeviceErrors::table())
 {
+    registerQueuedTypes();
     m_connectionType = PrinterConnectionType::LAN;
     m_lanInfo = info;
     m_printerName = printerName;
@@ -71,6 +81,7 @@ Datecs::Datecs(QString printerName, QOrvaneConnectionInfo::UsbConnectionInfo inf
                QObject* parent)
     : QObject(parent), m_deviceErrors(DatecsDeviceErrors::table())
 {
+    registerQueuedTypes();
     Q_UNUSED(printerName);
     Q_UNUSED(info);
     Q_UNUSED(maxNonFiscalTextLength);
