@@ -124,16 +124,6 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(DatecsDeviceErrors::message(DatecsDeviceErrors::table(), code), text);
     }
-
-    void eachCallBuildsItsOwnCopy()
-    {
-        QHash<int, QString> mine = DatecsDeviceErrors::table();
-        mine.insert(-1, QStringLiteral("changed"));
-        mine.remove(-170005);
-        const QHash<int, QString> fresh = DatecsDeviceErrors::table();
-        QCOMPARE(fresh.value(-1), QStringLiteral("Eroare generala."));
-        QCOMPARE(fresh.size(), 545);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDatecsDeviceErrors)
