@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cmath>
 #include <concepts>
@@ -17,14 +18,14 @@
 // zero, give 0 from the operators and false from the checked forms (tryAdd ... tryDivide, the bool parsers).
 namespace dec {
 
-using int64 = std::int64_t;
+using int64 = qint64;
 
 namespace detail {
 
 __extension__ typedef __int128 int128;
 
-constexpr int64 kMax = std::numeric_limits<int64>::max();
-constexpr int64 kMin = std::numeric_limits<int64>::min();
+constexpr int64 kMax = std::numeric_limits<qint64>::max();
+constexpr int64 kMin = std::numeric_limits<qint64>::min();
 
 constexpr int64 pow10(int n)
 {
