@@ -234,8 +234,15 @@ void AuditWorker::write(QVariantMap event)
     if (!isOpen())
         return;
     const QString hash = chainHash(m_lastHash, event);
-    QSqlQuery insert(m_db);
-    bool ok = insert.prepare(kInsertSql);
+    if (!m_insert) {
+        m_insert = std::make_unique<QSqlQuery>(m_db);
+        if (!m_insert->prepare(kInsertSql))
+            m_insertPrepared = false;
+        else
+            m_insertPrepared = true;
+    }
+    QSqlQuery &insert = *m_insert;
+    bool ok = m_insertPrepared;
     if (ok) {
         for (const QString &column : dataColumns())
             insert.addBindValue(normalizedValue(column, event.value(column)));
@@ -253,6 +260,7 @@ void AuditWorker::write(QVariantMap event)
 
 void AuditWorker::close()
 {
+    m_insert.reset();
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -45,6 +48,8 @@ private:
     bool isOpen() const;
 
     QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_insert; // prepared once, reused for every row
+    bool m_insertPrepared = false;
     QString m_connectionName;
     QString m_lastHash;
 };
