@@ -214,7 +214,11 @@ void Settings::restrictFileAccess()
 {
     // The sealing key comes from values any local user can read: the file itself must not be readable.
     AppPaths::restrictToOwner(m_configFilePath);
-    AppPaths::restrictToOwner(QFileInfo(m_configFilePath).absolutePath());
+    // A file kept beside the executable leaves the program's own folder as it was installed.
+    const QString folder = QFileInfo(m_configFilePath).absolutePath();
+    if (QCoreApplication::instance() && folder == QDir(QCoreApplication::applicationDirPath()).absolutePath())
+        return;
+    AppPaths::restrictToOwner(folder);
 }
 
 void Settings::setThemeName(QString newThemeName)
@@ -528,13 +532,13 @@ QVariantMap Settings::changelog() const
 {
     QFile file(QStringLiteral(":/qml/changelog.json"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Could not open changelog resource:" << file.errorString();
+        qWarning("Could not open changelog resource: %s", qUtf8Printable(file.errorString()));
         return {};
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning() << "Could not parse changelog resource:" << error.errorString() << "offset=" << error.offset;
+        qWarning("Could not parse changelog resource: %s offset=%d", qUtf8Printable(error.errorString()), error.offset);
         return {};
     }
     return document.object().toVariantMap();

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 class TestAuditStore : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,40 @@ private slots:
         });
         QVERIFY(checked);
         QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+    }
+
+    void unusualValuesStillVerifyAfterReadBack_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("largest unsigned operation id") << "operation_id" << QVariant(std::numeric_limits<quint64>::max());
+        QTest::newRow("integer given as padded text") << "request_id" << QVariant(QStringLiteral("007"));
+        QTest::newRow("integer given as text with blanks") << "request_id" << QVariant(QStringLiteral(" 12 "));
+        QTest::newRow("fractional duration") << "duration_ms" << QVariant(12.5);
+        QTest::newRow("whole double duration") << "duration_ms" << QVariant(40.0);
+        QTest::newRow("exponent text") << "duration_ms" << QVariant(QStringLiteral("1e3"));
+        QTest::newRow("boolean in an integer column") << "operation_id" << QVariant(true);
+        QTest::newRow("words in an integer column") << "request_id" << QVariant(QStringLiteral("n/a"));
+        QTest::newRow("double in a text column") << "printer_name" << QVariant(1e20);
+        QTest::newRow("boolean in a text column") << "endpoint" << QVariant(false);
+        QTest::newRow("bytes in a text column") << "summary" << QVariant(QByteArray("Bon ă"));
+        QTest::newRow("null status") << "status" << QVariant(QMetaType(QMetaType::QString));
+    }
+
+    void unusualValuesStillVerifyAfterReadBack()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        QVariantMap e = fullEvent(1);
+        e.insert(column, value);
+        service->record(e);
+        service->record(fullEvent(2));
+        service->shutdown();
+        QCOMPARE(auditRows(auditFileIn(dir.path())).size(), 2);
+        const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
+        QVERIFY2(report.ok, qPrintable(report.reason));
     }
 
     void absentValuesAreNullAndStillVerify()

@@ -19,7 +19,7 @@ private slots:
             QCOMPARE(versions.at(0).toMap().value("version").toString(), QStringLiteral("3.5"));
             QCOMPARE(versions.at(0).toMap().value("changes").toStringList(), QStringList{"Jurnal de audit"});
         } else if (kind == "array") {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not parse changelog resource: .* offset= \\d+$"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not parse changelog resource: .* offset=\\d+$"));
             QVERIFY(s->changelog().isEmpty());
         } else {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not open changelog resource:"));
