@@ -1,0 +1,263 @@
+#include "apppaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kConfigFileName = QStringLiteral("Tallomer.config.ini");
+
+bool makePath(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+// A source of the migration is taken only when nobody but its owner can change it, and that owner is
+// this user or the system: anything else could plant files or paths in the new per-user locations.
+bool isTrustedSource(const QFileInfo &info)
+{
+    const QFileDevice::Permissions p = info.permissions();
+    if (p & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        return false;
+    const uint owner = info.ownerId();
+    return owner == uint(::geteuid()) || owner == 0;
+}
+
+QDir::Filters walkFilters()
+{
+    // No Hidden: entries whose names begin with a dot are not part of the walk. System keeps broken links.
+    return QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+}
+
+enum class CopyResult { Ok, Failed };
+
+CopyResult copyTree(const QString &sourceDir, const QString &targetDir)
+{
+    const QFileInfoList entries = QDir(sourceDir).entryInfoList(walkFilters(), QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(targetDir).filePath(entry.fileName());
+        if (entry.isSymLink())
+            return CopyResult::Failed;
+        if (entry.isDir()) {
+            if (!isTrustedSource(entry)) {
+                qWarning("[PATHS] migration skips a folder others can write: %s", qUtf8Printable(entry.filePath()));
+                continue;
+            }
+            if (!makePath(target))
+                return CopyResult::Failed;
+            if (copyTree(entry.filePath(), target) == CopyResult::Failed)
+                return CopyResult::Failed;
+        } else if (entry.isFile()) {
+            if (QFileInfo::exists(target))
+                continue;
+            if (!isTrustedSource(entry)) {
+                qWarning("[PATHS] migration skips a file others can write: %s", qUtf8Printable(entry.filePath()));
+                continue;
+            }
+            if (!makePath(QFileInfo(target).absolutePath()) || !QFile::copy(entry.filePath(), target))
+                return CopyResult::Failed;
+        }
+    }
+    return CopyResult::Ok;
+}
+
+// Rewrites a path inside every text of the value, but only where the old folder is the whole text or
+// is followed by a separator, so that "/opt/app" leaves "/opt/app-old" alone.
+QJsonValue rebasePaths(const QJsonValue &value, const QString &from, const QString &to)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text == from)
+            return to;
+        if (text.startsWith(from + QLatin1Char('/')))
+            return to + text.mid(from.size());
+        return value;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        const QJsonArray in = value.toArray();
+        for (const QJsonValue &element : in)
+            out.append(rebasePaths(element, from, to));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key(), rebasePaths(it.value(), from, to));
+        return out;
+    }
+    return value;
+}
+
+} // namespace
+
+QString AppPaths::dataRoot()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Tallomer"));
+}
+
+QString AppPaths::configFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Tallomer/") + kConfigFileName);
+}
+
+QString AppPaths::auditRoot()
+{
+    return QDir(dataRoot()).filePath(QStringLiteral("audit"));
+}
+
+QString AppPaths::printersRoot()
+{
+    return QDir(dataRoot()).filePath(QStringLiteral("Imprimante"));
+}
+
+QString AppPaths::updateRoot()
+{
+    return QDir(dataRoot()).filePath(QStringLiteral("updates"));
+}
+
+QString AppPaths::updatePackageRoot()
+{
+    return QDir(updateRoot()).filePath(QStringLiteral("packages"));
+}
+
+QString AppPaths::updateResultFilePath()
+{
+    return QDir(updateRoot()).filePath(QStringLiteral("last-update-result.json"));
+}
+
+QString AppPaths::sequenceFilePath(const QString &name)
+{
+    return QDir(dataRoot()).filePath(name + QStringLiteral(".seq"));
+}
+
+QString AppPaths::logoPreviewFilePath()
+{
+    return QDir(dataRoot()).filePath(QStringLiteral("logoPreview.bmp"));
+}
+
+bool AppPaths::restrictToOwner(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QFileDevice::Permissions owner = info.isDir()
+        ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QFile::setPermissions(path, owner);
+}
+
+bool AppPaths::ensureWritableDirectories()
+{
+    return ensureWritableDirectories(QCoreApplication::applicationDirPath());
+}
+
+bool AppPaths::ensureWritableDirectories(const QString &legacyDir)
+{
+    const QString root = dataRoot();
+    const QString configDir = QFileInfo(configFilePath()).absolutePath();
+    if (!makePath(root))
+        return false;
+    restrictToOwner(root);
+    if (!makePath(configDir))
+        return false;
+    restrictToOwner(configDir);
+
+    if (!QFileInfo::exists(configFilePath()) && !legacyDir.isEmpty()
+        && QFileInfo::exists(QDir(legacyDir).filePath(kConfigFileName))) {
+        if (!migrateLegacyLayout(legacyDir))
+            return false;
+    }
+
+    const QStringList folders = {root, auditRoot(), printersRoot(), updatePackageRoot()};
+    for (const QString &folder : folders) {
+        if (!makePath(folder))
+            return false;
+    }
+    restrictToOwner(root);
+    return true;
+}
+
+bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
+{
+    const QDir legacy(legacyDir);
+    const QFileInfo legacyInfo(legacy.absolutePath());
+    const QFileInfo legacyConfig(legacy.filePath(kConfigFileName));
+    if (!isTrustedSource(legacyInfo) || !isTrustedSource(legacyConfig) || legacyConfig.isSymLink()) {
+        qWarning("[PATHS] older installation not migrated: %s can be written by others",
+                 qUtf8Printable(legacy.absolutePath()));
+        return true;
+    }
+
+    const QString root = dataRoot();
+    const QStringList trees = {QStringLiteral("Imprimante"), QStringLiteral("audit"), QStringLiteral("updates")};
+    for (const QString &name : trees) {
+        const QFileInfo source(legacy.filePath(name));
+        if (!source.exists() && !source.isSymLink())
+            continue;
+        if (source.isSymLink())
+            return false;
+        if (!source.isDir())
+            continue;
+        if (!isTrustedSource(source)) {
+            qWarning("[PATHS] migration skips a folder others can write: %s", qUtf8Printable(source.filePath()));
+            continue;
+        }
+        const QString target = QDir(root).filePath(name);
+        if (!makePath(target))
+            return false;
+        if (copyTree(source.filePath(), target) == CopyResult::Failed)
+            return false;
+    }
+
+    const QFileInfoList plainFiles = legacy.entryInfoList({QStringLiteral("*.seq"), QStringLiteral("logoPreview.bmp")},
+                                                          QDir::Files | QDir::System, QDir::NoSort);
+    for (const QFileInfo &file : plainFiles) {
+        if (file.isSymLink() || !file.isFile() || !isTrustedSource(file))
+            continue;
+        const QString target = QDir(root).filePath(file.fileName());
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(file.filePath(), target))
+            return false;
+    }
+
+    const QString config = configFilePath();
+    if (!makePath(QFileInfo(config).absolutePath()))
+        return false;
+    if (!QFile::copy(legacyConfig.filePath(), config))
+        return false;
+    restrictToOwner(config);
+
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        const QString printersKey = QStringLiteral("App/Printers");
+        if (settings.contains(printersKey)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(settings.value(printersKey).toString().toUtf8());
+            if (doc.isArray()) {
+                const QJsonValue rebased = rebasePaths(doc.array(), legacy.absolutePath(), root);
+                settings.setValue(printersKey,
+                                  QString::fromUtf8(QJsonDocument(rebased.toArray()).toJson(QJsonDocument::Compact)));
+            }
+        }
+        const QString manifestKey = QStringLiteral("Update/ManifestUrl");
+        if (settings.value(manifestKey).toString().endsWith(QLatin1String("/windows/stable.json")))
+            settings.remove(manifestKey);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+    }
+    restrictToOwner(config);
+    return true;
+}

@@ -1,0 +1,376 @@
+#include "auditservice.h"
+
+#include "auditworker.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+
+AuditService *AuditService::s_instance = nullptr;
+
+namespace {
+
+const QStringList kJsonFields = {QStringLiteral("request_json"), QStringLiteral("command_json"),
+                                 QStringLiteral("response_json"), QStringLiteral("details_json")};
+
+const QStringList kSecretWords = {QStringLiteral("password"), QStringLiteral("parola"),
+                                  QStringLiteral("token"),    QStringLiteral("secret"),
+                                  QStringLiteral("authorization"), QStringLiteral("pin"),
+                                  QStringLiteral("pwd"),      QStringLiteral("apikey")};
+
+} // namespace
+
+AuditService::AuditService(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_sessionId(newCorrelationId())
+{
+    s_instance = this;
+    m_liveTimer.setSingleShot(true);
+    m_liveTimer.setInterval(LiveDelayMs);
+    connect(&m_liveTimer, &QTimer::timeout, this, &AuditService::reloadLive);
+}
+
+AuditService::~AuditService()
+{
+    shutdown();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+AuditService *AuditService::instance()
+{
+    return s_instance;
+}
+
+QString AuditService::newCorrelationId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString AuditService::compactJson(const QJsonDocument &document)
+{
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}
+
+QString AuditService::redactJson(const QString &json)
+{
+    if (json.trimmed().isEmpty())
+        return QString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return json;
+    if (document.isArray()) {
+        const QVariant redacted = redactValue(QString(), document.array().toVariantList());
+        return compactJson(QJsonDocument(QJsonArray::fromVariantList(redacted.toList())));
+    }
+    const QVariant redacted = redactValue(QString(), document.object().toVariantMap());
+    return compactJson(QJsonDocument(QJsonObject::fromVariantMap(redacted.toMap())));
+}
+
+QVariant AuditService::redactValue(const QString &key, const QVariant &value)
+{
+    const QString lower = key.toLower();
+    for (const QString &word : kSecretWords) {
+        if (lower.contains(word))
+            return QStringLiteral("***");
+    }
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QVariantMap out;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            out.insert(it.key(), redactValue(it.key(), it.value()));
+        return out;
+    }
+    if (value.typeId() == QMetaType::QVariantHash) {
+        QVariantHash out;
+        const QVariantHash in = value.toHash();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            out.insert(it.key(), redactValue(it.key(), it.value()));
+        return out;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList out;
+        const QVariantList in = value.toList();
+        out.reserve(in.size());
+        for (const QVariant &element : in)
+            out << redactValue(QString(), element);
+        return out;
+    }
+    return value;
+}
+
+void AuditService::record(QVariantMap event)
+{
+    if (m_shutDown)
+        return;
+    const QString origin = event.value(QStringLiteral("origin")).toString();
+    const QString category = event.value(QStringLiteral("category")).toString();
+    if (origin == QLatin1String("background") && category == QLatin1String("operation"))
+        return;
+    const QString action = event.value(QStringLiteral("action")).toString();
+    if (category.isEmpty() || action.isEmpty()) {
+        // The store refuses such a row, and one refused insert would stop the store for the whole run.
+        qWarning("[AUDIT] event refused: category and action are required category=%s action=%s",
+                 qUtf8Printable(category), qUtf8Printable(action));
+        return;
+    }
+
+    event.insert(QStringLiteral("timestamp_utc"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    event.insert(QStringLiteral("session_id"), m_sessionId);
+    for (const QString &field : kJsonFields)
+        event.insert(field, redactJson(event.value(field).toString()));
+    if (!event.contains(QStringLiteral("status")))
+        event.insert(QStringLiteral("status"), QStringLiteral("info"));
+
+    if (m_available) {
+        emit writeRequested(event);
+        return;
+    }
+    if (m_pending.size() >= PendingLimit)
+        m_pending.removeFirst();
+    m_pending.append(event);
+}
+
+bool AuditService::initialize(const QString &dataRoot)
+{
+    if (m_worker || m_shutDown)
+        return !m_shutDown;
+    const QString auditDir = QDir(dataRoot).filePath(QStringLiteral("audit"));
+    if (!QDir().mkpath(auditDir)) {
+        applyState(false, tr("Dosarul de audit nu poate fi creat: %1").arg(QDir::toNativeSeparators(auditDir)));
+        return false;
+    }
+    m_databasePath = QDir(dataRoot).filePath(QStringLiteral("audit/TallomerAudit.sqlite"));
+    emit stateChanged();
+
+    auto *worker = new AuditWorker;
+    m_worker = worker;
+    worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(this, &AuditService::writeRequested, worker, &AuditWorker::write, Qt::QueuedConnection);
+    connect(this, &AuditService::queryRequested, worker, &AuditWorker::query, Qt::QueuedConnection);
+    connect(this, &AuditService::detailsRequested, worker, &AuditWorker::details, Qt::QueuedConnection);
+    connect(worker, &AuditWorker::stateChanged, this, &AuditService::applyState, Qt::QueuedConnection);
+    connect(worker, &AuditWorker::queryReady, this, &AuditService::applyQuery, Qt::QueuedConnection);
+    connect(worker, &AuditWorker::countReady, this, &AuditService::applyCount, Qt::QueuedConnection);
+    connect(worker, &AuditWorker::detailsReady, this, &AuditService::applyDetails, Qt::QueuedConnection);
+    connect(worker, &AuditWorker::eventStored, this, &AuditService::onEventStored, Qt::QueuedConnection);
+
+    m_thread.setObjectName(QStringLiteral("TallomerAuditWriter"));
+    m_thread.start();
+
+    const QString path = m_databasePath;
+    QMetaObject::invokeMethod(worker, [worker, path]() { worker->initialize(path); }, Qt::QueuedConnection);
+    return true;
+}
+
+void AuditService::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_liveTimer.stop();
+    if (m_worker && m_thread.isRunning()) {
+        AuditWorker *worker = m_worker.data();
+        QMetaObject::invokeMethod(worker, [worker]() { worker->close(); }, Qt::BlockingQueuedConnection);
+    }
+    m_thread.quit();
+    m_thread.wait(ShutdownWaitMs);
+}
+
+QString AuditService::databasePath() const
+{
+    return QDir::toNativeSeparators(m_databasePath);
+}
+
+void AuditService::applyState(bool available, const QString &error)
+{
+    m_available = available;
+    m_errorMessage = error;
+    emit stateChanged();
+    if (!available)
+        return;
+    const QList<QVariantMap> pending = std::exchange(m_pending, {});
+    for (const QVariantMap &event : pending)
+        emit writeRequested(event);
+    if (m_live)
+        refresh();
+}
+
+void AuditService::refresh(const QString &search, const QString &printerUuid, const QString &status,
+                           const QString &category, int limit, const QDateTime &from, const QDateTime &to)
+{
+    m_search = search;
+    m_printerUuid = printerUuid;
+    m_status = status;
+    m_category = category;
+    m_limit = qBound(1, limit, MaxLimit);
+    m_from = from;
+    m_to = to;
+
+    m_selectedDetails.clear();
+    emit selectedDetailsChanged();
+    if (m_detailsLoading) {
+        m_detailsLoading = false;
+        emit detailsLoadingChanged();
+    }
+    ++m_detailsGeneration;
+
+    if (m_totalCount != -1) {
+        m_totalCount = -1;
+        emit totalCountChanged();
+    }
+    m_loading = true;
+    emit loadingChanged();
+    ++m_queryGeneration;
+    emit queryRequested(m_search, m_printerUuid, m_status, m_category, m_limit, 0, m_from, m_to, m_queryGeneration);
+}
+
+void AuditService::loadMore()
+{
+    if (m_loading || !m_hasMore)
+        return;
+    if (!(m_totalCount < 0 || m_rows.size() < m_totalCount))
+        return;
+    m_loading = true;
+    emit loadingChanged();
+    emit queryRequested(m_search, m_printerUuid, m_status, m_category, m_limit, int(m_rows.size()), m_from, m_to,
+                        m_queryGeneration);
+}
+
+void AuditService::loadDetails(qint64 eventId)
+{
+    if (eventId <= 0)
+        return;
+    m_selectedDetails.clear();
+    emit selectedDetailsChanged();
+    m_detailsLoading = true;
+    emit detailsLoadingChanged();
+    ++m_detailsGeneration;
+    emit detailsRequested(eventId, m_detailsGeneration);
+}
+
+QString AuditService::prettyJson(const QString &json) const
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return json;
+    return QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+}
+
+QString AuditService::shortId(const QString &id) const
+{
+    return id.size() > 12 ? id.left(8) : id;
+}
+
+void AuditService::copyText(const QString &text) const
+{
+    // The clipboard exists only with a GUI application object.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void AuditService::setLive(bool value)
+{
+    if (m_live == value)
+        return;
+    m_live = value;
+    if (!value)
+        m_liveTimer.stop();
+    emit liveChanged();
+}
+
+void AuditService::applyQuery(const QVariantList &rows, int offset, bool hasMore, quint64 generation)
+{
+    if (generation != m_queryGeneration)
+        return;
+    QList<QVariantMap> converted;
+    converted.reserve(rows.size());
+    for (const QVariant &row : rows) {
+        QVariantMap map = row.toMap();
+        map.insert(QStringLiteral("event_id"), map.value(QStringLiteral("id")));
+        converted << map;
+    }
+    if (offset == 0) {
+        beginResetModel();
+        m_rows = converted;
+        endResetModel();
+    } else if (!converted.isEmpty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + int(converted.size()) - 1);
+        m_rows.append(converted);
+        endInsertRows();
+    }
+    if (m_hasMore != hasMore) {
+        m_hasMore = hasMore;
+        emit hasMoreChanged();
+    }
+    m_loading = false;
+    emit loadingChanged();
+}
+
+void AuditService::applyCount(int totalCount, quint64 generation)
+{
+    if (generation != m_queryGeneration || m_totalCount == totalCount)
+        return;
+    m_totalCount = totalCount;
+    emit totalCountChanged();
+}
+
+void AuditService::applyDetails(const QVariantMap &details, quint64 generation)
+{
+    if (generation != m_detailsGeneration)
+        return;
+    m_selectedDetails = details;
+    emit selectedDetailsChanged();
+    m_detailsLoading = false;
+    emit detailsLoadingChanged();
+}
+
+void AuditService::onEventStored()
+{
+    if (m_live && !m_liveTimer.isActive())
+        m_liveTimer.start();
+}
+
+void AuditService::reloadLive()
+{
+    refresh(m_search, m_printerUuid, m_status, m_category, m_limit, m_from, m_to);
+}
+
+int AuditService::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant AuditService::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return QVariant();
+    const QByteArray name = roleNames().value(role);
+    if (name.isEmpty())
+        return QVariant();
+    return m_rows.at(index.row()).value(QString::fromLatin1(name));
+}
+
+QHash<int, QByteArray> AuditService::roleNames() const
+{
+    static const QHash<int, QByteArray> names = {
+        {EventIdRole, "event_id"},         {TimestampRole, "timestamp_utc"},
+        {SessionIdRole, "session_id"},     {CorrelationIdRole, "correlation_id"},
+        {PrinterUuidRole, "printer_uuid"}, {PrinterNameRole, "printer_name"},
+        {OperationIdRole, "operation_id"}, {RequestIdRole, "request_id"},
+        {OriginRole, "origin"},            {CategoryRole, "category"},
+        {ActionRole, "action"},            {StatusRole, "status"},
+        {SummaryRole, "summary"},          {DurationMsRole, "duration_ms"},
+        {EndpointRole, "endpoint"},        {RequestJsonRole, "request_json"},
+        {CommandJsonRole, "command_json"}, {ResponseJsonRole, "response_json"},
+        {DetailsJsonRole, "details_json"}, {EventHashRole, "event_hash"}};
+    return names;
+}

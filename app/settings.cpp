@@ -1,0 +1,545 @@
+#include "settings.h"
+
+#include "apppaths.h"
+#include "auditservice.h"
+#include "autostartentry.h"
+#include "localdataprotection.h"
+#include "validation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkInterface>
+#include <QRandomGenerator64>
+#include <QUuid>
+
+#include <optional>
+
+const QString Settings::CONFIGFILE = QStringLiteral("Tallomer.config.ini");
+Settings *Settings::currentSettings = nullptr;
+QSettings *Settings::settingsFile = nullptr;
+
+namespace {
+
+const QString kThemeName = QStringLiteral("App/ThemeName");
+const QString kLng = QStringLiteral("App/Lng");
+const QString kCommunicationType = QStringLiteral("App/CommunicationType");
+const QString kHttpPort = QStringLiteral("App/HttpPort");
+const QString kHttpLanEnabled = QStringLiteral("App/HttpLanEnabled");
+const QString kHttpAuthToken = QStringLiteral("App/HttpAuthToken");
+const QString kInternalHttpUiToken = QStringLiteral("Android/InternalHttpUiToken");
+const QString kAidlEnabled = QStringLiteral("Android/AidlEnabled");
+const QString kIntentEnabled = QStringLiteral("Android/IntentEnabled");
+const QString kAndroidHttpEnabled = QStringLiteral("Android/HttpEnabled");
+const QString kRunAppOnStartup = QStringLiteral("App/RunAppOnStartup");
+const QString kRaiseAtInitialization = QStringLiteral("App/RaiseAppOnErrorAtInitialization");
+const QString kRaiseOnError = QStringLiteral("App/RaiseAppOnError");
+const QString kVirtualKeyboard = QStringLiteral("App/VirtualKeyboardEnabled");
+const QString kCompactView = QStringLiteral("App/PrinterListCompactView");
+const QString kBackgroundPoll = QStringLiteral("App/BackgroundStatusPollIntervalMs");
+const QString kActivePoll = QStringLiteral("App/ActiveStatusPollIntervalMs");
+const QString kMonetarMax = QStringLiteral("Fiscal/MonetarMaxExclusive");
+const QString kApiTokenProtected = QStringLiteral("Security/HttpApiTokenProtected");
+const QString kPrinters = QStringLiteral("App/Printers");
+
+std::optional<QByteArray> decodeBase64(const QByteArray &text)
+{
+    const auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return result.decoded;
+}
+
+} // namespace
+
+Settings::Settings(const QString &configFilePath, QObject *parent)
+    : QObject(parent)
+    , m_configFilePath(configFilePath)
+{
+    m_file = new QSettings(configFilePath, QSettings::IniFormat, this);
+    settingsFile = m_file;
+}
+
+Settings::~Settings()
+{
+    // Destroying the file object writes what is pending; the access rights are applied after that write.
+    delete m_file;
+    if (settingsFile == m_file)
+        settingsFile = nullptr;
+    m_file = nullptr;
+    restrictFileAccess();
+    if (currentSettings == this)
+        currentSettings = nullptr;
+}
+
+Settings *Settings::GetInstance(const QString &applicationPath, const QString &configFilePath)
+{
+    if (currentSettings)
+        return currentSettings;
+    QString path = configFilePath;
+    if (path.isEmpty()) {
+        const QFileInfo app(applicationPath);
+        path = (!applicationPath.isEmpty() && app.isDir()) ? QDir(applicationPath).filePath(CONFIGFILE)
+                                                           : AppPaths::configFilePath();
+    }
+    currentSettings = new Settings(path);
+    currentSettings->load();
+    return currentSettings;
+}
+
+QString Settings::configFilePath() const
+{
+    return m_configFilePath;
+}
+
+void Settings::writeFirstRunDefaults()
+{
+    const QList<QPair<QString, QVariant>> defaults = {
+        {kThemeName, m_themeName},
+        {kLng, m_lng},
+        {kCommunicationType, m_communicationType},
+        {kHttpPort, m_httpPort},
+        {kHttpLanEnabled, m_httpLanEnabled},
+        {kHttpAuthToken, QString()},
+        {kInternalHttpUiToken, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        {kAidlEnabled, m_androidAidlEnabled},
+        {kIntentEnabled, m_androidIntentEnabled},
+        {kAndroidHttpEnabled, m_androidHttpEnabled},
+        {kRunAppOnStartup, m_runAppOnStartup},
+        {kRaiseAtInitialization, true},
+        {kRaiseOnError, false},
+        {kVirtualKeyboard, m_virtualKeyboardEnabled},
+        {kCompactView, m_printerListCompactView},
+        {kBackgroundPoll, m_backgroundStatusPollIntervalMs},
+        {kActivePoll, m_activeStatusPollIntervalMs},
+        {kMonetarMax, m_monetarMaxExclusive},
+    };
+    for (const auto &entry : defaults) {
+        if (!m_file->contains(entry.first))
+            m_file->setValue(entry.first, entry.second);
+    }
+}
+
+void Settings::load()
+{
+    writeFirstRunDefaults();
+
+    setThemeName(m_file->value(kThemeName, m_themeName).toString());
+    setLng(m_file->value(kLng, m_lng).toString());
+    setCommunicationType(m_file->value(kCommunicationType, m_communicationType).toString(), false);
+    setHttpPort(m_file->value(kHttpPort, m_httpPort).toInt());
+    setHttpLanEnabled(m_file->value(kHttpLanEnabled, m_httpLanEnabled).toBool());
+    loadExplicitToken();
+    m_internalHttpUiToken = m_file->value(kInternalHttpUiToken, m_internalHttpUiToken).toString();
+    setAndroidAidlEnabled(m_file->value(kAidlEnabled, m_androidAidlEnabled).toBool());
+    setAndroidIntentEnabled(m_file->value(kIntentEnabled, m_androidIntentEnabled).toBool());
+    setAndroidHttpEnabled(m_file->value(kAndroidHttpEnabled, m_androidHttpEnabled).toBool());
+    setRunAppOnStartup(m_file->value(kRunAppOnStartup, m_runAppOnStartup).toBool());
+    setShowAndRaiseAppOnErrorAtInitialization(
+        m_file->value(kRaiseAtInitialization, m_showAndRaiseAppOnErrorAtInitialization).toBool());
+    setShowAndRaiseAppOnError(m_file->value(kRaiseOnError, m_showAndRaiseAppOnError).toBool());
+    setVirtualKeyboardEnabled(m_file->value(kVirtualKeyboard, m_virtualKeyboardEnabled).toBool());
+    loadOrCreateHttpApiToken();
+    setPrinterListCompactView(m_file->value(kCompactView, m_printerListCompactView).toBool());
+    setBackgroundStatusPollIntervalMs(m_file->value(kBackgroundPoll, m_backgroundStatusPollIntervalMs).toInt());
+    setActiveStatusPollIntervalMs(m_file->value(kActivePoll, m_activeStatusPollIntervalMs).toInt());
+    setMonetarMaxExclusive(m_file->value(kMonetarMax, m_monetarMaxExclusive).toInt());
+
+    // The first write creates the file; from then on its owner-only rights survive every rewrite.
+    flush();
+}
+
+void Settings::loadExplicitToken()
+{
+    const QString stored = m_file->value(kHttpAuthToken, QString()).toString();
+    if (stored.trimmed().isEmpty())
+        return;
+    const std::optional<QByteArray> blob = decodeBase64(stored.trimmed().toLatin1());
+    if (blob && LocalDataProtection::looksSealed(*blob)) {
+        const QByteArray plain = unprotectLocalData(*blob);
+        if (plain.isEmpty()) {
+            // A seal made on another machine or for another user: there is no usable explicit token.
+            qWarning("[SETTINGS] the stored HTTP token cannot be opened on this machine for this user; "
+                     "no explicit token is configured");
+            return;
+        }
+        setHttpAuthToken(QString::fromUtf8(plain));
+        return;
+    }
+    // A token in clear from an earlier version: taken as it is and stored sealed from now on.
+    setHttpAuthToken(stored);
+}
+
+void Settings::auditSettingChange(const QString &key, const QVariant &before, const QVariant &after)
+{
+    AuditService *audit = AuditService::instance();
+    if (!audit)
+        return;
+    const bool redact = key.contains(QLatin1String("token"), Qt::CaseInsensitive);
+    const QString hidden = QStringLiteral("[redacted]");
+    QJsonObject details;
+    details.insert(QStringLiteral("key"), key);
+    details.insert(QStringLiteral("before"), redact ? QJsonValue(hidden) : QJsonValue::fromVariant(before));
+    details.insert(QStringLiteral("after"), redact ? QJsonValue(hidden) : QJsonValue::fromVariant(after));
+
+    QVariantMap event;
+    event.insert(QStringLiteral("correlation_id"), AuditService::newCorrelationId());
+    event.insert(QStringLiteral("origin"), QStringLiteral("ui"));
+    event.insert(QStringLiteral("category"), QStringLiteral("configuration"));
+    event.insert(QStringLiteral("action"), QStringLiteral("setting.changed"));
+    event.insert(QStringLiteral("status"), QStringLiteral("success"));
+    event.insert(QStringLiteral("summary"), tr("Setarea %1 a fost modificată.").arg(key));
+    event.insert(QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details)));
+    audit->record(event);
+}
+
+void Settings::writeValue(const QString &key, const QVariant &value)
+{
+    if (m_file)
+        m_file->setValue(key, value);
+}
+
+void Settings::flush()
+{
+    if (!m_file)
+        return;
+    m_file->sync();
+    restrictFileAccess();
+}
+
+void Settings::restrictFileAccess()
+{
+    // The sealing key comes from values any local user can read: the file itself must not be readable.
+    AppPaths::restrictToOwner(m_configFilePath);
+    // A file kept beside the executable leaves the program's own folder as it was installed.
+    const QString folder = QFileInfo(m_configFilePath).absolutePath();
+    if (QCoreApplication::instance() && folder == QDir(QCoreApplication::applicationDirPath()).absolutePath())
+        return;
+    AppPaths::restrictToOwner(folder);
+}
+
+void Settings::setThemeName(QString newThemeName)
+{
+    const QString value = (newThemeName == QLatin1String("dark") || newThemeName == QLatin1String("light"))
+                              ? newThemeName
+                              : QStringLiteral("blue");
+    if (value == m_themeName)
+        return;
+    auditSettingChange(kThemeName, m_themeName, value);
+    m_themeName = value;
+    writeValue(kThemeName, m_themeName);
+    emit themeNameChanged();
+}
+
+void Settings::setLng(QString newLng)
+{
+    if (newLng == m_lng)
+        return;
+    auditSettingChange(kLng, m_lng, newLng);
+    m_lng = newLng;
+    writeValue(kLng, m_lng);
+    emit lngChanged();
+}
+
+void Settings::setCurrentLng(const QString &language)
+{
+    m_currentLng = language;
+}
+
+void Settings::setCommunicationType(QString newCommunicationType, bool bypassDifferentValueCheck)
+{
+    const bool differs = newCommunicationType != m_communicationType;
+    if (!differs && !bypassDifferentValueCheck)
+        return;
+    if (differs)
+        auditSettingChange(kCommunicationType, m_communicationType, newCommunicationType);
+    m_communicationType = newCommunicationType;
+    writeValue(kCommunicationType, m_communicationType);
+    emit communicationTypeChanged(m_communicationType, quint16(m_httpPort & 0xffff));
+}
+
+void Settings::setHttpPort(int newHttpPort)
+{
+    if (newHttpPort < 1 || newHttpPort > 65535) {
+        qWarning("[SETTINGS] HTTP port refused: %d is outside 1..65535", newHttpPort);
+        return;
+    }
+    if (newHttpPort == m_httpPort)
+        return;
+    auditSettingChange(kHttpPort, m_httpPort, newHttpPort);
+    m_httpPort = newHttpPort;
+    writeValue(kHttpPort, m_httpPort);
+    emit httpPortChanged();
+    emit httpLanEndpointsChanged();
+}
+
+void Settings::setHttpLanEnabled(bool enabled)
+{
+    if (enabled == m_httpLanEnabled)
+        return;
+    auditSettingChange(kHttpLanEnabled, m_httpLanEnabled, enabled);
+    m_httpLanEnabled = enabled;
+    writeValue(kHttpLanEnabled, m_httpLanEnabled);
+    emit httpLanEnabledChanged();
+}
+
+void Settings::setHttpAuthToken(QString token)
+{
+    const QString value = token.trimmed();
+    if (value == m_httpAuthToken)
+        return;
+    QString stored;
+    if (!value.isEmpty()) {
+        QString error;
+        const QByteArray blob = protectLocalData(value.toUtf8(), &error);
+        if (blob.isEmpty()) {
+            // Keep the token that is on disk: a token that is not stored must not look saved.
+            Validation *validation = Validation::GetInstance();
+            validation->setHasError(true);
+            validation->addError(error.isEmpty() ? tr("Datele locale nu au putut fi protejate.") : error);
+            return;
+        }
+        stored = QString::fromLatin1(blob.toBase64());
+    }
+    auditSettingChange(kHttpAuthToken, m_httpAuthToken, value);
+    m_httpAuthToken = value;
+    writeValue(kHttpAuthToken, stored);
+    emit httpAuthTokenChanged();
+}
+
+void Settings::setAndroidAidlEnabled(bool enabled)
+{
+    if (enabled == m_androidAidlEnabled)
+        return;
+    auditSettingChange(kAidlEnabled, m_androidAidlEnabled, enabled);
+    m_androidAidlEnabled = enabled;
+    writeValue(kAidlEnabled, m_androidAidlEnabled);
+    emit androidAidlEnabledChanged();
+}
+
+void Settings::setAndroidIntentEnabled(bool enabled)
+{
+    if (enabled == m_androidIntentEnabled)
+        return;
+    auditSettingChange(kIntentEnabled, m_androidIntentEnabled, enabled);
+    m_androidIntentEnabled = enabled;
+    writeValue(kIntentEnabled, m_androidIntentEnabled);
+    emit androidIntentEnabledChanged();
+}
+
+void Settings::setAndroidHttpEnabled(bool enabled)
+{
+    if (enabled == m_androidHttpEnabled)
+        return;
+    auditSettingChange(kAndroidHttpEnabled, m_androidHttpEnabled, enabled);
+    m_androidHttpEnabled = enabled;
+    writeValue(kAndroidHttpEnabled, m_androidHttpEnabled);
+    emit androidHttpEnabledChanged();
+}
+
+QString Settings::generateHttpAuthToken() const
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-'));
+}
+
+void Settings::refreshHttpLanEndpoints()
+{
+    emit httpLanEndpointsChanged();
+}
+
+void Settings::sync()
+{
+    flush();
+}
+
+void Settings::setAppBusy(bool newAppBusy)
+{
+    if (newAppBusy == m_appBusy)
+        return;
+    m_appBusy = newAppBusy;
+    emit appBusyChanged();
+}
+
+void Settings::setRunAppOnStartup(bool newRunAppOnStartup)
+{
+    if (newRunAppOnStartup == m_runAppOnStartup)
+        return;
+    const bool ok = newRunAppOnStartup ? AutostartEntry::write(QCoreApplication::applicationFilePath())
+                                       : AutostartEntry::remove();
+    if (!ok) {
+        qWarning("Tallomer could not update the Linux desktop autostart entry");
+        return;
+    }
+    auditSettingChange(kRunAppOnStartup, m_runAppOnStartup, newRunAppOnStartup);
+    m_runAppOnStartup = newRunAppOnStartup;
+    writeValue(kRunAppOnStartup, m_runAppOnStartup);
+    emit runAppOnStartupChanged();
+}
+
+void Settings::setShowAndRaiseAppOnError(bool newShowAndRaiseAppOnError)
+{
+    if (newShowAndRaiseAppOnError == m_showAndRaiseAppOnError)
+        return;
+    auditSettingChange(kRaiseOnError, m_showAndRaiseAppOnError, newShowAndRaiseAppOnError);
+    m_showAndRaiseAppOnError = newShowAndRaiseAppOnError;
+    writeValue(kRaiseOnError, m_showAndRaiseAppOnError);
+    emit showAndRaiseAppOnErrorChanged();
+}
+
+void Settings::setShowAndRaiseAppOnErrorAtInitialization(bool newShowAndRaiseAppOnErrorAtInitialization)
+{
+    if (newShowAndRaiseAppOnErrorAtInitialization == m_showAndRaiseAppOnErrorAtInitialization)
+        return;
+    auditSettingChange(kRaiseAtInitialization, m_showAndRaiseAppOnErrorAtInitialization,
+                       newShowAndRaiseAppOnErrorAtInitialization);
+    m_showAndRaiseAppOnErrorAtInitialization = newShowAndRaiseAppOnErrorAtInitialization;
+    writeValue(kRaiseAtInitialization, m_showAndRaiseAppOnErrorAtInitialization);
+    emit showAndRaiseAppOnErrorAtInitializationChanged();
+}
+
+void Settings::setVirtualKeyboardEnabled(bool newVirtualKeyboardEnabled)
+{
+    if (newVirtualKeyboardEnabled == m_virtualKeyboardEnabled)
+        return;
+    auditSettingChange(kVirtualKeyboard, m_virtualKeyboardEnabled, newVirtualKeyboardEnabled);
+    m_virtualKeyboardEnabled = newVirtualKeyboardEnabled;
+    writeValue(kVirtualKeyboard, m_virtualKeyboardEnabled);
+    emit virtualKeyboardEnabledChanged();
+}
+
+void Settings::regenerateHttpApiToken()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator *generator = QRandomGenerator64::system();
+    for (char &byte : bytes)
+        byte = char(generator->generate() & 0xffu);
+    m_httpApiToken = QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+
+    QString error;
+    const QByteArray blob = protectLocalData(m_httpApiToken.toUtf8(), &error);
+    if (blob.isEmpty()) {
+        m_httpApiToken.clear();
+        return;
+    }
+    writeValue(kApiTokenProtected, blob.toBase64());
+    flush();
+    emit httpApiTokenChanged();
+}
+
+void Settings::loadOrCreateHttpApiToken()
+{
+    const std::optional<QByteArray> blob = decodeBase64(m_file->value(kApiTokenProtected).toByteArray());
+    m_httpApiToken = blob ? QString::fromUtf8(unprotectLocalData(*blob)) : QString();
+    if (m_httpApiToken.isEmpty())
+        regenerateHttpApiToken();
+}
+
+void Settings::setPrinterListCompactView(bool compact)
+{
+    if (compact == m_printerListCompactView)
+        return;
+    auditSettingChange(kCompactView, m_printerListCompactView, compact);
+    m_printerListCompactView = compact;
+    writeValue(kCompactView, m_printerListCompactView);
+    flush();
+    emit printerListCompactViewChanged();
+}
+
+void Settings::setBackgroundStatusPollIntervalMs(int newIntervalMs)
+{
+    const int value = qBound(5000, newIntervalMs, 300000);
+    if (value == m_backgroundStatusPollIntervalMs)
+        return;
+    auditSettingChange(kBackgroundPoll, m_backgroundStatusPollIntervalMs, value);
+    m_backgroundStatusPollIntervalMs = value;
+    writeValue(kBackgroundPoll, m_backgroundStatusPollIntervalMs);
+    emit backgroundStatusPollIntervalMsChanged();
+}
+
+void Settings::setActiveStatusPollIntervalMs(int newIntervalMs)
+{
+    const int value = qBound(5000, newIntervalMs, 60000);
+    if (value == m_activeStatusPollIntervalMs)
+        return;
+    auditSettingChange(kActivePoll, m_activeStatusPollIntervalMs, value);
+    m_activeStatusPollIntervalMs = value;
+    writeValue(kActivePoll, m_activeStatusPollIntervalMs);
+    emit activeStatusPollIntervalMsChanged();
+}
+
+void Settings::setMonetarMaxExclusive(int newLimit)
+{
+    const int value = qBound(1, newLimit, 1000000000);
+    if (value == m_monetarMaxExclusive)
+        return;
+    auditSettingChange(kMonetarMax, m_monetarMaxExclusive, value);
+    m_monetarMaxExclusive = value;
+    writeValue(kMonetarMax, m_monetarMaxExclusive);
+    emit monetarMaxExclusiveChanged();
+}
+
+bool Settings::setPrinters(const QJsonDocument &doc)
+{
+    if (!m_file)
+        return false;
+    m_file->setValue(kPrinters, QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+    flush();
+    return m_file->status() == QSettings::NoError;
+}
+
+QJsonDocument Settings::getPrinters() const
+{
+    if (!m_file)
+        return QJsonDocument();
+    return QJsonDocument::fromJson(m_file->value(kPrinters).toString().toUtf8());
+}
+
+QByteArray Settings::protectLocalData(const QByteArray &plain, QString *error) const
+{
+    return LocalDataProtection::protect(plain, error);
+}
+
+QByteArray Settings::unprotectLocalData(const QByteArray &blob, QString *error) const
+{
+    return LocalDataProtection::unprotect(blob, error);
+}
+
+QString Settings::lanEndpointsFor(const QList<QHostAddress> &addresses, int port)
+{
+    QStringList urls;
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback())
+            continue;
+        const QString text = address.toString();
+        if (text.startsWith(QLatin1String("169.254.")))
+            continue;
+        urls << QStringLiteral("http://%1:%2").arg(text).arg(port);
+    }
+    urls.removeDuplicates();
+    urls.sort(Qt::CaseInsensitive);
+    return urls.join(QLatin1Char('\n'));
+}
+
+QString Settings::httpLanEndpoints() const
+{
+    return lanEndpointsFor(QNetworkInterface::allAddresses(), m_httpPort);
+}
+
+QVariantMap Settings::changelog() const
+{
+    QFile file(QStringLiteral(":/qml/changelog.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Could not open changelog resource: %s", qUtf8Printable(file.errorString()));
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning("Could not parse changelog resource: %s offset=%d", qUtf8Printable(error.errorString()), error.offset);
+        return {};
+    }
+    return document.object().toVariantMap();
+}

@@ -1,0 +1,350 @@
+#include "auditchainverifier.h"
+#include "auditfixture.h"
+#include "auditservice.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+class TestAuditStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_templateDir;
+    QString m_template; // a closed file of five chained rows, copied for each tampering case
+
+    static QVariantMap fullEvent(int n)
+    {
+        QVariantMap e = auditEvent(QStringLiteral("printer.operation.finished"), QStringLiteral("operation"));
+        e.insert(QStringLiteral("correlation_id"), AuditService::newCorrelationId());
+        e.insert(QStringLiteral("printer_uuid"), QStringLiteral("uuid-%1").arg(n));
+        e.insert(QStringLiteral("printer_name"), QStringLiteral("Casa %1 ăîșț").arg(n));
+        e.insert(QStringLiteral("operation_id"), quint64(1000 + n));
+        e.insert(QStringLiteral("request_id"), qint64(-n));
+        e.insert(QStringLiteral("origin"), QStringLiteral("http"));
+        e.insert(QStringLiteral("status"), QStringLiteral("success"));
+        e.insert(QStringLiteral("summary"), QStringLiteral("Operația %1").arg(n));
+        e.insert(QStringLiteral("duration_ms"), qint64(250 * n));
+        e.insert(QStringLiteral("endpoint"), QStringLiteral("/print"));
+        e.insert(QStringLiteral("request_json"), QStringLiteral("{\"n\":%1}").arg(n));
+        e.insert(QStringLiteral("command_json"), QStringLiteral("{\"c\":[1,2,%1]}").arg(n));
+        e.insert(QStringLiteral("response_json"), QStringLiteral("{\"ok\":true}"));
+        e.insert(QStringLiteral("details_json"), QStringLiteral("{\"state\":\"finished\"}"));
+        return e;
+    }
+
+    QString tamperCopy()
+    {
+        static int counter = 0;
+        const QString copy = m_templateDir.filePath(QStringLiteral("copy-%1.sqlite").arg(++counter));
+        if (!QFile::copy(m_template, copy))
+            return QString();
+        return copy;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_templateDir.isValid());
+        const QString root = m_templateDir.filePath(QStringLiteral("template"));
+        auto service = openAuditService(root);
+        QVERIFY(service->available());
+        for (int i = 1; i <= 5; ++i)
+            service->record(fullEvent(i));
+        service.reset();
+        m_template = auditFileIn(root);
+        QVERIFY(!QFile::exists(m_template + QStringLiteral("-wal")) || QFile(m_template + QStringLiteral("-wal")).size() == 0);
+        const AuditChainReport report = verifyAuditChain(m_template);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+        QCOMPARE(report.rows, 5);
+    }
+
+    void freshStoreChainsFromNull()
+    {
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        QVERIFY(service->available());
+        QCOMPARE(service->databasePath(), QDir::toNativeSeparators(auditFileIn(dir.path())));
+        // Identical content still gives two different hashes, because each row covers its predecessor.
+        service->record(auditEvent(QStringLiteral("same.action")));
+        service->record(auditEvent(QStringLiteral("same.action")));
+        service->shutdown();
+
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()));
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows[0].value("previous_hash").isNull());
+        QCOMPARE(rows[1].value("previous_hash").toString(), rows[0].value("event_hash").toString());
+        QVERIFY(rows[0].value("event_hash") != rows[1].value("event_hash"));
+        QCOMPARE(rows[0].value("event_hash").toString().size(), 64);
+        QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+    }
+
+    void valuesKeepTheirTypes()
+    {
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        QVariantMap e = fullEvent(7);
+        e.insert(QStringLiteral("operation_id"), QStringLiteral("42")); // text from a careless emitter
+        e.insert(QStringLiteral("printer_name"), 1234);                  // number in a text column
+        service->record(e);
+        service->shutdown();
+
+        bool checked = false;
+        withAuditFile(auditFileIn(dir.path()), [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.exec("SELECT typeof(operation_id), typeof(request_id), typeof(printer_name), typeof(endpoint), "
+                   "request_id, typeof(origin) FROM audit_events");
+            if (!q.next())
+                return false;
+            [&] {
+                QCOMPARE(q.value(0).toString(), QStringLiteral("integer"));
+                QCOMPARE(q.value(1).toString(), QStringLiteral("integer"));
+                QCOMPARE(q.value(2).toString(), QStringLiteral("text"));
+                QCOMPARE(q.value(3).toString(), QStringLiteral("text"));
+                QCOMPARE(q.value(4).toLongLong(), qint64(-7));
+                checked = true;
+            }();
+            return true;
+        });
+        QVERIFY(checked);
+        QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+    }
+
+    void unusualValuesStillVerifyAfterReadBack_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("largest unsigned operation id") << "operation_id" << QVariant(std::numeric_limits<quint64>::max());
+        QTest::newRow("integer given as padded text") << "request_id" << QVariant(QStringLiteral("007"));
+        QTest::newRow("integer given as text with blanks") << "request_id" << QVariant(QStringLiteral(" 12 "));
+        QTest::newRow("fractional duration") << "duration_ms" << QVariant(12.5);
+        QTest::newRow("whole double duration") << "duration_ms" << QVariant(40.0);
+        QTest::newRow("exponent text") << "duration_ms" << QVariant(QStringLiteral("1e3"));
+        QTest::newRow("boolean in an integer column") << "operation_id" << QVariant(true);
+        QTest::newRow("words in an integer column") << "request_id" << QVariant(QStringLiteral("n/a"));
+        QTest::newRow("double in a text column") << "printer_name" << QVariant(1e20);
+        QTest::newRow("boolean in a text column") << "endpoint" << QVariant(false);
+        QTest::newRow("bytes in a text column") << "summary" << QVariant(QByteArray("Bon ă"));
+        QTest::newRow("null status") << "status" << QVariant(QMetaType(QMetaType::QString));
+    }
+
+    void unusualValuesStillVerifyAfterReadBack()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        QVariantMap e = fullEvent(1);
+        e.insert(column, value);
+        service->record(e);
+        service->record(fullEvent(2));
+        service->shutdown();
+        QCOMPARE(auditRows(auditFileIn(dir.path())).size(), 2);
+        const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
+        QVERIFY2(report.ok, qPrintable(report.reason));
+    }
+
+    void absentValuesAreNullAndStillVerify()
+    {
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        service->record(auditEvent(QStringLiteral("application.started"), QStringLiteral("application")));
+        service->shutdown();
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()));
+        QCOMPARE(rows.size(), 1);
+        for (const char *column : {"correlation_id", "printer_uuid", "operation_id", "origin", "summary",
+                                   "duration_ms", "request_json", "details_json", "previous_hash"})
+            QVERIFY2(rows[0].value(column).isNull(), column);
+        // Only the separators follow the empty previous hash where the values are absent.
+        QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+    }
+
+    void chainContinuesAcrossRestart()
+    {
+        QTemporaryDir dir;
+        {
+            auto first = openAuditService(dir.path());
+            for (int i = 0; i < 3; ++i)
+                first->record(fullEvent(i));
+        }
+        QString lastOfFirstRun = auditRows(auditFileIn(dir.path())).last().value("event_hash").toString();
+        {
+            auto second = openAuditService(dir.path());
+            QVERIFY(second->available());
+            second->record(fullEvent(10));
+            second->record(fullEvent(11));
+        }
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()));
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[3].value("previous_hash").toString(), lastOfFirstRun);
+        QVERIFY(rows[3].value("session_id") != rows[2].value("session_id"));
+        const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
+        QVERIFY2(report.ok, qPrintable(report.reason));
+        QCOMPARE(report.rows, 5);
+    }
+
+    void alteredColumnBreaksAtThatRow_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        const QStringList integers = {"operation_id", "request_id", "duration_ms"};
+        for (const QString &column : auditDataColumnsForVerifier()) {
+            const QVariant value = integers.contains(column) ? QVariant(qint64(987654)) : QVariant(QStringLiteral("altered"));
+            QTest::newRow(qPrintable(column)) << column << value;
+        }
+        QTest::newRow("summary: one letter") << QStringLiteral("summary") << QVariant(QStringLiteral("Operația 4"));
+        QTest::newRow("printer_name: trailing blank") << QStringLiteral("printer_name") << QVariant(QStringLiteral("Casa 3 ăîșț "));
+    }
+
+    void alteredColumnBreaksAtThatRow()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        const QString file = tamperCopy();
+        QVERIFY(!file.isEmpty());
+        QVERIFY(withAuditFile(file, [&](QSqlDatabase &db) {
+            return execOn(db, QStringLiteral("UPDATE audit_events SET %1 = ? WHERE id = 3").arg(column), {value});
+        }));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY(!report.ok);
+        QCOMPARE(report.firstBadId, qint64(3));
+    }
+
+    void removedOrForgedRowsBreakTheChain_data()
+    {
+        QTest::addColumn<QString>("tampering");
+        QTest::addColumn<qint64>("firstBadId");
+        QTest::newRow("middle row deleted") << QStringLiteral("delete") << qint64(4);
+        QTest::newRow("forged row with a made-up hash") << QStringLiteral("forge-naive") << qint64(4);
+        QTest::newRow("forged row hashed correctly") << QStringLiteral("forge-hashed") << qint64(104);
+        QTest::newRow("rows swapped") << QStringLiteral("swap") << qint64(2);
+    }
+
+    void removedOrForgedRowsBreakTheChain()
+    {
+        QFETCH(QString, tampering);
+        QFETCH(qint64, firstBadId);
+        const QString file = tamperCopy();
+        QVERIFY(withAuditFile(file, [&](QSqlDatabase &db) {
+            if (tampering == "delete")
+                return execOn(db, "DELETE FROM audit_events WHERE id = 3");
+            if (tampering == "swap")
+                return execOn(db, "UPDATE audit_events SET id = id + 100 WHERE id IN (2,3)")
+                    && execOn(db, "UPDATE audit_events SET id = 2 WHERE id = 103")
+                    && execOn(db, "UPDATE audit_events SET id = 3 WHERE id = 102");
+            // Make room after row 3 and put a row of the forger's own there.
+            if (!execOn(db, "UPDATE audit_events SET id = id + 100 WHERE id > 3"))
+                return false;
+            QSqlQuery prev(db);
+            prev.exec("SELECT event_hash FROM audit_events WHERE id = 3");
+            prev.next();
+            const QString previous = prev.value(0).toString();
+            QList<QVariant> values;
+            for (const QString &column : auditDataColumnsForVerifier())
+                values << (column == "category" ? QVariant("configuration") : QVariant(QStringLiteral("forged-") + column));
+            const QString hash = tampering == "forge-hashed" ? auditVerifierHash(previous.toUtf8(), values)
+                                                              : QString(64, QLatin1Char('0'));
+            QVariantList bind = {4};
+            for (const QVariant &v : values)
+                bind << v;
+            bind << previous << hash;
+            return execOn(db, QStringLiteral("INSERT INTO audit_events (id,%1,previous_hash,event_hash) VALUES (?%2)")
+                                  .arg(auditDataColumnsForVerifier().join(','), QString(",?").repeated(20)),
+                          bind);
+        }));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY(!report.ok);
+        QCOMPARE(report.firstBadId, firstBadId);
+    }
+
+    void stoppedEventIsInTheFileAfterShutdown()
+    {
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        QVERIFY(service->available());
+        for (int i = 0; i < 300; ++i)
+            service->record(fullEvent(i));
+        QVariantMap stopped = auditEvent(QStringLiteral("application.stopped"), QStringLiteral("application"));
+        stopped.insert(QStringLiteral("status"), QStringLiteral("success"));
+        stopped.insert(QStringLiteral("summary"), QStringLiteral("Tallomer s-a oprit."));
+        service->record(stopped);
+        // No turn of the event loop between recording and the blocking close.
+        service->shutdown();
+        service->record(auditEvent(QStringLiteral("after.shutdown")));
+        service.reset();
+
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action"));
+        QCOMPARE(rows.size(), 301);
+        QCOMPARE(rows.last().value("action").toString(), QStringLiteral("application.stopped"));
+        QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+    }
+
+    void folderThatCannotBeMadeLeavesTheStoreDown()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("root"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly)); // a file where the data root should be
+        file.close();
+        AuditService service;
+        QSignalSpy state(&service, &AuditService::stateChanged);
+        QVERIFY(!service.initialize(blocker));
+        QVERIFY(!service.available());
+        QVERIFY(!service.errorMessage().isEmpty());
+        QVERIFY(state.count() >= 1);
+        service.record(auditEvent(QStringLiteral("kept.in.memory")));
+        QCOMPARE(service.pendingCount(), 1);
+    }
+
+    void databaseThatCannotBeOpenedReportsIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(auditFileIn(dir.path()))); // a folder in place of the database file
+        AuditService service;
+        QVERIFY(service.initialize(dir.path()));
+        QTRY_VERIFY(!service.errorMessage().isEmpty());
+        QVERIFY(!service.available());
+        QVERIFY2(service.errorMessage().startsWith(QStringLiteral("Baza de audit nu poate fi deschisă:"))
+                     || service.errorMessage().startsWith(QStringLiteral("Schema audit invalidă:")),
+                 qPrintable(service.errorMessage()));
+        service.record(auditEvent(QStringLiteral("kept.in.memory")));
+        QCOMPARE(service.pendingCount(), 1);
+    }
+
+    void failedInsertStopsWritingButKeepsTheChain()
+    {
+        QTemporaryDir dir;
+        auto service = openAuditService(dir.path());
+        service->record(auditEvent(QStringLiteral("first")));
+        QTRY_COMPARE(auditRows(auditFileIn(dir.path())).size(), 1);
+        // A trigger of the test's own makes exactly one insert fail.
+        QVERIFY(withAuditFile(auditFileIn(dir.path()), [](QSqlDatabase &db) {
+            return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events WHEN NEW.action = 'refused' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        }));
+        service->record(auditEvent(QStringLiteral("refused")));
+        QTRY_VERIFY(!service->available());
+        QVERIFY2(service->errorMessage().startsWith(QStringLiteral("Evenimentul de audit nu a putut fi salvat:")),
+                 qPrintable(service->errorMessage()));
+        service->record(auditEvent(QStringLiteral("waits")));
+        QCOMPARE(service->pendingCount(), 1);
+        service.reset();
+
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action"));
+        QCOMPARE(rows.size(), 1);
+        // The next run links to the newest stored row.
+        auto next = openAuditService(dir.path());
+        next->record(auditEvent(QStringLiteral("next.run")));
+        next.reset();
+        QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuditStore)
+#include "tst_auditstore.moc"
