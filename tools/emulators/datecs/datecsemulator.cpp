@@ -125,10 +125,10 @@ bool isMalformedKind(const QString &kind)
 QByteArray wrongLogoChecksum(const QByteArray &data)
 {
     QList<QByteArray> fields = data.split('\t');
-    if (fields.size() < 2)
-        return data;
     bool ok = false;
-    const quint32 sum = fields.at(1).toUInt(&ok, 16);
+    const quint32 sum = fields.size() > 2 ? fields.at(1).toUInt(&ok, 16) : 0;
+    if (!ok)
+        return data;
     fields[1] = QByteArray::number(sum + 1, 16).toUpper();
     return fields.join('\t');
 }
@@ -465,9 +465,6 @@ void DatecsEmulator::handleFrame(const QByteArray &frame)
         return;
     case Frame::RequestCheck::NoPostamble:
         refuseFrame(QStringLiteral("no-postamble"), frame, QStringLiteral("no 0x05 before the BCC"));
-        return;
-    case Frame::RequestCheck::NoTerminator:
-        refuseFrame(QStringLiteral("no-terminator"), frame, QStringLiteral("no 0x03 at the end"));
         return;
     case Frame::RequestCheck::BadBcc:
         refuseFrame(QStringLiteral("bad-bcc"), frame, QStringLiteral("BCC does not match"));

@@ -25,8 +25,9 @@ class QTimer;
 struct DatecsViolation
 {
     qint64 elapsedMs = 0;
-    // "bad-len", "bad-bcc", "data-too-long", "bad-nibble", "no-postamble", "no-terminator",
-    // "incomplete-frame", "bad-seq-range", "unknown-command"
+    // Refused with NAK: "bad-len", "bad-bcc", "data-too-long", "bad-nibble", "no-postamble".
+    // Noted only: "incomplete-frame" (a request stopped arriving for 500 ms), "bad-seq-range"
+    // (SEQ outside 0x20-0x7F), "unknown-command" (answered with the unknown-command status bit).
     QString kind;
     QByteArray frame;
     QString detail;

@@ -56,8 +56,9 @@ DatecsEmulatorFrame::Request DatecsEmulatorFrame::parseRequest(QByteArrayView fr
         r.check = RequestCheck::BadLen;
         return r;
     }
+    // With the terminator elsewhere it is LEN that points to the wrong place.
     if (frame.at(frame.size() - 1) != terminator) {
-        r.check = RequestCheck::NoTerminator;
+        r.check = RequestCheck::BadLen;
         return r;
     }
     if (frame.at(10 + n) != postamble) {

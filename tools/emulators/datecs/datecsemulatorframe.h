@@ -11,10 +11,9 @@ public:
     enum class RequestCheck {
         Ok,
         BadNibble,   // LEN, CMD or BCC not made of 0x30-0x3F characters
-        BadLen,      // LEN does not fit the frame
+        BadLen,      // LEN does not fit the frame: no terminator where it points
         DataTooLong, // LEN announces more than 213 DATA bytes
         NoPostamble,
-        NoTerminator,
         BadBcc,
     };
 
