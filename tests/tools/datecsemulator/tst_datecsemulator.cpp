@@ -309,7 +309,9 @@ private slots:
     void malformedReplyKinds();
     void linkFaults_data();
     void linkFaults();
+    void splitAboveTheGapIsAnsweredFromTheCacheOnResend();
     void lateDuplicateAndStrayBytesComeBeforeTheReply();
+    void requestThatStopsArrivingIsDropped();
     void droppedConnectionKeepsTheReplyForTheResend();
     void faultForTheNthFrameOfACommand();
     void busyDeviceSendsSynUntilItAnswers();
@@ -611,6 +613,42 @@ void TestDatecsEmulator::linkFaults()
     QCOMPARE(host.emulator->frameLog().at(2).attempt, 2);
 }
 
+void TestDatecsEmulator::splitAboveTheGapIsAnsweredFromTheCacheOnResend()
+{
+    Host host(Host::Pty);
+    QVERIFY2(host.ready(), qPrintable(host.error));
+    host.emulator->setFault(QStringLiteral("DAILY_REPORT"), 1, QStringLiteral("split"), {{"pieces", 2}, {"gapMs", 600}});
+    const QByteArray z = wire::request(DAILY_REPORT, "Z\t", 0x44);
+    host.send(z);
+    char first = 0;
+    QVERIFY(host.readByte(&first));
+    QCOMPARE(first, '\x01');
+
+    // The host stops waiting and sends the frame again: the rest of the broken reply never comes.
+    host.send(z);
+    QByteArray frame;
+    QVERIFY(host.readFrame(&frame));
+    QCOMPARE(wire::fields(wire::parse(frame, 0x44, DAILY_REPORT).data), (QStringList {"0", "1"}));
+    QCOMPARE(host.emulator->executionCount(QStringLiteral("DAILY_REPORT")), 1);
+    QTest::qWait(700);
+    QVERIFY(host.device->bytesAvailable() == 0 && !host.device->waitForReadyRead(10));
+    int pieces = 0;
+    for (const FrameLogEntry &e : host.emulator->frameLog())
+        pieces += e.note == QLatin1String("split") ? 1 : 0;
+    QCOMPARE(pieces, 1);
+}
+
+void TestDatecsEmulator::requestThatStopsArrivingIsDropped()
+{
+    Host host(Host::Pty);
+    QVERIFY2(host.ready(), qPrintable(host.error));
+    host.send(wire::request(READ_STATUS, {}, 0x21).left(8));
+    QTRY_COMPARE(host.emulator->violations().size(), 1);
+    QCOMPARE(host.emulator->violations().first().kind, QStringLiteral("incomplete-frame"));
+    QCOMPARE(host.call(READ_STATUS, {}, 0x22), QStringList {"0"});
+    QCOMPARE(host.emulator->executionCount(QStringLiteral("READ_STATUS")), 1);
+}
+
 void TestDatecsEmulator::lateDuplicateAndStrayBytesComeBeforeTheReply()
 {
     Host host(Host::Pty);
@@ -634,6 +672,14 @@ void TestDatecsEmulator::lateDuplicateAndStrayBytesComeBeforeTheReply()
     QVERIFY(host.readFrame(&current, &before));
     QCOMPARE(before, QByteArray("\x00\x7f\x03", 3));
     QCOMPARE(wire::parse(current, 0x62, READ_STATUS).kind, 0);
+
+    host.emulator->setFault(QStringLiteral("READ_STATUS"), 1, QStringLiteral("stray"), {{"after", true}});
+    host.send(wire::request(READ_STATUS, {}, 0x63));
+    QVERIFY(host.readFrame(&current, &before));
+    QVERIFY(before.isEmpty());
+    char byte = 0;
+    QVERIFY(host.readByte(&byte));
+    QCOMPARE(byte, '\x00');
 }
 
 void TestDatecsEmulator::droppedConnectionKeepsTheReplyForTheResend()

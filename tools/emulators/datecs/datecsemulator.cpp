@@ -598,9 +598,10 @@ void DatecsEmulator::sendReply(const QString &command, int sequence, int attempt
     if (synFor > 0)
         at = synFor;
 
-    if (kind == QLatin1String("stray"))
-        sendAt(at, args.value(QStringLiteral("bytes"), QByteArray("\x00\x7f\xff", 3)).toByteArray(), command, sequence,
-               attempt, {}, QStringLiteral("stray"));
+    const QByteArray stray = args.value(QStringLiteral("bytes"), QByteArray("\x00\x7f\xff", 3)).toByteArray();
+    const bool strayAfter = args.value(QStringLiteral("after")).toBool();
+    if (kind == QLatin1String("stray") && !strayAfter)
+        sendAt(at, stray, command, sequence, attempt, {}, QStringLiteral("stray"));
     if (kind == QLatin1String("late-duplicate") && !m_previousReply.isEmpty()) {
         sendAt(at, m_previousReply, command, sequence, attempt, {}, QStringLiteral("late-duplicate"));
         at += args.value(QStringLiteral("delayMs"), 0).toInt();
@@ -615,6 +616,8 @@ void DatecsEmulator::sendReply(const QString &command, int sequence, int attempt
         return;
     }
     sendAt(at, reply, command, sequence, attempt, data, kind);
+    if (kind == QLatin1String("stray") && strayAfter)
+        sendAt(at, stray, command, sequence, attempt, {}, QStringLiteral("stray"));
 }
 
 void DatecsEmulator::sendAt(int delayMs, const QByteArray &bytes, const QString &command, int sequence, int attempt,

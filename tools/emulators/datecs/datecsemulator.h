@@ -42,9 +42,11 @@ struct DatecsViolation
 //   "nak"                 answer NAK, execute nothing
 //   "silence"             answer nothing; args "execute" (bool) runs the command first
 //   "syn"                 send SYN every args "intervalMs" (100) for args "durationMs" (1000), then answer
-//   "split"               answer in args "pieces" (3) pieces args "gapMs" (100) apart
+//   "split"               answer in args "pieces" (3) pieces args "gapMs" (100) apart; a new request
+//                         meanwhile (the host gave up waiting) cancels the pieces not yet sent
 //   "late-duplicate"      send the previous reply again (args "delayMs" before the real one, 0)
-//   "stray"               send args "bytes" (QByteArray, "\x00\x7f\xff") before the answer
+//   "stray"               send args "bytes" (QByteArray, "\x00\x7f\xff") before the answer, or
+//                         right after it with args "after" true
 //   "drop"                drop the connection instead of answering; args "execute" (bool)
 //   "device-error"        answer with device error args "code" (-111000), execute nothing
 //   "status-bits"         answer normally with args "mask" or-ed into status byte args "byte"
