@@ -99,11 +99,13 @@ public:
     // Drops the current peer now, as a cable pull does.
     void dropConnection();
 
+    // A copy of the device state; setState replaces it (a test can open a receipt or fill the drawer).
     DatecsEmulatorState state() const;
     void setState(const DatecsEmulatorState &state);
     QByteArray logo() const;
     QList<DatecsEmulatorReceipt> receipts() const;
 
+    // Commands the device carried out (answered with code 0); a cached repeat or a refusal is not one.
     int executionCount(const QString &command) const;
     QHash<QString, int> executionCounts() const;
     // Requests that repeated the last sequence number and got the cached reply.

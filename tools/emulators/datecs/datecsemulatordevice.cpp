@@ -491,8 +491,6 @@ DatecsEmulatorDevice::Result DatecsEmulatorDevice::fiscalCommand(int command, co
     case CLOSE_FISCAL_RECEIPT: {
         if (!r.cancelled && r.paidCents < r.totalCents)
             return fail(closeBeforePayment);
-        if (!r.cancelled && r.totalCents == 0)
-            return fail(closeBeforePayment);
         r.lines.append({QStringLiteral("CLOSE_FISCAL_RECEIPT"), fields});
         state.fiscalReceiptOpen = false;
         state.receipts.append(r);

@@ -44,7 +44,7 @@ struct DatecsEmulatorState
     int documentNumber = 0;  // last document printed (receipts and reports)
     int receiptNumber = 0;   // last fiscal receipt
     int zNumber = 0;         // last Z report
-    qint64 cashInDrawerCents = 0;
+    qint64 cashInDrawerCents = 0; // cash out beyond it is refused
     qint64 cashInCents = 0;
     qint64 cashOutCents = 0;
 
