@@ -313,6 +313,7 @@ private slots:
     void lateDuplicateAndStrayBytesComeBeforeTheReply();
     void requestThatStopsArrivingIsDropped();
     void droppedConnectionKeepsTheReplyForTheResend();
+    void replacedPseudoTerminalFailsTheOldPort();
     void faultForTheNthFrameOfACommand();
     void busyDeviceSendsSynUntilItAnswers();
     void deviceErrorIsNotExecuted();
@@ -707,6 +708,22 @@ void TestDatecsEmulator::droppedConnectionKeepsTheReplyForTheResend()
     refused.connectToHost(QHostAddress::LocalHost, host.port);
     QVERIFY(!refused.waitForConnected(5000));
     QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+void TestDatecsEmulator::replacedPseudoTerminalFailsTheOldPort()
+{
+    Host host(Host::Pty);
+    QVERIFY2(host.ready(), qPrintable(host.error));
+    auto *old = static_cast<QSerialPort *>(host.device.get());
+    const QString path = host.emulator->replacePseudoTerminal();
+    QVERIFY(!path.isEmpty());
+    // The driver sees this through its event loop, as the test does here.
+    QTRY_VERIFY(old->error() != QSerialPort::NoError);
+
+    auto *fresh = new QSerialPort(path);
+    host.device.reset(fresh);
+    QVERIFY(fresh->open(QIODevice::ReadWrite));
+    QCOMPARE(host.call(READ_STATUS, {}, 0x21), QStringList {"0"});
 }
 
 void TestDatecsEmulator::faultForTheNthFrameOfACommand()

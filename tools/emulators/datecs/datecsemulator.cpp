@@ -295,6 +295,21 @@ void DatecsEmulator::dropConnection()
     });
 }
 
+QString DatecsEmulator::replacePseudoTerminal()
+{
+    QString path;
+    runOnOwnThread([this, &path] {
+        auto *pty = qobject_cast<PtyLink *>(m_link.data());
+        if (!pty)
+            return;
+        pty->close();
+        onPeerDisconnected();
+        if (pty->open())
+            path = pty->slavePath();
+    });
+    return path;
+}
+
 DatecsEmulatorState DatecsEmulator::state() const
 {
     QMutexLocker lock(&m_mutex);

@@ -98,6 +98,9 @@ public:
     void setRefuseConnections(bool refuse);
     // Drops the current peer now, as a cable pull does.
     void dropConnection();
+    // Pseudo-terminal only: closes the one being served, so a port open on it fails as an unplugged
+    // adapter does, and serves a fresh one; returns its slave path (empty on failure or on TCP).
+    QString replacePseudoTerminal();
 
     // A copy of the device state; setState replaces it (a test can open a receipt or fill the drawer).
     DatecsEmulatorState state() const;
