@@ -498,6 +498,8 @@ void TestDatecsEmulator::repeatedSequenceGetsTheCachedReply()
     QCOMPARE(host.emulator->cachedReplies(), 1);
     QCOMPARE(host.emulator->state().zNumber, 1);
     QCOMPARE(host.emulator->frameLog().at(2).attempt, 2);
+    QTRY_COMPARE(host.emulator->frameLog().size(), 4);
+    QCOMPARE(host.emulator->frameLog().at(3).note, QStringLiteral("cached"));
 
     // A new sequence number is a new command.
     QCOMPARE(host.call(DAILY_REPORT, "Z\t", 0x31), (QStringList {"0", "2"}));

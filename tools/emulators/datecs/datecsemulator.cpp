@@ -140,6 +140,7 @@ DatecsEmulator::DatecsEmulator(EmulatorLink *link, QObject *parent)
     , m_link(link)
     , m_gapTimer(new QTimer(this))
 {
+    m_clock.start();
     m_gapTimer->setSingleShot(true);
     m_gapTimer->setInterval(requestGapMs);
     connect(m_gapTimer, &QTimer::timeout, this, [this] {
@@ -376,6 +377,7 @@ void DatecsEmulator::clearLog()
     m_log.clear();
     QMutexLocker lock(&m_mutex);
     m_violations.clear();
+    m_clock.restart();
     m_executions.clear();
     m_cached = 0;
 }
@@ -437,6 +439,7 @@ void DatecsEmulator::recordViolation(const QString &kind, const QByteArray &fram
     {
         QMutexLocker lock(&m_mutex);
         DatecsViolation v;
+        v.elapsedMs = m_clock.elapsed();
         v.kind = kind;
         v.frame = frame;
         v.detail = detail;
@@ -525,7 +528,8 @@ void DatecsEmulator::handleFrame(const QByteArray &frame)
     QByteArray reply;
     QByteArray data;
     int busyMs = 0;
-    if (seq == m_lastSeq && cmd == m_lastCmd && !m_lastReply.isEmpty()) {
+    const bool cached = seq == m_lastSeq && cmd == m_lastCmd && !m_lastReply.isEmpty();
+    if (cached) {
         // The host did not get the reply: the printer repeats it and does not run the command again.
         reply = m_lastReply;
         QMutexLocker lock(&m_mutex);
@@ -582,11 +586,12 @@ void DatecsEmulator::handleFrame(const QByteArray &frame)
         sendAt(0, corrupt(reply, kind, seq, cmd, data, status), name, seq, attempt, data, kind);
         return;
     }
-    sendReply(name, seq, attempt, reply, data, fault, busyMs);
+    sendReply(name, seq, attempt, reply, data, fault, busyMs, cached);
 }
 
 void DatecsEmulator::sendReply(const QString &command, int sequence, int attempt, const QByteArray &reply,
-                               const QByteArray &data, const std::optional<EmulatorFault> &fault, int busyMs)
+                               const QByteArray &data, const std::optional<EmulatorFault> &fault, int busyMs,
+                               bool cached)
 {
     const QString kind = fault ? fault->kind : QString();
     const QVariantMap args = fault ? fault->args : QVariantMap();
@@ -630,7 +635,7 @@ void DatecsEmulator::sendReply(const QString &command, int sequence, int attempt
                    QStringLiteral("split"));
         return;
     }
-    sendAt(at, reply, command, sequence, attempt, data, kind);
+    sendAt(at, reply, command, sequence, attempt, data, kind.isEmpty() && cached ? QStringLiteral("cached") : kind);
     if (kind == QLatin1String("stray") && strayAfter)
         sendAt(at, stray, command, sequence, attempt, {}, QStringLiteral("stray"));
 }

@@ -5,6 +5,7 @@
 #include "framelog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -44,7 +45,8 @@ struct DatecsViolation
 //   "syn"                 send SYN every args "intervalMs" (100) for args "durationMs" (1000), then answer
 //   "split"               answer in args "pieces" (3) pieces args "gapMs" (100) apart; a new request
 //                         meanwhile (the host gave up waiting) cancels the pieces not yet sent
-//   "late-duplicate"      send the previous reply again (args "delayMs" before the real one, 0)
+//   "late-duplicate"      send a copy of the previous command's reply first, then the answer
+//                         args "delayMs" (0) later
 //   "stray"               send args "bytes" (QByteArray, "\x00\x7f\xff") before the answer, or
 //                         right after it with args "after" true
 //   "drop"                drop the connection instead of answering; args "execute" (bool)
@@ -56,7 +58,8 @@ struct DatecsViolation
 //                         execute, cache the sound reply and send one broken in that one way
 // A malformed reply, a split reply, silence with execution or a dropped connection after execution
 // leave the sound reply cached, so the retry with the same sequence number gets it without a second
-// execution.
+// execution. The frame log notes each reply with its fault kind, "cached" for a repeated one, "nak",
+// "syn" and "silence" for what stood in for a reply.
 class DatecsEmulator : public QObject
 {
     Q_OBJECT
@@ -118,6 +121,7 @@ public:
     // Frames received for a command (every transmission, repeated ones included).
     int receivedCount(const QString &command) const;
     QList<DatecsViolation> violations() const;
+    // Empties the frame log and the violations and sets the counts back to 0; device state stays.
     void clearLog();
 
 signals:
@@ -134,7 +138,7 @@ private:
     void refuseFrame(const QString &kind, const QByteArray &frame, const QString &detail);
     void recordViolation(const QString &kind, const QByteArray &frame, const QString &detail);
     void sendReply(const QString &command, int sequence, int attempt, const QByteArray &reply,
-                   const QByteArray &data, const std::optional<EmulatorFault> &fault, int busyMs);
+                   const QByteArray &data, const std::optional<EmulatorFault> &fault, int busyMs, bool cached);
     void sendAt(int delayMs, const QByteArray &bytes, const QString &command, int sequence, int attempt,
                 const QByteArray &payload, const QString &note);
     void logTx(const QString &command, int sequence, int attempt, const QByteArray &payload, const QString &note);
@@ -163,6 +167,7 @@ private:
     QHash<int, int> m_executions;
     int m_cached = 0;
     QList<DatecsViolation> m_violations;
+    QElapsedTimer m_clock;
     FaultScript m_faults;
     FrameLog m_log;
 };
