@@ -643,19 +643,20 @@ void DatecsEmulator::sendReply(const QString &command, int sequence, int attempt
 void DatecsEmulator::sendAt(int delayMs, const QByteArray &bytes, const QString &command, int sequence, int attempt,
                             const QByteArray &payload, const QString &note)
 {
+    // Logged before it is written, so that whoever has read the bytes finds them in the log.
     if (delayMs <= 0) {
+        logTx(command, sequence, attempt, payload, note);
         if (m_link)
             m_link->write(bytes);
-        logTx(command, sequence, attempt, payload, note);
         return;
     }
     const quint64 generation = m_generation;
     QTimer::singleShot(delayMs, this, [=, this] {
         if (generation != m_generation)
             return;
+        logTx(command, sequence, attempt, payload, note);
         if (m_link)
             m_link->write(bytes);
-        logTx(command, sequence, attempt, payload, note);
     });
 }
 
