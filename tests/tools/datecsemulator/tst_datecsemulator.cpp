@@ -316,7 +316,7 @@ private slots:
     void replacedPseudoTerminalFailsTheOldPort();
     void faultForTheNthFrameOfACommand();
     void busyDeviceSendsSynUntilItAnswers();
-    void deviceErrorIsNotExecuted();
+    void replyContentFaults();
 
     void fiscalReceiptGivesItsNumbers();
     void zeroTotalReceiptIsVoidedThenClosed();
@@ -756,7 +756,7 @@ void TestDatecsEmulator::busyDeviceSendsSynUntilItAnswers()
     QCOMPARE(wire::parse(frame, 0x21, DAILY_REPORT).kind, 0);
 }
 
-void TestDatecsEmulator::deviceErrorIsNotExecuted()
+void TestDatecsEmulator::replyContentFaults()
 {
     Host host(Host::Pty);
     QVERIFY2(host.ready(), qPrintable(host.error));
@@ -764,6 +764,13 @@ void TestDatecsEmulator::deviceErrorIsNotExecuted()
     QCOMPARE(host.call(DAILY_REPORT, "Z\t", 0x21), QStringList {"-104005"});
     QCOMPARE(host.emulator->executionCount(QStringLiteral("DAILY_REPORT")), 0);
     QCOMPARE(host.emulator->state().zNumber, 0);
+
+    host.emulator->setFault(QStringLiteral("DAILY_REPORT"), 1, QStringLiteral("data"), {{"data", QByteArray("0")}});
+    QByteArray frame;
+    host.send(wire::request(DAILY_REPORT, "Z\t", 0x23));
+    QVERIFY(host.readFrame(&frame));
+    QCOMPARE(wire::parse(frame, 0x23, DAILY_REPORT).data, QByteArray("0"));
+    QCOMPARE(host.emulator->executionCount(QStringLiteral("DAILY_REPORT")), 1);
 
     host.emulator->setFault(QStringLiteral("READ_STATUS"), 1, QStringLiteral("status-bits"), {{"byte", 0}, {"mask", 0x40}});
     QByteArray status;

@@ -540,13 +540,16 @@ void DatecsEmulator::handleFrame(const QByteArray &frame)
         {
             QMutexLocker lock(&m_mutex);
             DatecsEmulatorDevice::Result result;
-            if (kind == QLatin1String("device-error")) {
+            if (kind == QLatin1String("device-error")
+                || (kind == QLatin1String("data") && !fault->args.value(QStringLiteral("execute"), true).toBool())) {
                 result.data = QByteArray::number(fault->args.value(QStringLiteral("code"), -111000).toInt()) + '\t';
             } else {
                 result = m_device.execute(cmd, request.data);
                 if (result.executed)
                     ++m_executions[cmd];
             }
+            if (kind == QLatin1String("data"))
+                result.data = fault->args.value(QStringLiteral("data")).toByteArray();
             status = m_device.statusBytes(m_statusBytes);
             if (result.unknown)
                 status[0] = char(status[0] | unknownCommandBit);

@@ -52,6 +52,8 @@ struct DatecsViolation
 //   "drop"                drop the connection instead of answering; args "execute" (bool)
 //   "device-error"        answer with device error args "code" (-111000), execute nothing
 //   "status-bits"         answer normally with args "mask" or-ed into status byte args "byte"
+//   "data"                execute (unless args "execute" is false), but answer with args "data"
+//                         (QByteArray) as the reply DATA, verbatim
 //   "logo-checksum"       a LOGO piece is stored but its reply carries a wrong checksum
 //   "short", "no-preamble", "no-terminator", "no-postamble", "bad-nibble", "bad-len", "bad-seq",
 //   "bad-cmd", "cmd-too-big", "no-status-separator", "bad-status-count", "bad-bcc"
