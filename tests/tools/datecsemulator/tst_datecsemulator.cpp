@@ -841,6 +841,8 @@ void TestDatecsEmulator::receiptCommandsNeedTheRightReceipt()
     QCOMPARE(host.call(REGISTER_SALE, "Paine\t7\t2.50\t1\t0\t\t1\tBUC\t", ++seq), QStringList {"-111010"});
     QCOMPARE(host.call(REGISTER_SALE, "Paine\t1\t2.505\t1\t0\t\t1\tBUC\t", ++seq), QStringList {"-111007"});
     QCOMPARE(host.call(REGISTER_SALE, "Paine\t1\t2.50\t0\t0\t\t1\tBUC\t", ++seq), QStringList {"-111008"});
+    QCOMPARE(host.call(REGISTER_SALE, "Paine\t1\t99999999999999.00\t99999999\t0\t\t1\tBUC\t", ++seq), QStringList {"-111007"});
+    QCOMPARE(host.call(REGISTER_SALE, "Paine\t1\t2.50\t1\t2\t150.00\t1\tBUC\t", ++seq), QStringList {"-111016"});
     QCOMPARE(host.call(PAYMENT_TOTAL, "9\t1.00\t", ++seq), QStringList {"-111021"});
     QCOMPARE(host.emulator->executionCount(QStringLiteral("REGISTER_SALE")), 0);
 }

@@ -40,6 +40,7 @@ constexpr int fiscalOpen = -111000;
 constexpr int noFiscalOpen = -111002;
 constexpr int nonFiscalOpen = -111003;
 constexpr int noNonFiscalOpen = -111004;
+constexpr int totalTooBig = -111006;
 constexpr int badPrice = -111007;
 constexpr int badQuantity = -111008;
 constexpr int badVat = -111009;
@@ -61,7 +62,15 @@ constexpr int badOperator = -111034;
 constexpr int badPassword = -111035;
 constexpr int textTooLong = -111045;
 constexpr int drawerShort = -111053;
+constexpr int lineTooBig = -111057;
 constexpr int voidDone = -111066;
+
+// Limits of the till, which also keep the fixed-point products inside 64 bits.
+constexpr qint64 maxPriceCents = 9'999'999'999;
+constexpr qint64 maxQuantityThousandths = 99'999'999;
+constexpr qint64 maxLineCents = 1'000'000'000'000;
+constexpr qint64 maxTotalCents = 10'000'000'000'000;
+constexpr qint64 maxPercentHundredths = 10'000;
 
 DatecsEmulatorDevice::Result fail(int code)
 {
@@ -285,7 +294,7 @@ DatecsEmulatorDevice::Result DatecsEmulatorDevice::cash(const QStringList &field
     const QString amountText = field(fields, 1);
     if (!amountText.isEmpty()) {
         qint64 amount = 0;
-        if (!parseFixed(amountText, 2, &amount) || amount <= 0)
+        if (!parseFixed(amountText, 2, &amount) || amount <= 0 || amount > maxLineCents)
             return fail(badAmount);
         if (type == QLatin1String("1")) {
             if (amount > state.cashInDrawerCents)
@@ -414,9 +423,9 @@ DatecsEmulatorDevice::Result DatecsEmulatorDevice::fiscalCommand(int command, co
             return fail(vatNotProgrammed);
         qint64 price = 0;
         qint64 quantity = 0;
-        if (!parseFixed(field(fields, 2), 2, &price) || price < 0)
+        if (!parseFixed(field(fields, 2), 2, &price) || price < 0 || price > maxPriceCents)
             return fail(badPrice);
-        if (!parseFixed(field(fields, 3), 3, &quantity) || quantity <= 0)
+        if (!parseFixed(field(fields, 3), 3, &quantity) || quantity <= 0 || quantity > maxQuantityThousandths)
             return fail(badQuantity);
         if (field(fields, 7).size() > 6)
             return fail(badUnit);
@@ -425,13 +434,18 @@ DatecsEmulatorDevice::Result DatecsEmulatorDevice::fiscalCommand(int command, co
         if (!discountType.isEmpty() && discountType != QLatin1String("0")) {
             const int type = discountType.toInt();
             qint64 v = 0;
-            if (type < 1 || type > 4 || !parseFixed(field(fields, 5), 2, &v) || v <= 0)
+            if (type < 1 || type > 4 || !parseFixed(field(fields, 5), 2, &v) || v <= 0
+                || (type <= 2 && v > maxPercentHundredths) || (type > 2 && v > maxLineCents))
                 return fail(badDiscount);
             const qint64 change = type <= 2 ? roundDiv(line * v, 10000) : v;
             if ((type == 2 || type == 4) && change > line)
                 return fail(discountTooBig);
             line += (type == 1 || type == 3) ? change : -change;
         }
+        if (line > maxLineCents)
+            return fail(lineTooBig);
+        if (r.totalCents + line > maxTotalCents)
+            return fail(totalTooBig);
         r.totalCents += line;
         r.lines.append({QStringLiteral("REGISTER_SALE"), fields});
         return ok({QString::number(r.documentNumber)});
@@ -443,11 +457,14 @@ DatecsEmulatorDevice::Result DatecsEmulatorDevice::fiscalCommand(int command, co
         if (!discountType.isEmpty() && discountType != QLatin1String("0")) {
             const int type = discountType.toInt();
             qint64 v = 0;
-            if (type < 1 || type > 4 || !parseFixed(field(fields, 3), 2, &v) || v <= 0)
+            if (type < 1 || type > 4 || !parseFixed(field(fields, 3), 2, &v) || v <= 0
+                || (type <= 2 && v > maxPercentHundredths) || (type > 2 && v > maxLineCents))
                 return fail(badDiscount);
             const qint64 change = type <= 2 ? roundDiv(r.totalCents * v, 10000) : v;
             if ((type == 2 || type == 4) && change > r.totalCents)
                 return fail(discountTooBig);
+            if ((type == 1 || type == 3) && r.totalCents + change > maxTotalCents)
+                return fail(totalTooBig);
             r.totalCents += (type == 1 || type == 3) ? change : -change;
         }
         r.lines.append({QStringLiteral("SUBTOTAL"), fields});
@@ -471,7 +488,7 @@ DatecsEmulatorDevice::Result DatecsEmulatorDevice::fiscalCommand(int command, co
         if (r.paidCents >= r.totalCents)
             return fail(alreadyPaid);
         qint64 amount = r.totalCents - r.paidCents;
-        if (!field(fields, 1).isEmpty() && (!parseFixed(field(fields, 1), 2, &amount) || amount <= 0))
+        if (!field(fields, 1).isEmpty() && (!parseFixed(field(fields, 1), 2, &amount) || amount <= 0 || amount > maxTotalCents))
             return fail(badAmount);
         if (mode != 0 && r.paidCents + amount > r.totalCents)
             return fail(changeRefused);
