@@ -473,7 +473,7 @@ bool TremolEmulator::handleLockedBytes()
     }
     Reply reply;
     Reply normal;
-    if (TremolEmulatorText::decode(line) == m_lanPassword) {
+    if (line == TremolEmulatorText::encode(m_lanPassword)) {
         normal = Reply::single(kReady);
         normal.done = true;
     } else {
