@@ -399,6 +399,11 @@ void TestTremolEmulator::faults_data()
     QTest::newRow("ping held elsewhere") << QStringLiteral("PING") << QStringLiteral("byte") << QVariantMap{{"byte", 0x60}} << QByteArray("`");
     QTest::newRow("ping syn twice") << QStringLiteral("PING") << QStringLiteral("syn") << QVariantMap{{"count", 2}} << QByteArray("\x16\x16\x40");
     QTest::newRow("ping 0x0E") << QStringLiteral("PING") << QStringLiteral("syn") << QVariantMap{{"byte", 0x0E}} << QByteArray("\x0E\x40");
+    QTest::newRow("ping stray byte") << QStringLiteral("PING") << QStringLiteral("raw")
+                                     << QVariantMap{{"bytes", QByteArray("\x07")}} << QByteArray("\x07");
+    QTest::newRow("status chatter") << QStringLiteral("READ_STATUS") << QStringLiteral("raw")
+                                    << QVariantMap{{"bytes", QByteArray("\x16")}, {"repeat", 3}, {"intervalMs", 10}}
+                                    << QByteArray("\x16\x16\x16");
     QTest::newRow("status silence") << QStringLiteral("READ_STATUS") << QStringLiteral("silence") << QVariantMap() << QByteArray();
     QTest::newRow("status nak") << QStringLiteral("READ_STATUS") << QStringLiteral("nak") << QVariantMap() << QByteArray("\x15");
     QTest::newRow("status busy") << QStringLiteral("READ_STATUS") << QStringLiteral("busy") << QVariantMap() << QByteArray("A");
@@ -537,6 +542,7 @@ void TestTremolEmulator::refusedAndDroppedConnections()
     QVERIFY(!refused.waitForConnected(5000));
     QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
     device->setRefuseConnections(false);
+    QCOMPARE(device->state().connections, 0);
 
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, device->port());
@@ -553,6 +559,7 @@ void TestTremolEmulator::refusedAndDroppedConnections()
     back.connectToHost(QHostAddress::LocalHost, device->port());
     QVERIFY(back.waitForConnected(5000));
     QTRY_VERIFY(device->state().peerConnected);
+    QCOMPARE(device->state().connections, 2);
     device->dropLink();
     QTRY_COMPARE(back.state(), QAbstractSocket::UnconnectedState);
 }

@@ -274,6 +274,11 @@ void TremolEmulator::setFault(const QString &command, int attempt, const Emulato
     m_faults.add(command, attempt, fault);
 }
 
+void TremolEmulator::setFault(const QString &command, int attempt, const QString &kind, const QVariantMap &args)
+{
+    m_faults.add(command, attempt, {kind, args});
+}
+
 void TremolEmulator::clearFaults()
 {
     m_faults.clear();
@@ -400,6 +405,7 @@ void TremolEmulator::onPeerConnected()
 {
     QMutexLocker lock(&m_mutex);
     m_state.peerConnected = true;
+    ++m_state.connections;
     m_state.lanUnlocked = false;
     m_rx.clear();
     m_readyGiven = false;
@@ -550,7 +556,7 @@ bool TremolEmulator::isShapingFault(const QString &kind)
 TremolEmulator::Reply TremolEmulator::applyFault(const EmulatorFault &fault, Reply reply, int sequence)
 {
     const QString &k = fault.kind;
-    if (k == QLatin1String("silence") || k == QLatin1String("drop"))
+    if (k == QLatin1String("silence") || k == QLatin1String("drop") || k == QLatin1String("raw"))
         return Reply();
     if (k == QLatin1String("nak"))
         return Reply::single(kNak);
@@ -794,6 +800,22 @@ void TremolEmulator::send(const QString &command, int sequence, Reply reply, int
         m_log.append({0, QStringLiteral("tx"), command, sequence, {}, attempt, QStringLiteral("drop")});
         if (m_link)
             m_link->disconnectPeer();
+        return;
+    }
+    if (kind == QLatin1String("raw")) {
+        const QByteArray bytes = fault->args.value(QStringLiteral("bytes")).toByteArray();
+        const int repeat = qMax(1, fault->args.value(QStringLiteral("repeat"), 1).toInt());
+        const int interval = fault->args.value(QStringLiteral("intervalMs"), 0).toInt();
+        if (interval <= 0) {
+            writeNow(command, sequence, bytes.repeated(repeat), QStringLiteral("raw"), attempt);
+            return;
+        }
+        for (int i = 0; i < repeat; ++i) {
+            QTimer::singleShot(interval * i, this, [this, command, sequence, bytes, attempt] {
+                QMutexLocker lock(&m_mutex);
+                writeNow(command, sequence, bytes, QStringLiteral("raw"), attempt);
+            });
+        }
         return;
     }
     if (reply.kind == Reply::None) {

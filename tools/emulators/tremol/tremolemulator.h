@@ -37,6 +37,7 @@ struct TremolEmulatorState
     int closedReceipts = 0;    // fiscal receipts closed since the emulator started
     bool peerConnected = false;
     bool lanUnlocked = false;  // the password line of this connection was accepted
+    int connections = 0;       // TCP peers accepted so far
 };
 
 // A Tremol fiscal printer on the far end of a pseudo-terminal or a TCP port. It checks the host's
@@ -63,6 +64,8 @@ struct TremolEmulatorState
 //                    (default 50) apart
 //   "delay"          the normal answer after args["delayMs"]
 //   "drop"           the link is dropped instead of answering
+//   "raw"            the bytes args["bytes"] (QByteArray) instead of the answer, args["repeat"]
+//                    (default 1) times, args["intervalMs"] (default 0) apart: stray bytes, chatter
 // args["execute"] true carries the command out before the fault (a reply lost after the work was
 // done); by default a faulted command changes nothing.
 //
@@ -97,6 +100,7 @@ public:
     void setState(const TremolEmulatorState &state);
 
     void setFault(const QString &command, int attempt, const EmulatorFault &fault);
+    void setFault(const QString &command, int attempt, const QString &kind, const QVariantMap &args = {});
     void clearFaults();
     // TCP only: while refusing, nothing listens on the port.
     void setRefuseConnections(bool refuse);
