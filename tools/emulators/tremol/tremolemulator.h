@@ -2,6 +2,7 @@
 
 #include "faultscript.h"
 #include "framelog.h"
+#include "tremolemulatordevice.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,28 +18,6 @@
 class EmulatorLink;
 class EmulatorThread;
 class TcpLink;
-
-// What the emulated printer holds between commands; a copy is handed to tests.
-struct TremolEmulatorState
-{
-    enum Receipt { NoReceipt = 0, FiscalOpen = 1, NonFiscalOpen = 2 };
-
-    Receipt receipt = NoReceipt;
-    int receiptOperator = 0;
-    QString clientCode;        // the fiscal code given when the receipt was opened
-    qint64 totalCents = 0;     // sales, subtotal discounts and markups of the open receipt
-    qint64 paidCents = 0;      // payments of the open receipt
-    int sales = 0;             // product lines of the open receipt
-    int payments = 0;          // payments of the open receipt
-    qint64 cashCents = 0;      // cash in the drawer
-    int docNumber = 0;         // last document printed
-    int zNumber = 1;           // number the next daily Z report gets
-    int receiptNumber = 0;     // fiscal receipts closed since the last Z report
-    int closedReceipts = 0;    // fiscal receipts closed since the emulator started
-    bool peerConnected = false;
-    bool lanUnlocked = false;  // the password line of this connection was accepted
-    int connections = 0;       // TCP peers accepted so far
-};
 
 // A Tremol fiscal printer on the far end of a pseudo-terminal or a TCP port. It checks the host's
 // frames, answers pings, acknowledges or replies with data, keeps the receipt open/closed state and
@@ -127,7 +106,7 @@ public:
     static int commandCode(const QString &name);
 
 private:
-    struct Reply;
+    using Reply = TremolEmulatorDevice::Reply;
 
     void onReceived(const QByteArray &bytes);
     void onPeerConnected();
@@ -135,7 +114,6 @@ private:
     void handlePing();
     bool handleLockedBytes();
     void handleFrame(int sequence, int command, const QByteArray &data);
-    Reply execute(int command, const QByteArray &data);
     static bool isShapingFault(const QString &kind);
     static Reply applyFault(const EmulatorFault &fault, Reply reply, int sequence);
     void send(const QString &command, int sequence, Reply reply, int attempt, const std::optional<EmulatorFault> &fault);
@@ -151,12 +129,8 @@ private:
     QString m_slavePath;
     quint16 m_port = 0;
     QByteArray m_rx;
-    QByteArray m_statusBits = QByteArray(6, '\0');
-    QString m_model = QStringLiteral("S25");
-    QStringList m_vatRates;
-    QStringList m_paymentNames;
     QString m_lanPassword;
-    TremolEmulatorState m_state;
+    TremolEmulatorDevice m_device;
     QHash<QString, int> m_received;
     QHash<QString, int> m_executed;
     QStringList m_violations;
