@@ -127,6 +127,7 @@ private slots:
     void faults();
     void faultedCommandChangesNothingUnlessExecuted();
     void dataRepliesOfTheReads();
+    void separatorsInFreeTextsAndBarcodesAreChecked();
 
     void lanPassword();
     void refusedAndDroppedConnections();
@@ -489,6 +490,27 @@ void TestTremolEmulator::dataRepliesOfTheReads()
     QCOMPARE(m_host->command(0x24, 0x64), request(0x24, 0x64, "Numerar;C\xE2rd;S"));
     m_host->command(0x25, 0x2E, "1;0");
     QCOMPARE(m_host->command(0x26, 0x20), request(0x26, 0x20, QByteArray("\x00\x08\x21\x08\x00\x00", 6)));
+}
+
+void TestTremolEmulator::separatorsInFreeTextsAndBarcodesAreChecked()
+{
+    QCOMPARE(m_host->command(0x21, 0x3B, "1;1   ;0;5@plata;chirie"), ack(0x21, '0', '4'));
+    QCOMPARE(m_host->command(0x22, 0x3B, "1;1   ;0;5@a@b"), ack(0x22, '0', '4'));
+    QCOMPARE(m_host->command(0x23, 0x3B, "1;1   ;0;-7@Retragere"), ack(0x23, '0', '0'));
+    QCOMPARE(m_device->state().cashCents, qint64(-700));
+
+    QCOMPARE(m_host->command(0x24, 0x2E, "1;0"), ack(0x24, '0', '0'));
+    QCOMPARE(m_host->command(0x25, 0x37, "a;b"), ack(0x25, '0', '4'));
+    QCOMPARE(m_host->command(0x26, 0x51, "P;H;3;ABC"), ack(0x26, '0', '1'));
+    m_device->setModel(QStringLiteral("FP-2000;Tremol"));
+    QCOMPARE(m_host->command(0x27, 0x51, "P;H;3;ABC"), ack(0x27, '0', '0'));
+    QCOMPARE(m_device->executedCount("PRINT_BARCODE"), 1);
+
+    const QStringList v = m_device->violations();
+    QCOMPARE(v.filter("separator inside the text of CASH_IN_OUT").size(), 2);
+    QCOMPARE(v.filter("separator inside the text of PRINT_TEXT").size(), 1);
+    QCOMPARE(v.filter("PRINT_BARCODE sent to the model S25").size(), 1);
+    QCOMPARE(v.size(), 4);
 }
 
 void TestTremolEmulator::lanPassword()

@@ -202,11 +202,20 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
             return Reply::ack('0', '2');
         if (raw.size() > 48)
             return Reply::ack('0', '4');
+        // The device splits every data text at the separator, so a text line must not hold one.
+        if (text.contains(QLatin1Char(';'))) {
+            violations->append(QStringLiteral("separator inside the text of PRINT_TEXT"));
+            return Reply::ack('0', '4');
+        }
         return r;
     case 0x51: { // PRINT_BARCODE
         static const QRegularExpression kind(QStringLiteral("^[0-6HI]$"));
         if (state.receipt == S::NoReceipt)
             return Reply::ack('0', '2');
+        if (!barcodesSupported()) {
+            violations->append(QStringLiteral("PRINT_BARCODE sent to the model %1").arg(model.section(QLatin1Char(';'), 0, 0)));
+            return Reply::ack('0', '1');
+        }
         if (f.size() != 4 || f.at(0) != QLatin1String("P") || !kind.match(f.at(1)).hasMatch() || f.at(2).toInt() <= 0
             || f.at(3).isEmpty())
             return Reply::ack('0', '4');
@@ -253,6 +262,10 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
             return refuseOpen();
         const qsizetype at = text.indexOf(QLatin1Char('@'));
         const QStringList g = (at < 0 ? text : text.left(at)).split(QLatin1Char(';'));
+        if (at >= 0 && (text.indexOf(QLatin1Char('@'), at + 1) >= 0 || text.indexOf(QLatin1Char(';'), at + 1) >= 0)) {
+            violations->append(QStringLiteral("separator inside the text of CASH_IN_OUT"));
+            return Reply::ack('0', '4');
+        }
         if (g.size() != 4 || !validOperator(g.at(0), g.at(1)) || g.at(2) != QLatin1String("0") || g.at(3).size() > 10
             || !cash.match(g.at(3)).hasMatch())
             return Reply::ack('0', '4');
