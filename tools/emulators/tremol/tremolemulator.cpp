@@ -21,6 +21,7 @@ constexpr char kReady = 0x40;
 constexpr char kBusy = 0x41;
 constexpr char kAskPassword = 0x50;
 constexpr char kWrongPassword = 0x70;
+constexpr int kMaxPasswordLine = 256;
 
 struct CommandName
 {
@@ -327,6 +328,7 @@ void TremolEmulator::onPeerConnected()
     m_device.state.lanUnlocked = false;
     m_rx.clear();
     m_readyGiven = false;
+    m_lastSequence = -1;
 }
 
 void TremolEmulator::onPeerDisconnected()
@@ -383,6 +385,12 @@ void TremolEmulator::onReceived(const QByteArray &bytes)
 bool TremolEmulator::handleLockedBytes()
 {
     const qsizetype lf = m_rx.indexOf(kLf);
+    if (lf < 0 && m_rx.size() > kMaxPasswordLine) {
+        violation(QStringLiteral("%1 bytes without the end of a password line").arg(m_rx.size()));
+        m_log.append({0, QStringLiteral("rx"), QStringLiteral("STRAY"), -1, m_rx, 0, {}});
+        m_rx.clear();
+        return false;
+    }
     if (lf < 0 || lf + 1 >= m_rx.size())
         return false;
     const QByteArray line = m_rx.left(lf);
@@ -395,7 +403,6 @@ bool TremolEmulator::handleLockedBytes()
         violation(QStringLiteral("password line not followed by a ping"));
         return true;
     }
-    Reply reply;
     Reply normal;
     if (line == TremolEmulatorText::encode(m_lanPassword)) {
         normal = Reply::single(kReady);

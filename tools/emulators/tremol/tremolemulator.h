@@ -24,6 +24,12 @@ class TcpLink;
 // the close numbers, and can be told to misbehave through a fault script keyed by command name
 // ("PING", "READ_STATUS", "RAW_LINE", ...) and attempt (1-based, per command; 0 = every attempt).
 //
+// Data replies: READ_STATUS (six bytes; byte 2 bit 1 while a fiscal receipt is open, bit 0 while a
+// non-fiscal one is), READ_MODEL (the model text), READ_VAT_RATES, READ_PAYMENT_NAMES and
+// CLOSE_FISCAL_RECEIPT ("total;document;Z;receipt"). Every other command is acknowledged, with the
+// printer-condition and command error characters set when the device refuses it. On TCP with a
+// password, pings are answered "P" until the line "<password>\n\t" arrives, then 0x40 or "p".
+//
 // Fault kinds (EmulatorFault::kind, arguments in EmulatorFault::args):
 //   "silence"        no answer at all
 //   "nak"            the single byte 0x15
@@ -100,6 +106,7 @@ public:
     // What the host did wrong: frames that fail their checks, commands without a ping answered
     // "ready" before them, repeated sequence numbers, control characters inside data, ...
     QStringList violations() const;
+    // Also starts the attempt numbers of the fault script again from 1.
     void clearLog();
 
     static QString commandName(int code);
