@@ -322,9 +322,11 @@ void TestTremolEmulator::receiptStateAndCloseNumbers()
     reply = m_host->command(next(), 0x33, "0;1:-1");
     QCOMPARE(reply, ack(seq, '0', '0'));
     QCOMPARE(m_device->state().totalCents, qint64(810 + 300 - 100));
-    { const QByteArray got = m_host->command(next(), 0x37, "  Multumim"); QCOMPARE(got, ack(seq, '0', '0')); }
+    reply = m_host->command(next(), 0x37, "  Multumim");
+    QCOMPARE(reply, ack(seq, '0', '0'));
     // Closing before the receipt is paid leaves it open.
-    { const QByteArray got = m_host->command(next(), 0x38); QCOMPARE(got, ack(seq, '5', '0')); }
+    reply = m_host->command(next(), 0x38);
+    QCOMPARE(reply, ack(seq, '5', '0'));
     reply = m_host->command(next(), 0x35, "1;0;5.00;1");
     QCOMPARE(reply, ack(seq, '0', '0'));
     reply = m_host->command(next(), 0x35, "0;0;\";1");
@@ -342,9 +344,12 @@ void TestTremolEmulator::receiptStateAndCloseNumbers()
     reply = m_host->command(next(), 0x2E, "2;5");
     QCOMPARE(reply, ack(seq, '0', '0'));
     QCOMPARE(m_device->statusBytes().at(2), char(0x01));
-    { const QByteArray got = m_host->command(next(), 0x7C, "Z"); QCOMPARE(got, ack(seq, '6', '2')); }
-    { const QByteArray got = m_host->command(next(), 0x2F); QCOMPARE(got, ack(seq, '0', '0')); }
-    { const QByteArray got = m_host->command(next(), 0x7C, "Z"); QCOMPARE(got, ack(seq, '0', '0')); }
+    reply = m_host->command(next(), 0x7C, "Z");
+    QCOMPARE(reply, ack(seq, '6', '2'));
+    reply = m_host->command(next(), 0x2F);
+    QCOMPARE(reply, ack(seq, '0', '0'));
+    reply = m_host->command(next(), 0x7C, "Z");
+    QCOMPARE(reply, ack(seq, '0', '0'));
     const TremolEmulatorState end = m_device->state();
     QCOMPARE(end.docNumber, 44);
     QCOMPARE(end.zNumber, 8);
