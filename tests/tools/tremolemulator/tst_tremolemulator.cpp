@@ -534,10 +534,13 @@ void TestTremolEmulator::lanPassword()
     // A command before the password is turned back to the password.
     QCOMPARE(host.exchange(request(0x21, 0x20), 1), QByteArray("P"));
     QCOMPARE(host.exchange("1234\n\x09", 1), QByteArray("p"));
+    // Endless input without a line end is thrown away instead of piling up.
+    host.write(QByteArray(257, 'x'));
+    QTRY_VERIFY(!device->violations().filter("without the end of a password line").isEmpty());
     QCOMPARE(host.exchange("12s4\n\x09", 1), QByteArray("\x40"));
     QVERIFY(device->state().lanUnlocked);
     QCOMPARE(host.command(0x22, 0x20), request(0x22, 0x20, QByteArray(6, '\0')));
-    QCOMPARE(device->receivedCommands(), QStringList({"PING", "READ_STATUS", "RAW_LINE", "RAW_LINE", "PING", "READ_STATUS"}));
+    QCOMPARE(device->receivedCommands(), QStringList({"PING", "READ_STATUS", "RAW_LINE", "STRAY", "RAW_LINE", "PING", "READ_STATUS"}));
     QCOMPARE(device->dataTexts("RAW_LINE"), QStringList({"1234", "12s4"}));
     QCOMPARE(device->violations().filter("before the LAN password").size(), 1);
 
