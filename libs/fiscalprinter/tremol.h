@@ -218,10 +218,13 @@ public:
     Timing m_timing;
 
 private:
+    // Counts runs, so that a delayed step armed in one run does nothing in a later one.
+    quint64 m_runSerial = 0;
+
     void initialize(QString printerName, int kind, int maxNonFiscalTextLength);
     void startResponseTimer();
-    void failRun(int replyCode);
     void queue(Command command, const QString& data = QString());
+    void refuse(const QString& error);
     QIODevice* transport() const;
 };
 
