@@ -496,7 +496,9 @@ void Tremol::handleReadyRead()
             m_replyCode = 6;
             m_lastReplyWasAck = true;
             m_lastReplyWasStatus = false;
-            m_replyBytes = QByteArray{char(response.printerErrorChar), char(response.commandErrorChar)};
+            m_replyBytes.clear();
+            m_replyBytes.append(char(response.printerErrorChar));
+            m_replyBytes.append(char(response.commandErrorChar));
             m_replyText = QString();
             getErrorStatus();
             return;
