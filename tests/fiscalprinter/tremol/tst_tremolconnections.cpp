@@ -39,6 +39,31 @@ private slots:
         QCOMPARE(rig.emulator->state().connections, 1);
     }
 
+    void continueOnLockedConnection()
+    {
+        // Continue opens a new connection and sends the kept frame first; the device asks for the
+        // password instead of carrying it out, so the frame must go again after the password line.
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Lan, QStringLiteral("1234")));
+        rig.emulator->setLanPassword(QStringLiteral("1234"));
+        Tremol::Timing timing = TremolRig::fastTiming();
+        timing.responseTimeoutMs = 300;
+        rig.driver->setTiming(timing);
+        rig.emulator->setFault("READ_STATUS", 1, "silence");
+        QCOMPARE(int(rig.run([&] { rig.driver->GetPrinterStatus(); }).status.error), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.emulator->state().peerConnected, 10000);
+
+        rig.emulator->clearLog();
+        TremolEmulatorState state;
+        state.receipt = TremolEmulatorState::FiscalOpen;
+        rig.emulator->setState(state);
+        const FPCommunicationStatus status = rig.run([&] { rig.driver->Continue(); }).status;
+        QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"READ_STATUS", "RAW_LINE", "PING", "READ_STATUS"}));
+        QCOMPARE(rig.emulator->executedCount("READ_STATUS"), 1);
+        QCOMPARE(int(status.receiptState), 2);
+        QCOMPARE(status.errors, QStringList{"Bon fiscal deschis"});
+    }
+
     void lanPasswordRefused()
     {
         TremolRig rig;
