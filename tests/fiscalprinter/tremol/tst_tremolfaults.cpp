@@ -104,6 +104,9 @@ private slots:
         timing.pingTimeoutMs = 150;
         timing.responseTimeoutMs = 1000;
         timing.replyLimitMs = 500;
+        // The emulator's coarse timers drift on long chatter: a wait longer than any drift keeps it a stream.
+        if (args.contains("repeat"))
+            timing.responseTimeoutMs = 5000;
         rig.driver->setTiming(timing);
         rig.emulator->setFault(command, attempt, kind, args);
         if (kind == "drop" && link == TremolRig::Lan)
@@ -131,6 +134,22 @@ private slots:
             QCOMPARE(int(result.status.receiptState), 1);
             QVERIFY(rig.driver->m_savedCommands.isEmpty());
         }
+    }
+
+    void strayAnswersBetweenRuns()
+    {
+        // Ready answers that come after the run has ended find nothing waiting and start nothing.
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Serial));
+        rig.emulator->setFault("PING", 1, "raw", {{"bytes", QByteArray("\x40")}, {"repeat", 3}, {"intervalMs", 300}});
+        const TremolRig::Result result = rig.run([&] { rig.driver->GetPrinterStatus(); });
+        QVERIFY(!result.status.hasErrors);
+        QTest::qWait(900);
+        QCOMPARE(rig.results.size(), 1);
+        QVERIFY(rig.driver->m_savedCommands.isEmpty());
+        QVERIFY(rig.driver->m_rxBuffer.isEmpty());
+        QVERIFY(!rig.run([&] { rig.driver->GetPrinterStatus(); }).status.hasErrors);
+        QCOMPARE(rig.results.size(), 2);
     }
 
     void busyAnswerToCommand()
