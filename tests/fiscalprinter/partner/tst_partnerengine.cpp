@@ -154,7 +154,7 @@ void TestPartnerEngine::operationsQueue_data()
                        << QString();
     QTest::newRow("E refused") << report(Enums::E) << QList<Expected>{}
                                << QStringLiteral("Raportul solicitat nu este suportat de Partner 200/600.");
-    QTest::newRow("unknown type refused") << report(Enums::FiscalReportType(9)) << QList<Expected>{}
+    QTest::newRow("unknown type refused") << report(Enums::FiscalReportType(0)) << QList<Expected>{}
                                           << QStringLiteral("Raportul solicitat nu este suportat de Partner 200/600.");
     QTest::newRow("interval refused")
         << std::function<void(Partner*)>([](Partner* d) {
