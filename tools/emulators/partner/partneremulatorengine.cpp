@@ -82,7 +82,7 @@ PartnerEmulatorEngine::Exchange PartnerEmulatorEngine::exchange(quint8 command, 
 
     ex.fault = m_faults.take(letter(command), ex.attempt);
     const QString kind = ex.fault ? ex.fault->kind : QString();
-    const bool carryOut = !ex.fault || ex.fault->args.value(QStringLiteral("execute")).toBool();
+    const bool carryOut = !ex.fault || ex.fault->args.value(QStringLiteral("execute"), true).toBool();
 
     if (kind == QLatin1String("deviceError")) {
         const QVariant code = ex.fault->args.value(QStringLiteral("code"), 1);
