@@ -476,6 +476,8 @@ void TestPartnerEmulator::receiptKeepsStateAndNumbers()
     // 10 % off the last line of 15.00.
     QCOMPARE(send('D', "{\"type\":0,\"value\":\"10\"}").value("err").toInt(), 0);
     QCOMPARE(send('S', "{\"index\":1,\"item type\":\"DEP\",\"name\":\"Retur\",\"price\":\"1\",\"qty\":\"2\",\"transaction type\":\"rtn\"}").value("err").toInt(), 0);
+    // A discount after a return line does not move the total.
+    QCOMPARE(send('D', "{\"type\":2,\"value\":\"0.50\"}").value("err").toInt(), 0);
     QCOMPARE(send('B', "{}").value("err").toInt(), 0);
     // 1.00 off the subtotal.
     QCOMPARE(send('D', "{\"type\":2,\"value\":\"1\"}").value("err").toInt(), 0);

@@ -101,5 +101,6 @@ private:
     QJsonValue m_fisMode;
     bool m_paperOut = false;
     qint64 m_lastLineCents = 0;
+    bool m_lastLineReturn = false;
     bool m_subtotalSeen = false;
 };
