@@ -174,7 +174,8 @@ void TestPartnerHttp::replies()
     if (error.contains(QLatin1String("%1"))) {
         const QStringList parts = error.split(QStringLiteral("%1"));
         QVERIFY2(status.errors.first().startsWith(parts.first()), qPrintable(status.errors.first()));
-        QVERIFY2(status.errors.first().endsWith(parts.last()), qPrintable(status.errors.first()));
+        const QString& text = status.errors.first();
+        QCOMPARE(text.mid(text.lastIndexOf(QStringLiteral(". Continut: "))), parts.last());
     } else if (error == closedEarly) {
         QVERIFY2(status.errors.first() == closedEarly
                      || status.errors.first().startsWith(QStringLiteral("Eroare HTTP Partner: ")),
