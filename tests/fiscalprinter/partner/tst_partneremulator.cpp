@@ -268,11 +268,13 @@ void TestPartnerEmulator::deviceErrorsAndPaperOut()
     QCOMPARE(int(status.error), 1);
     QCOMPARE(status.errors, QStringList{QStringLiteral("Capac deschis")});
 
-    rig.engine->faults().add(QStringLiteral("T"), 1, {QStringLiteral("deviceError"), {{"code", 150}}});
+    // Attempts count per command over the device's life: the cash run sent one status already.
+    const int statusesBefore = rig.engine->arrivals('T');
+    rig.engine->faults().add(QStringLiteral("T"), statusesBefore + 1, {QStringLiteral("deviceError"), {{"code", 150}}});
     status = rig.run([](Partner* d) { d->GetPrinterStatus(); });
     QCOMPARE(status.errors, QStringList{QStringLiteral("Eroare Partner necunoscuta (cod 150).")});
     // A device error is never resent, even for a status.
-    QCOMPARE(rig.receivedEntries("T").size(), 1);
+    QCOMPARE(rig.engine->arrivals('T'), statusesBefore + 1);
 
     rig.engine->setPaperOut(true);
     status = rig.run([](Partner* d) { d->PrintFiscalReport(Enums::X); });
