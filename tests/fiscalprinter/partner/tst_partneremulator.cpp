@@ -1,6 +1,7 @@
 #include "emulatorthread.h"
 #include "partner.h"
 #include "partneremulatorengine.h"
+#include "partneremulatorframe.h"
 #include "partneremulatorhid.h"
 #include "partneremulatorhttp.h"
 #include "partneremulatorserial.h"
@@ -160,6 +161,7 @@ private slots:
     void deviceErrorsAndPaperOut();
     void finalPaymentCheck_data() { addLinks(); }
     void finalPaymentCheck();
+    void hidDrainsStaleReportsAndOpensOnce();
     void transportFaults_data();
     void transportFaults();
     void statusResendsAndPaymentDoesNot_data() { addLinks(); }
@@ -315,6 +317,25 @@ void TestPartnerEmulator::finalPaymentCheck()
     QVERIFY(rig.driver->m_kept.isEmpty());
     status = rig.run([](Partner* d) { d->Continue(); });
     QCOMPARE(status.errors, QStringList{QStringLiteral("Nu exista nicio comanda Partner care poate fi continuata.")});
+}
+
+void TestPartnerEmulator::hidDrainsStaleReportsAndOpensOnce()
+{
+    Rig rig(Link::Hid);
+    QVERIFY(rig.ready());
+    QVERIFY(!rig.run([](Partner* d) { d->GetPrinterStatus(); }).hasErrors);
+    // A late reply of an earlier command, still waiting in the device.
+    for (const QByteArray& report :
+         PartnerEmulatorHid::inputReports(PartnerEmulatorFrame::build(0, 'T', R"({"err":0,"fisNum":"stale"})")))
+        rig.hid->queueInputReport(report);
+    const FPCommunicationStatus status = rig.run([](Partner* d) { d->GetPrinterStatus(); });
+    QVERIFY2(!status.hasErrors, qPrintable(status.errors.join('|')));
+    QCOMPARE(status.fiscalMemoryNumber, QStringLiteral("4000123456"));
+    QCOMPARE(rig.hid->staleAtWrite(), 0);
+    // The device stays open between runs.
+    QCOMPARE(rig.hid->callCount(QStringLiteral("openPath")), 1);
+    QCOMPARE(rig.hid->callCount(QStringLiteral("open")), 0);
+    QCOMPARE(rig.hid->callCount(QStringLiteral("countDevices")), 0);
 }
 
 void TestPartnerEmulator::transportFaults_data()
