@@ -1,0 +1,20 @@
+# tallomer_add_shared_library(NAME VERSION <v> SOVERSION <s> [INCLUDE_SUBDIR <dir>])
+# A deliverable library built from every source in its folder. A folder with no classes yet gets an
+# empty unit, so the deliverable still builds.
+function(tallomer_add_shared_library name)
+    cmake_parse_arguments(L "" "VERSION;SOVERSION;INCLUDE_SUBDIR" "" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources)
+        file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "// no classes yet\nnamespace {}\n")
+        set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
+    endif()
+    add_library(${name} SHARED ${sources})
+    set_target_properties(${name} PROPERTIES VERSION ${L_VERSION} SOVERSION ${L_SOVERSION} LINKER_LANGUAGE CXX)
+    if(L_INCLUDE_SUBDIR)
+        target_include_directories(${name} PUBLIC
+            $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${L_INCLUDE_SUBDIR}>)
+    else()
+        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+    endif()
+    install(TARGETS ${name} LIBRARY DESTINATION lib)
+endfunction()
