@@ -21,7 +21,7 @@ FiscalPrinter* FiscalPrinter::GetFiscalPrinter(QString name, FiscalPrinterType::
     constexpr bool bluetooth = std::is_same_v<Info, QOrvaneConnectionInfo::BluetoothConnectionInfo>;
     if constexpr (usb) {
         if (type == FiscalPrinterType::DATECS || type == FiscalPrinterType::TREMOL) {
-            qWarning() << "Direct USB connection is not supported for this printer; use its virtual serial port"
+            qWarning().noquote() << "Direct USB connection is not supported for this printer; use its virtual serial port"
                        << name;
             return nullptr;
         }
