@@ -273,7 +273,7 @@ private slots:
     {
         TremolRig rig;
         QVERIFY(rig.start(TremolRig::Lan));
-        rig.emulator->setFault("READ_STATUS", 1, "delay", {{"delayMs", 300}});
+        rig.emulator->setFault("READ_STATUS", 1, "delay", {{"delayMs", 1000}});
         rig.driver->m_requestId = 11;
         rig.driver->GetPrinterStatus();
         QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->receivedCount("READ_STATUS"), 1, 10000);
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(rig.driver->m_responseTimer.isNull());
         QCOMPARE(rig.driver->m_requestId, 11);
         // The late reply and every timer of the dropped run come to nothing.
-        QTest::qWait(800);
+        QTest::qWait(1300);
         QVERIFY(rig.results.isEmpty());
 
         const TremolRig::Result next = rig.run([&] { rig.driver->GetPrinterStatus(); }, 12);
@@ -298,14 +298,14 @@ private slots:
         TremolRig rig;
         QVERIFY(rig.start(TremolRig::Serial));
         Tremol::Timing timing = TremolRig::fastTiming();
-        timing.busyRepingMs = 100;
+        timing.busyRepingMs = 1000;
         rig.driver->setTiming(timing);
         rig.emulator->setFault("PING", 1, "busy");
         rig.driver->GetPrinterStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->receivedCount("PING"), 1, 10000);
-        QTest::qWait(20);
+        // Closed while the re-ping after the busy answer is pending: it must never go out.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->m_busyPingCount == 1, 10000);
         rig.driver->CloseConnection();
-        QTest::qWait(300);
+        QTest::qWait(1300);
         QCOMPARE(rig.emulator->receivedCount("PING"), 1);
         QVERIFY(rig.results.isEmpty());
     }

@@ -136,6 +136,22 @@ private slots:
         }
     }
 
+    void strayAnswersBetweenRuns()
+    {
+        // Ready answers that come after the run has ended find nothing waiting and start nothing.
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Serial));
+        rig.emulator->setFault("PING", 1, "raw", {{"bytes", QByteArray("\x40")}, {"repeat", 3}, {"intervalMs", 300}});
+        const TremolRig::Result result = rig.run([&] { rig.driver->GetPrinterStatus(); });
+        QVERIFY(!result.status.hasErrors);
+        QTest::qWait(900);
+        QCOMPARE(rig.results.size(), 1);
+        QVERIFY(rig.driver->m_savedCommands.isEmpty());
+        QVERIFY(rig.driver->m_rxBuffer.isEmpty());
+        QVERIFY(!rig.run([&] { rig.driver->GetPrinterStatus(); }).status.hasErrors);
+        QCOMPARE(rig.results.size(), 2);
+    }
+
     void busyAnswerToCommand()
     {
         // No re-ping is due for a framed command: the reply time ends the run as a silent one.

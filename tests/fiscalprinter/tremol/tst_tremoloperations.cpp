@@ -392,6 +392,33 @@ private slots:
         QVERIFY(d->m_savedCommands.at(1).contains(Tremol::READ_STATUS));
     }
 
+    void unsendableFrame_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("length");
+        QTest::newRow("125 data bytes") << int(Tremol::PRINT_TEXT) << 125;
+        QTest::newRow("command 0x80") << 0x80 << 0;
+    }
+    void unsendableFrame()
+    {
+        QFETCH(int, command);
+        QFETCH(int, length);
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Serial));
+        Tremol* d = rig.driver.get();
+        d->m_commands.append(Tremol::CommandEntry{{Tremol::PING, QString()}});
+        d->m_commands.append(Tremol::CommandEntry{{Tremol::Command(command), QString(length, QLatin1Char('x'))}});
+        QTest::ignoreMessage(QtWarningMsg, "Comanda Tremol nu poate fi codificata; datele sunt prea lungi sau comanda "
+                                           "este invalida.");
+        const FPCommunicationStatus status = rig.run([&] { d->print(); }).status;
+        QCOMPARE(int(status.error), 6);
+        QCOMPARE(status.errors, QStringList{"Eroare de comunicatie.(SER)"});
+        QCOMPARE(rig.emulator->receivedCommands(), QStringList{"PING"});
+        // The sequence number of the frame that could not be built is used up.
+        QCOMPARE(d->m_sequence, 33);
+        QCOMPARE(rig.results.size(), 1);
+    }
+
     void tablesFromReplies()
     {
         TremolRig rig;
