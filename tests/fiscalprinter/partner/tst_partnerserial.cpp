@@ -104,6 +104,8 @@ private slots:
     void statusFrameAndDump();
     void replyShapes_data();
     void replyShapes();
+    void escapedSequenceBytes_data();
+    void escapedSequenceBytes();
     void silenceTimesOut();
     void trickleIsCutOffByTheOverallLimit();
     void endlessNoiseIsBounded();
@@ -187,6 +189,27 @@ void TestPartnerSerial::replyShapes()
         QVERIFY(status.info.isEmpty());
     }
     QCOMPARE(device.frames.size(), 1);
+}
+
+void TestPartnerSerial::escapedSequenceBytes_data()
+{
+    QTest::addColumn<int>("sequence");
+    QTest::newRow("end byte") << 0xC0;
+    QTest::newRow("escape byte") << 0xDB;
+    QTest::newRow("last before wrap") << 0xFF;
+}
+
+void TestPartnerSerial::escapedSequenceBytes()
+{
+    QFETCH(int, sequence);
+    SerialDevice device([](quint8 s, quint8 c, const QByteArray&) -> SerialDevice::Answer {
+        return {{"\xDB\x01" + DeviceFraming::frame(s, c, R"({"err":0})")}};
+    });
+    auto driver = makeDriver(device.path());
+    driver->m_sequence = quint8(sequence - 1);
+    const FPCommunicationStatus status = run(driver.get(), [&]() { driver->CancelFiscalBill(); });
+    QVERIFY2(!status.hasErrors, qPrintable(status.errors.join('|')));
+    QCOMPARE(device.sequences, QList<quint8>{quint8(sequence)});
 }
 
 void TestPartnerSerial::silenceTimesOut()
