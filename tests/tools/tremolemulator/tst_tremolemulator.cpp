@@ -127,6 +127,7 @@ private slots:
     void faults();
     void faultedCommandChangesNothingUnlessExecuted();
     void dataRepliesOfTheReads();
+    void separatorsInFreeTextsAndBarcodesAreChecked();
 
     void lanPassword();
     void refusedAndDroppedConnections();
@@ -321,9 +322,11 @@ void TestTremolEmulator::receiptStateAndCloseNumbers()
     reply = m_host->command(next(), 0x33, "0;1:-1");
     QCOMPARE(reply, ack(seq, '0', '0'));
     QCOMPARE(m_device->state().totalCents, qint64(810 + 300 - 100));
-    { const QByteArray got = m_host->command(next(), 0x37, "  Multumim"); QCOMPARE(got, ack(seq, '0', '0')); }
+    reply = m_host->command(next(), 0x37, "  Multumim");
+    QCOMPARE(reply, ack(seq, '0', '0'));
     // Closing before the receipt is paid leaves it open.
-    { const QByteArray got = m_host->command(next(), 0x38); QCOMPARE(got, ack(seq, '5', '0')); }
+    reply = m_host->command(next(), 0x38);
+    QCOMPARE(reply, ack(seq, '5', '0'));
     reply = m_host->command(next(), 0x35, "1;0;5.00;1");
     QCOMPARE(reply, ack(seq, '0', '0'));
     reply = m_host->command(next(), 0x35, "0;0;\";1");
@@ -341,9 +344,12 @@ void TestTremolEmulator::receiptStateAndCloseNumbers()
     reply = m_host->command(next(), 0x2E, "2;5");
     QCOMPARE(reply, ack(seq, '0', '0'));
     QCOMPARE(m_device->statusBytes().at(2), char(0x01));
-    { const QByteArray got = m_host->command(next(), 0x7C, "Z"); QCOMPARE(got, ack(seq, '6', '2')); }
-    { const QByteArray got = m_host->command(next(), 0x2F); QCOMPARE(got, ack(seq, '0', '0')); }
-    { const QByteArray got = m_host->command(next(), 0x7C, "Z"); QCOMPARE(got, ack(seq, '0', '0')); }
+    reply = m_host->command(next(), 0x7C, "Z");
+    QCOMPARE(reply, ack(seq, '6', '2'));
+    reply = m_host->command(next(), 0x2F);
+    QCOMPARE(reply, ack(seq, '0', '0'));
+    reply = m_host->command(next(), 0x7C, "Z");
+    QCOMPARE(reply, ack(seq, '0', '0'));
     const TremolEmulatorState end = m_device->state();
     QCOMPARE(end.docNumber, 44);
     QCOMPARE(end.zNumber, 8);
@@ -491,6 +497,27 @@ void TestTremolEmulator::dataRepliesOfTheReads()
     QCOMPARE(m_host->command(0x26, 0x20), request(0x26, 0x20, QByteArray("\x00\x08\x21\x08\x00\x00", 6)));
 }
 
+void TestTremolEmulator::separatorsInFreeTextsAndBarcodesAreChecked()
+{
+    QCOMPARE(m_host->command(0x21, 0x3B, "1;1   ;0;5@plata;chirie"), ack(0x21, '0', '4'));
+    QCOMPARE(m_host->command(0x22, 0x3B, "1;1   ;0;5@a@b"), ack(0x22, '0', '4'));
+    QCOMPARE(m_host->command(0x23, 0x3B, "1;1   ;0;-7@Retragere"), ack(0x23, '0', '0'));
+    QCOMPARE(m_device->state().cashCents, qint64(-700));
+
+    QCOMPARE(m_host->command(0x24, 0x2E, "1;0"), ack(0x24, '0', '0'));
+    QCOMPARE(m_host->command(0x25, 0x37, "a;b"), ack(0x25, '0', '4'));
+    QCOMPARE(m_host->command(0x26, 0x51, "P;H;3;ABC"), ack(0x26, '0', '1'));
+    m_device->setModel(QStringLiteral("FP-2000;Tremol"));
+    QCOMPARE(m_host->command(0x27, 0x51, "P;H;3;ABC"), ack(0x27, '0', '0'));
+    QCOMPARE(m_device->executedCount("PRINT_BARCODE"), 1);
+
+    const QStringList v = m_device->violations();
+    QCOMPARE(v.filter("separator inside the text of CASH_IN_OUT").size(), 2);
+    QCOMPARE(v.filter("separator inside the text of PRINT_TEXT").size(), 1);
+    QCOMPARE(v.filter("PRINT_BARCODE sent to the model S25").size(), 1);
+    QCOMPARE(v.size(), 4);
+}
+
 void TestTremolEmulator::lanPassword()
 {
     EmulatorThread thread;
@@ -507,10 +534,13 @@ void TestTremolEmulator::lanPassword()
     // A command before the password is turned back to the password.
     QCOMPARE(host.exchange(request(0x21, 0x20), 1), QByteArray("P"));
     QCOMPARE(host.exchange("1234\n\x09", 1), QByteArray("p"));
+    // Endless input without a line end is thrown away instead of piling up.
+    host.write(QByteArray(257, 'x'));
+    QTRY_VERIFY(!device->violations().filter("without the end of a password line").isEmpty());
     QCOMPARE(host.exchange("12s4\n\x09", 1), QByteArray("\x40"));
     QVERIFY(device->state().lanUnlocked);
     QCOMPARE(host.command(0x22, 0x20), request(0x22, 0x20, QByteArray(6, '\0')));
-    QCOMPARE(device->receivedCommands(), QStringList({"PING", "READ_STATUS", "RAW_LINE", "RAW_LINE", "PING", "READ_STATUS"}));
+    QCOMPARE(device->receivedCommands(), QStringList({"PING", "READ_STATUS", "RAW_LINE", "STRAY", "RAW_LINE", "PING", "READ_STATUS"}));
     QCOMPARE(device->dataTexts("RAW_LINE"), QStringList({"1234", "12s4"}));
     QCOMPARE(device->violations().filter("before the LAN password").size(), 1);
 

@@ -7,11 +7,9 @@
 #include "tremolemulatortext.h"
 
 #include <QMetaObject>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
-#include <cmath>
 
 namespace {
 
@@ -23,7 +21,7 @@ constexpr char kReady = 0x40;
 constexpr char kBusy = 0x41;
 constexpr char kAskPassword = 0x50;
 constexpr char kWrongPassword = 0x70;
-constexpr int kMaxData = 124;
+constexpr int kMaxPasswordLine = 256;
 
 struct CommandName
 {
@@ -64,84 +62,10 @@ int nextSequence(int seq)
     return seq >= 0x9F ? 0x20 : seq + 1;
 }
 
-// Amounts on the wire have a decimal point and at most a few decimals; the device counts cents.
-bool parseCents(const QString &text, qint64 *cents)
-{
-    static const QRegularExpression number(QStringLiteral("^-?\\d{1,10}(\\.\\d{1,3})?$"));
-    if (!number.match(text).hasMatch())
-        return false;
-    *cents = qint64(std::llround(text.toDouble() * 100.0));
-    return true;
-}
-
-qint64 applySuffix(qint64 cents, const QString &sign, const QString &value)
-{
-    if (sign.isEmpty())
-        return cents;
-    const double v = value.toDouble();
-    if (sign == QLatin1String(","))
-        return cents + std::llround(double(cents) * v / 100.0);
-    if (sign == QLatin1String(",-"))
-        return cents - std::llround(double(cents) * v / 100.0);
-    if (sign == QLatin1String(":"))
-        return cents + std::llround(v * 100.0);
-    return cents - std::llround(v * 100.0);
-}
-
-QString centsText(qint64 cents)
-{
-    const qint64 a = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
-}
-
-bool validOperator(const QString &op, const QString &password)
-{
-    static const QRegularExpression opPattern(QStringLiteral("^\\d{1,2}$"));
-    static const QRegularExpression pwPattern(QStringLiteral("^\\d{1,4} *$"));
-    if (!opPattern.match(op).hasMatch() || !pwPattern.match(password).hasMatch() || password.size() > 4)
-        return false;
-    const int code = op.toInt();
-    return code >= 1 && code <= 20;
-}
-
 } // namespace
-
-struct TremolEmulator::Reply
-{
-    enum Kind { None, Ack, Data, Byte };
-    Kind kind = None;
-    int command = 0;
-    char printerError = '0';
-    char commandError = '0';
-    QByteArray payload;
-    char byte = 0;
-    bool done = false; // the command was carried out
-
-    static Reply ack(char printer = '0', char command = '0')
-    {
-        Reply r;
-        r.kind = Ack;
-        r.printerError = printer;
-        r.commandError = command;
-        r.done = printer == '0' && command == '0';
-        return r;
-    }
-    static Reply single(char b)
-    {
-        Reply r;
-        r.kind = Byte;
-        r.byte = b;
-        return r;
-    }
-};
 
 TremolEmulator::TremolEmulator(QObject *parent)
     : QObject(parent)
-    , m_vatRates({QStringLiteral("19.00%"), QStringLiteral("9.00%"), QStringLiteral("5.00%"), QStringLiteral("0.00%"),
-                  QStringLiteral("0.00%"), QStringLiteral("0.00%")})
-    , m_paymentNames({QStringLiteral("Numerar"), QStringLiteral("Card"), QStringLiteral("Avans in numerar"),
-                      QStringLiteral("Tichete valorice"), QStringLiteral("Tichete masa"), QStringLiteral("Voucher"),
-                      QStringLiteral("Credit"), QStringLiteral("OP"), QStringLiteral("Plata online")})
 {
 }
 
@@ -211,7 +135,7 @@ void TremolEmulator::attach(EmulatorLink *link)
     if (m_tcp && m_port == 0)
         m_port = m_tcp->port();
     // A pseudo-terminal has no connect of its own: the cable is always in.
-    m_state.peerConnected = !m_tcp;
+    m_device.state.peerConnected = !m_tcp;
     connect(link, &EmulatorLink::received, this, &TremolEmulator::onReceived);
     connect(link, &EmulatorLink::peerConnected, this, &TremolEmulator::onPeerConnected);
     connect(link, &EmulatorLink::peerDisconnected, this, &TremolEmulator::onPeerDisconnected);
@@ -232,25 +156,25 @@ quint16 TremolEmulator::port() const
 void TremolEmulator::setStatusBits(const QByteArray &sixBytes)
 {
     QMutexLocker lock(&m_mutex);
-    m_statusBits = sixBytes.left(6).leftJustified(6, '\0');
+    m_device.statusBits = sixBytes.left(6).leftJustified(6, '\0');
 }
 
 void TremolEmulator::setModel(const QString &modelReply)
 {
     QMutexLocker lock(&m_mutex);
-    m_model = modelReply;
+    m_device.model = modelReply;
 }
 
 void TremolEmulator::setVatRates(const QStringList &fields)
 {
     QMutexLocker lock(&m_mutex);
-    m_vatRates = fields;
+    m_device.vatRates = fields;
 }
 
 void TremolEmulator::setPaymentNames(const QStringList &names)
 {
     QMutexLocker lock(&m_mutex);
-    m_paymentNames = names;
+    m_device.paymentNames = names;
 }
 
 void TremolEmulator::setLanPassword(const QString &password)
@@ -262,11 +186,11 @@ void TremolEmulator::setLanPassword(const QString &password)
 void TremolEmulator::setState(const TremolEmulatorState &state)
 {
     QMutexLocker lock(&m_mutex);
-    const bool connected = m_state.peerConnected;
-    const bool unlocked = m_state.lanUnlocked;
-    m_state = state;
-    m_state.peerConnected = connected;
-    m_state.lanUnlocked = unlocked;
+    const bool connected = m_device.state.peerConnected;
+    const bool unlocked = m_device.state.lanUnlocked;
+    m_device.state = state;
+    m_device.state.peerConnected = connected;
+    m_device.state.lanUnlocked = unlocked;
 }
 
 void TremolEmulator::setFault(const QString &command, int attempt, const EmulatorFault &fault)
@@ -303,18 +227,13 @@ void TremolEmulator::dropLink()
 TremolEmulatorState TremolEmulator::state() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_state;
+    return m_device.state;
 }
 
 QByteArray TremolEmulator::statusBytes() const
 {
     QMutexLocker lock(&m_mutex);
-    QByteArray bytes = m_statusBits;
-    if (m_state.receipt == TremolEmulatorState::FiscalOpen)
-        bytes[2] = char(bytes.at(2) | 0x02);
-    else if (m_state.receipt == TremolEmulatorState::NonFiscalOpen)
-        bytes[2] = char(bytes.at(2) | 0x01);
-    return bytes;
+    return m_device.statusBytes();
 }
 
 int TremolEmulator::receivedCount(const QString &command) const
@@ -404,19 +323,20 @@ void TremolEmulator::violation(const QString &text)
 void TremolEmulator::onPeerConnected()
 {
     QMutexLocker lock(&m_mutex);
-    m_state.peerConnected = true;
-    ++m_state.connections;
-    m_state.lanUnlocked = false;
+    m_device.state.peerConnected = true;
+    ++m_device.state.connections;
+    m_device.state.lanUnlocked = false;
     m_rx.clear();
     m_readyGiven = false;
+    m_lastSequence = -1;
 }
 
 void TremolEmulator::onPeerDisconnected()
 {
     QMutexLocker lock(&m_mutex);
     // A pseudo-terminal stays plugged in after a line break; only the half-read input is lost.
-    m_state.peerConnected = !m_tcp;
-    m_state.lanUnlocked = false;
+    m_device.state.peerConnected = !m_tcp;
+    m_device.state.lanUnlocked = false;
     m_rx.clear();
     m_readyGiven = false;
 }
@@ -426,7 +346,7 @@ void TremolEmulator::onReceived(const QByteArray &bytes)
     QMutexLocker lock(&m_mutex);
     m_rx += bytes;
     while (!m_rx.isEmpty()) {
-        const bool locked = m_tcp && !m_lanPassword.isEmpty() && !m_state.lanUnlocked;
+        const bool locked = m_tcp && !m_lanPassword.isEmpty() && !m_device.state.lanUnlocked;
         const char first = m_rx.at(0);
         if (first == kPing) {
             m_rx.remove(0, 1);
@@ -465,6 +385,12 @@ void TremolEmulator::onReceived(const QByteArray &bytes)
 bool TremolEmulator::handleLockedBytes()
 {
     const qsizetype lf = m_rx.indexOf(kLf);
+    if (lf < 0 && m_rx.size() > kMaxPasswordLine) {
+        violation(QStringLiteral("%1 bytes without the end of a password line").arg(m_rx.size()));
+        m_log.append({0, QStringLiteral("rx"), QStringLiteral("STRAY"), -1, m_rx, 0, {}});
+        m_rx.clear();
+        return false;
+    }
     if (lf < 0 || lf + 1 >= m_rx.size())
         return false;
     const QByteArray line = m_rx.left(lf);
@@ -477,7 +403,6 @@ bool TremolEmulator::handleLockedBytes()
         violation(QStringLiteral("password line not followed by a ping"));
         return true;
     }
-    Reply reply;
     Reply normal;
     if (line == TremolEmulatorText::encode(m_lanPassword)) {
         normal = Reply::single(kReady);
@@ -488,7 +413,7 @@ bool TremolEmulator::handleLockedBytes()
     const std::optional<EmulatorFault> fault = m_faults.take(name, attempt);
     const bool carryOut = !fault || fault->args.value(QStringLiteral("execute")).toBool() || isShapingFault(fault->kind);
     if (carryOut && normal.done) {
-        m_state.lanUnlocked = true;
+        m_device.state.lanUnlocked = true;
         m_readyGiven = true;
         ++m_executed[name];
     }
@@ -501,7 +426,7 @@ void TremolEmulator::handlePing()
     const QString name = QStringLiteral("PING");
     const int attempt = ++m_received[name];
     m_log.append({0, QStringLiteral("rx"), name, -1, QByteArray(1, kPing), attempt, {}});
-    const bool locked = m_tcp && !m_lanPassword.isEmpty() && !m_state.lanUnlocked;
+    const bool locked = m_tcp && !m_lanPassword.isEmpty() && !m_device.state.lanUnlocked;
     Reply normal = Reply::single(locked ? kAskPassword : kReady);
     normal.done = !locked;
     const std::optional<EmulatorFault> fault = m_faults.take(name, attempt);
@@ -531,18 +456,20 @@ void TremolEmulator::handleFrame(int sequence, int command, const QByteArray &da
     m_readyGiven = false;
     m_lastSequence = sequence;
 
-    if (m_tcp && !m_lanPassword.isEmpty() && !m_state.lanUnlocked) {
+    if (m_tcp && !m_lanPassword.isEmpty() && !m_device.state.lanUnlocked) {
         violation(QStringLiteral("%1 before the LAN password was accepted").arg(name));
         send(name, sequence, Reply::single(kAskPassword), attempt, std::nullopt);
         return;
     }
 
     const std::optional<EmulatorFault> fault = m_faults.take(name, attempt);
-    const TremolEmulatorState before = m_state;
-    Reply normal = execute(command, data);
+    const TremolEmulatorState before = m_device.state;
+    QStringList found;
+    Reply normal = m_device.execute(command, data, &found);
+    m_violations += found;
     const bool carryOut = !fault || isShapingFault(fault->kind) || fault->args.value(QStringLiteral("execute")).toBool();
     if (!carryOut)
-        m_state = before;
+        m_device.state = before;
     else if (normal.done)
         ++m_executed[name];
     send(name, sequence, fault ? applyFault(*fault, normal, sequence) : normal, attempt, fault);
@@ -553,7 +480,7 @@ bool TremolEmulator::isShapingFault(const QString &kind)
     return kind == QLatin1String("syn") || kind == QLatin1String("split") || kind == QLatin1String("delay");
 }
 
-TremolEmulator::Reply TremolEmulator::applyFault(const EmulatorFault &fault, Reply reply, int sequence)
+TremolEmulatorDevice::Reply TremolEmulator::applyFault(const EmulatorFault &fault, Reply reply, int sequence)
 {
     const QString &k = fault.kind;
     if (k == QLatin1String("silence") || k == QLatin1String("drop") || k == QLatin1String("raw"))
@@ -581,216 +508,6 @@ TremolEmulator::Reply TremolEmulator::applyFault(const EmulatorFault &fault, Rep
         reply.payload = reply.payload.left(fault.args.value(QStringLiteral("bytes"), 5).toInt());
     Q_UNUSED(sequence);
     return reply;
-}
-
-TremolEmulator::Reply TremolEmulator::execute(int command, const QByteArray &raw)
-{
-    using S = TremolEmulatorState;
-    const QString text = TremolEmulatorText::decode(raw);
-    const QStringList f = text.split(QLatin1Char(';'));
-    auto data = [command](const QString &payload) {
-        Reply r;
-        r.kind = Reply::Data;
-        r.command = command;
-        r.payload = TremolEmulatorText::encode(payload).left(kMaxData);
-        r.done = true;
-        return r;
-    };
-    auto refuseOpen = [this](char command = '2') {
-        // A document already open blocks anything that would start another.
-        if (m_state.receipt == S::FiscalOpen)
-            return Reply::ack('4', command);
-        if (m_state.receipt == S::NonFiscalOpen)
-            return Reply::ack('6', command);
-        return Reply::ack('0', command);
-    };
-    auto resetReceipt = [this] {
-        m_state.receipt = S::NoReceipt;
-        m_state.receiptOperator = 0;
-        m_state.clientCode.clear();
-        m_state.totalCents = m_state.paidCents = 0;
-        m_state.sales = m_state.payments = 0;
-    };
-    static const QRegularExpression amount(QStringLiteral("^\\d{1,10}(?:\\.\\d{1,3})?$"));
-    static const QRegularExpression sale(
-        QStringLiteral("^(-?\\d{1,10}(?:\\.\\d{1,3})?)\\*(\\d{1,10}(?:\\.\\d{1,3})?)(?:(,-|,|:-|:)(\\d{1,10}(?:\\.\\d{1,3})?))?$"));
-    static const QRegularExpression subtotal(QStringLiteral("^1(?:(,-|,|:-|:)(\\d{1,10}(?:\\.\\d{1,3})?))?$"));
-    static const QRegularExpression cash(QStringLiteral("^-?\\d{1,10}(?:\\.\\d{2})?$"));
-
-    Reply r = Reply::ack();
-    switch (command) {
-    case 0x20: {
-        Reply status = data(QString());
-        status.payload = statusBytes();
-        return status;
-    }
-    case 0x21:
-        return data(m_model);
-    case 0x62:
-        return data(m_vatRates.join(QLatin1Char(';')));
-    case 0x64:
-        return data(m_paymentNames.join(QLatin1Char(';')));
-    case 0x2B:
-        return r;
-    case 0x30: { // OPEN_FISCAL_RECEIPT
-        if (m_state.receipt != S::NoReceipt)
-            return refuseOpen();
-        const bool plain = f.size() == 5 && f.at(4) == QLatin1String("2");
-        const bool withClient = f.size() == 6 && f.at(4) == QLatin1String("3") && !f.at(5).isEmpty() && f.at(5).size() <= 15;
-        if (!(plain || withClient) || !validOperator(f.at(0), f.at(1)) || f.at(2) != QLatin1String("0")
-            || f.at(3) != QLatin1String("0"))
-            return Reply::ack('0', '4');
-        m_state.receipt = S::FiscalOpen;
-        m_state.receiptOperator = f.at(0).toInt();
-        m_state.clientCode = withClient ? f.at(5) : QString();
-        m_state.totalCents = m_state.paidCents = 0;
-        m_state.sales = m_state.payments = 0;
-        return r;
-    }
-    case 0x31: { // REGISTER_SALE
-        if (m_state.receipt != S::FiscalOpen)
-            return Reply::ack(m_state.receipt == S::NonFiscalOpen ? '6' : '0', '2');
-        if (m_state.payments > 0)
-            return Reply::ack('7', '2');
-        if (f.size() != 3 || f.at(0).trimmed().isEmpty() || raw.indexOf(';') > 36 || f.at(1).size() != 1
-            || f.at(1).at(0) < QLatin1Char('A') || f.at(1).at(0) > QLatin1Char('E'))
-            return Reply::ack('0', '4');
-        const QRegularExpressionMatch m = sale.match(f.at(2));
-        if (!m.hasMatch())
-            return Reply::ack('0', '4');
-        qint64 price = 0;
-        parseCents(m.captured(1), &price);
-        const double quantity = m.captured(2).toDouble();
-        if (quantity <= 0)
-            return Reply::ack('0', '6');
-        const qint64 line = applySuffix(std::llround(double(price) * quantity), m.captured(3), m.captured(4));
-        m_state.totalCents += line;
-        ++m_state.sales;
-        return r;
-    }
-    case 0x33: { // SUBTOTAL
-        if (m_state.receipt != S::FiscalOpen)
-            return Reply::ack(m_state.receipt == S::NonFiscalOpen ? '6' : '0', '2');
-        if (m_state.payments > 0)
-            return Reply::ack('7', '2');
-        const QRegularExpressionMatch m = subtotal.match(f.mid(1).join(QLatin1Char(';')));
-        if (f.size() != 2 || f.at(0) != QLatin1String("0") || !m.hasMatch())
-            return Reply::ack('0', '4');
-        m_state.totalCents = applySuffix(m_state.totalCents, m.captured(1), m.captured(2));
-        return r;
-    }
-    case 0x35: { // PAYMENT
-        if (m_state.receipt != S::FiscalOpen)
-            return Reply::ack(m_state.receipt == S::NonFiscalOpen ? '6' : '0', '2');
-        if (f.size() != 4 || f.at(0).size() != 1 || f.at(0).at(0) < QLatin1Char('0') || f.at(0).at(0) > QLatin1Char('8')
-            || f.at(1) != QLatin1String("0") || f.at(3) != QLatin1String("1"))
-            return Reply::ack('0', '4');
-        const qint64 rest = qMax<qint64>(m_state.totalCents - m_state.paidCents, 0);
-        qint64 paid = 0;
-        if (f.at(2) == QLatin1String("\"")) {
-            paid = rest;
-        } else if (!amount.match(f.at(2)).hasMatch() || !parseCents(f.at(2), &paid)) {
-            return Reply::ack('0', '4');
-        }
-        if (f.at(0) == QLatin1String("0"))
-            m_state.cashCents += qMin(paid, rest);
-        m_state.paidCents += paid;
-        ++m_state.payments;
-        return r;
-    }
-    case 0x37: // PRINT_TEXT
-        if (m_state.receipt == S::NoReceipt)
-            return Reply::ack('0', '2');
-        if (raw.size() > 48)
-            return Reply::ack('0', '4');
-        return r;
-    case 0x51: { // PRINT_BARCODE
-        static const QRegularExpression kind(QStringLiteral("^[0-6HI]$"));
-        if (m_state.receipt == S::NoReceipt)
-            return Reply::ack('0', '2');
-        if (f.size() != 4 || f.at(0) != QLatin1String("P") || !kind.match(f.at(1)).hasMatch() || f.at(2).toInt() <= 0
-            || f.at(3).isEmpty())
-            return Reply::ack('0', '4');
-        return r;
-    }
-    case 0x38: { // CLOSE_FISCAL_RECEIPT
-        if (m_state.receipt != S::FiscalOpen)
-            return Reply::ack(m_state.receipt == S::NonFiscalOpen ? '6' : '0', '2');
-        if (m_state.paidCents < m_state.totalCents || (m_state.sales > 0 && m_state.payments == 0))
-            return Reply::ack('5', '0');
-        const qint64 total = m_state.totalCents;
-        resetReceipt();
-        ++m_state.docNumber;
-        ++m_state.receiptNumber;
-        ++m_state.closedReceipts;
-        return data(QStringLiteral("%1;%2;%3;%4").arg(centsText(total)).arg(m_state.docNumber).arg(m_state.zNumber).arg(m_state.receiptNumber));
-    }
-    case 0x39: // CANCEL_FISCAL_RECEIPT
-        if (m_state.receipt == S::NonFiscalOpen)
-            return Reply::ack('6', '2');
-        if (m_state.receipt == S::FiscalOpen) {
-            if (m_state.payments > 0)
-                return Reply::ack('7', '2');
-            resetReceipt();
-            ++m_state.docNumber;
-        }
-        return r;
-    case 0x2E: // OPEN_NONFISCAL_RECEIPT
-        if (m_state.receipt != S::NoReceipt)
-            return refuseOpen();
-        if (f.size() != 2 || !validOperator(f.at(0), f.at(1)))
-            return Reply::ack('0', '4');
-        m_state.receipt = S::NonFiscalOpen;
-        m_state.receiptOperator = f.at(0).toInt();
-        return r;
-    case 0x2F: // CLOSE_NONFISCAL_RECEIPT
-        if (m_state.receipt != S::NonFiscalOpen)
-            return Reply::ack(m_state.receipt == S::FiscalOpen ? '4' : '0', '2');
-        resetReceipt();
-        ++m_state.docNumber;
-        return r;
-    case 0x3B: { // CASH_IN_OUT
-        if (m_state.receipt != S::NoReceipt)
-            return refuseOpen();
-        const qsizetype at = text.indexOf(QLatin1Char('@'));
-        const QStringList g = (at < 0 ? text : text.left(at)).split(QLatin1Char(';'));
-        if (g.size() != 4 || !validOperator(g.at(0), g.at(1)) || g.at(2) != QLatin1String("0") || g.at(3).size() > 10
-            || !cash.match(g.at(3)).hasMatch())
-            return Reply::ack('0', '4');
-        qint64 cents = 0;
-        parseCents(g.at(3), &cents);
-        if (cents == 0)
-            return Reply::ack('0', '6');
-        m_state.cashCents += cents;
-        ++m_state.docNumber;
-        return r;
-    }
-    case 0x7C: // DAILY_REPORT
-        if (m_state.receipt != S::NoReceipt)
-            return refuseOpen();
-        if (text == QLatin1String("Z")) {
-            ++m_state.docNumber;
-            ++m_state.zNumber;
-            m_state.receiptNumber = 0;
-            m_state.cashCents = 0;
-            return r;
-        }
-        if (text == QLatin1String("X")) {
-            ++m_state.docNumber;
-            return r;
-        }
-        return Reply::ack('0', '4');
-    case 0x7E: // GROUP_REPORT
-        if (m_state.receipt != S::NoReceipt)
-            return refuseOpen();
-        if (text != QLatin1String("Z"))
-            return Reply::ack('0', '4');
-        ++m_state.docNumber;
-        return r;
-    default:
-        violation(QStringLiteral("unknown command %1").arg(hexByte(command)));
-        return Reply::ack('0', '1');
-    }
 }
 
 void TremolEmulator::send(const QString &command, int sequence, Reply reply, int attempt, const std::optional<EmulatorFault> &fault)

@@ -2,6 +2,7 @@
 
 #include "faultscript.h"
 #include "framelog.h"
+#include "tremolemulatordevice.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,32 +19,16 @@ class EmulatorLink;
 class EmulatorThread;
 class TcpLink;
 
-// What the emulated printer holds between commands; a copy is handed to tests.
-struct TremolEmulatorState
-{
-    enum Receipt { NoReceipt = 0, FiscalOpen = 1, NonFiscalOpen = 2 };
-
-    Receipt receipt = NoReceipt;
-    int receiptOperator = 0;
-    QString clientCode;        // the fiscal code given when the receipt was opened
-    qint64 totalCents = 0;     // sales, subtotal discounts and markups of the open receipt
-    qint64 paidCents = 0;      // payments of the open receipt
-    int sales = 0;             // product lines of the open receipt
-    int payments = 0;          // payments of the open receipt
-    qint64 cashCents = 0;      // cash in the drawer
-    int docNumber = 0;         // last document printed
-    int zNumber = 1;           // number the next daily Z report gets
-    int receiptNumber = 0;     // fiscal receipts closed since the last Z report
-    int closedReceipts = 0;    // fiscal receipts closed since the emulator started
-    bool peerConnected = false;
-    bool lanUnlocked = false;  // the password line of this connection was accepted
-    int connections = 0;       // TCP peers accepted so far
-};
-
 // A Tremol fiscal printer on the far end of a pseudo-terminal or a TCP port. It checks the host's
 // frames, answers pings, acknowledges or replies with data, keeps the receipt open/closed state and
 // the close numbers, and can be told to misbehave through a fault script keyed by command name
 // ("PING", "READ_STATUS", "RAW_LINE", ...) and attempt (1-based, per command; 0 = every attempt).
+//
+// Data replies: READ_STATUS (six bytes; byte 2 bit 1 while a fiscal receipt is open, bit 0 while a
+// non-fiscal one is), READ_MODEL (the model text), READ_VAT_RATES, READ_PAYMENT_NAMES and
+// CLOSE_FISCAL_RECEIPT ("total;document;Z;receipt"). Every other command is acknowledged, with the
+// printer-condition and command error characters set when the device refuses it. On TCP with a
+// password, pings are answered "P" until the line "<password>\n\t" arrives, then 0x40 or "p".
 //
 // Fault kinds (EmulatorFault::kind, arguments in EmulatorFault::args):
 //   "silence"        no answer at all
@@ -121,13 +106,14 @@ public:
     // What the host did wrong: frames that fail their checks, commands without a ping answered
     // "ready" before them, repeated sequence numbers, control characters inside data, ...
     QStringList violations() const;
+    // Also starts the attempt numbers of the fault script again from 1.
     void clearLog();
 
     static QString commandName(int code);
     static int commandCode(const QString &name);
 
 private:
-    struct Reply;
+    using Reply = TremolEmulatorDevice::Reply;
 
     void onReceived(const QByteArray &bytes);
     void onPeerConnected();
@@ -135,7 +121,6 @@ private:
     void handlePing();
     bool handleLockedBytes();
     void handleFrame(int sequence, int command, const QByteArray &data);
-    Reply execute(int command, const QByteArray &data);
     static bool isShapingFault(const QString &kind);
     static Reply applyFault(const EmulatorFault &fault, Reply reply, int sequence);
     void send(const QString &command, int sequence, Reply reply, int attempt, const std::optional<EmulatorFault> &fault);
@@ -151,12 +136,8 @@ private:
     QString m_slavePath;
     quint16 m_port = 0;
     QByteArray m_rx;
-    QByteArray m_statusBits = QByteArray(6, '\0');
-    QString m_model = QStringLiteral("S25");
-    QStringList m_vatRates;
-    QStringList m_paymentNames;
     QString m_lanPassword;
-    TremolEmulatorState m_state;
+    TremolEmulatorDevice m_device;
     QHash<QString, int> m_received;
     QHash<QString, int> m_executed;
     QStringList m_violations;

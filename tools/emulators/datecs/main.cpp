@@ -1,0 +1,7 @@
+#include "datecsemulator.h"
+#include "emulatormain.h"
+
+int main(int argc, char **argv)
+{
+    return runEmulatorMain(argc, argv, [](EmulatorLink *link) -> QObject * { return new DatecsEmulator(link); });
+}
