@@ -576,6 +576,12 @@ void Tremol::handleReadyRead()
         case 0x50:
             if (m_responseTimer)
                 m_responseTimer->stop();
+            // A frame refused for want of the password was not carried out: it goes again after the line.
+            if (m_currentCommand != PING && m_currentCommand != RAW_LINE) {
+                m_commands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
+                m_currentCommand = PING;
+                m_currentData.clear();
+            }
             m_commands.prepend(CommandEntry{{RAW_LINE, QString()}});
             getErrorStatus();
             return;

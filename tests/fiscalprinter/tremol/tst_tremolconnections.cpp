@@ -2,6 +2,11 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace QOrvaneFiscalPrinter;
 
 // Opening, keeping and closing the link: the LAN password, refused and idle connections, ports that
@@ -32,6 +37,31 @@ private slots:
         QVERIFY(!rig.run([&] { rig.driver->GetPrinterStatus(); }).status.hasErrors);
         QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"PING", "READ_STATUS"}));
         QCOMPARE(rig.emulator->state().connections, 1);
+    }
+
+    void continueOnLockedConnection()
+    {
+        // Continue opens a new connection and sends the kept frame first; the device asks for the
+        // password instead of carrying it out, so the frame must go again after the password line.
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Lan, QStringLiteral("1234")));
+        rig.emulator->setLanPassword(QStringLiteral("1234"));
+        Tremol::Timing timing = TremolRig::fastTiming();
+        timing.responseTimeoutMs = 300;
+        rig.driver->setTiming(timing);
+        rig.emulator->setFault("READ_STATUS", 1, "silence");
+        QCOMPARE(int(rig.run([&] { rig.driver->GetPrinterStatus(); }).status.error), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.emulator->state().peerConnected, 10000);
+
+        rig.emulator->clearLog();
+        TremolEmulatorState state;
+        state.receipt = TremolEmulatorState::FiscalOpen;
+        rig.emulator->setState(state);
+        const FPCommunicationStatus status = rig.run([&] { rig.driver->Continue(); }).status;
+        QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"READ_STATUS", "RAW_LINE", "PING", "READ_STATUS"}));
+        QCOMPARE(rig.emulator->executedCount("READ_STATUS"), 1);
+        QCOMPARE(int(status.receiptState), 2);
+        QCOMPARE(status.errors, QStringList{"Bon fiscal deschis"});
     }
 
     void lanPasswordRefused()
@@ -70,6 +100,62 @@ private slots:
 
         rig.emulator->setRefuseConnections(false);
         QVERIFY(!rig.run([&] { rig.driver->GetPrinterStatus(); }).status.hasErrors);
+    }
+
+    void silentHostFiveAttempts()
+    {
+        // A loopback port whose accept queue is full: the kernel drops further SYNs, as a host that is
+        // switched off would.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        socklen_t length = sizeof(address);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const quint16 port = ntohs(address.sin_port);
+        QList<QTcpSocket*> fillers;
+        for (int i = 0; i < 3; ++i) {
+            auto* filler = new QTcpSocket(this);
+            filler->connectToHost(QHostAddress::LocalHost, port);
+            filler->waitForConnected(200);
+            fillers.append(filler);
+        }
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        const bool silent = !probe.waitForConnected(300);
+        probe.abort();
+        if (!silent) {
+            qDeleteAll(fillers);
+            ::close(listener);
+            QSKIP("this kernel accepts beyond the listen backlog");
+        }
+
+        QOrvaneConnectionInfo::LanConnectionInfo info{QStringLiteral("127.0.0.1"), port, QString()};
+        TremolRig rig;
+        rig.adopt(new Tremol(QStringLiteral("Casa 5"), info, 48, nullptr));
+        Tremol::Timing timing = TremolRig::fastTiming();
+        timing.responseTimeoutMs = 200;
+        rig.driver->setTiming(timing);
+        int attempts = 0;
+        rig.driver->m_requestId = 3;
+        rig.driver->GetPrinterStatus();
+        QVERIFY(rig.driver->m_tcpSocket);
+        connect(rig.driver->m_tcpSocket, &QAbstractSocket::stateChanged, this, [&](QAbstractSocket::SocketState s) {
+            if (s == QAbstractSocket::ConnectingState)
+                ++attempts;
+        });
+        // The first attempt was already under way when the count started.
+        ++attempts;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.results.size(), 1, 20000);
+        QCOMPARE(attempts, 5);
+        QCOMPARE(int(rig.results.first().status.error), 6);
+        QCOMPARE(rig.results.first().status.errors, QStringList{"Eroare de comunicatie.(SER)"});
+        QCOMPARE(rig.driver->m_lanConnectAttempt, 1);
+        qDeleteAll(fillers);
+        ::close(listener);
     }
 
     void lanLinkKeptBetweenRuns()

@@ -104,6 +104,9 @@ private slots:
         timing.pingTimeoutMs = 150;
         timing.responseTimeoutMs = 1000;
         timing.replyLimitMs = 500;
+        // The emulator's coarse timers drift on long chatter: a wait longer than any drift keeps it a stream.
+        if (args.contains("repeat"))
+            timing.responseTimeoutMs = 5000;
         rig.driver->setTiming(timing);
         rig.emulator->setFault(command, attempt, kind, args);
         if (kind == "drop" && link == TremolRig::Lan)
