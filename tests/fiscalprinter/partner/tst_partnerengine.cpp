@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace QOrvaneFiscalPrinter;
 using Reply = ScriptedHttpServer::Reply;
@@ -96,6 +97,7 @@ private slots:
     void closeConnectionCancelsPendingResend();
     void closeConnectionDuringRunEmitsNothing();
     void bluetoothRunFails();
+    void runsOnAWorkerThread();
 };
 
 void TestPartnerEngine::initTestCase()
@@ -154,7 +156,7 @@ void TestPartnerEngine::operationsQueue_data()
                        << QString();
     QTest::newRow("E refused") << report(Enums::E) << QList<Expected>{}
                                << QStringLiteral("Raportul solicitat nu este suportat de Partner 200/600.");
-    QTest::newRow("unknown type refused") << report(Enums::FiscalReportType(9)) << QList<Expected>{}
+    QTest::newRow("unknown type refused") << report(Enums::FiscalReportType(0)) << QList<Expected>{}
                                           << QStringLiteral("Raportul solicitat nu este suportat de Partner 200/600.");
     QTest::newRow("interval refused")
         << std::function<void(Partner*)>([](Partner* d) {
@@ -620,6 +622,30 @@ void TestPartnerEngine::bluetoothRunFails()
     QCOMPARE(int(status.error), 6);
     QCOMPARE(status.errors,
              QStringList{QStringLiteral("Conexiunea Bluetooth nu este implementata pentru Partner 200/600.")});
+}
+
+void TestPartnerEngine::runsOnAWorkerThread()
+{
+    ScriptedHttpServer server([](const QByteArray&, int) { return ScriptedHttpServer::ok(R"({"Z1Count":"3"})"); });
+    QThread worker;
+    worker.start();
+    Partner* driver = makeDriver(server.port()).release();
+    driver->moveToThread(&worker);
+    QSignalSpy done(driver, &Partner::printCompleted);
+    QThread* ranOn = nullptr;
+    QMetaObject::invokeMethod(driver, [driver, &ranOn]() {
+        ranOn = QThread::currentThread();
+        driver->m_requestId = 5;
+        driver->PrintFiscalReport(Enums::Z);
+    });
+    QVERIFY(done.wait(5000));
+    QCOMPARE(ranOn, &worker);
+    QCOMPARE(done.first().at(0).value<FPCommunicationStatus>().zNumber, QStringLiteral("3"));
+    QCOMPARE(done.first().at(2).toInt(), 5);
+    // The driver is deleted on its own thread, as the front object deletes it.
+    QMetaObject::invokeMethod(driver, [driver]() { delete driver; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    QVERIFY(worker.wait(5000));
 }
 
 QTEST_GUILESS_MAIN(TestPartnerEngine)
