@@ -438,6 +438,20 @@ private slots:
         QVERIFY(run.result.hasErrors);
     }
 
+    // The templates read the owned copy only: the producer's records may be gone before the receipt runs.
+    void producerRecordsFreedBeforePrinting()
+    {
+        std::unique_ptr<Bill> bill;
+        {
+            ReceiptBuilder builder;
+            bill = std::make_unique<Bill>(builder.fiscal(QStringLiteral("P a 1 3 1 | T x | B 1 12345678 | M 0 0")));
+        }
+        DatecsRun run;
+        run.driver.PrintFiscalBill(bill.get(), nullptr);
+        QCOMPARE(run.sent().filter(QStringLiteral("PAYMENT")), QStringList{QStringLiteral("PAYMENT 0|3|")});
+        QCOMPARE(run.sent().filter(QStringLiteral("BARCODE")), QStringList{QStringLiteral("BARCODE 1|12345678|")});
+    }
+
     void nullItemInSourceIsRefused()
     {
         ReceiptBuilder builder;
