@@ -340,7 +340,7 @@ void Datecs::PrintFiscalBill(OwnedFiscalBill* bill, const FiscalStornoReference*
                 break;
             item->productName = item->productName.trimmed().left(m_maxItemNameLength);
             item->measuringUnit = item->measuringUnit.trimmed().left(6);
-            queue(REGISTER_SALE, DatecsPayload::textField(item->productName) + sep + item->vatId + sep
+            queue(REGISTER_SALE, DatecsPayload::textField(item->productName) + sep + DatecsPayload::textField(item->vatId) + sep
                                      + item->price.template getAsQString<2>() + sep
                                      + ReceiptArithmetic::quantityText(item->quantity) + sep
                                      + QString::number(item->discountId) + sep

@@ -306,8 +306,8 @@ private slots:
                            "FISCAL_TEXT efgh|0|0|0|0|0|", "FISCAL_TEXT ij|0|0|0|0|0|", "BARCODE 4|xyz|5|",
                            "PAYMENT 0|1|", "CLOSE_FISCAL "};
         QTest::newRow("tab in free text")
-            << "P a\tb 1 1 1 | T x\ty | M 0 0" << 1 << "RO\t1"
-            << QStringList{head, "READ_STATUS ", "OPEN_FISCAL 1|0001|1|I|RO 1|", "SALE a b|1|1|1|0||1|BUC|",
+            << "P a\tb 1\t 1 1 | T x\ty | M 0 0" << 1 << "RO\t1"
+            << QStringList{head, "READ_STATUS ", "OPEN_FISCAL 1|0001|1|I|RO 1|", "SALE a b|1 |1|1|0||1|BUC|",
                            "FISCAL_TEXT x y|0|0|0|0|0|", "PAYMENT 0|1|", "CLOSE_FISCAL "};
     }
 
@@ -436,6 +436,20 @@ private slots:
         QCOMPARE(run.completed, 1);
         QCOMPARE(run.result.errors, errors);
         QVERIFY(run.result.hasErrors);
+    }
+
+    // The templates read the owned copy only: the producer's records may be gone before the receipt runs.
+    void producerRecordsFreedBeforePrinting()
+    {
+        std::unique_ptr<Bill> bill;
+        {
+            ReceiptBuilder builder;
+            bill = std::make_unique<Bill>(builder.fiscal(QStringLiteral("P a 1 3 1 | T x | B 1 12345678 | M 0 0")));
+        }
+        DatecsRun run;
+        run.driver.PrintFiscalBill(bill.get(), nullptr);
+        QCOMPARE(run.sent().filter(QStringLiteral("PAYMENT")), QStringList{QStringLiteral("PAYMENT 0|3|")});
+        QCOMPARE(run.sent().filter(QStringLiteral("BARCODE")), QStringList{QStringLiteral("BARCODE 1|12345678|")});
     }
 
     void nullItemInSourceIsRefused()
