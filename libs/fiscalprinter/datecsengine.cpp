@@ -389,6 +389,8 @@ void Datecs::handleTimeout()
     qDebug() << "Timeout";
     m_commError = FPCommunicationError::ResponseTimeout;
     if (!retryCurrentFrame(-1)) {
+        // Closing ends a paper-out wait; the result must still tell of the receipt left unfinished.
+        m_paperRecoveryInterrupted = m_paperRecoveryWaiting;
         CloseConnection();
         getCommErrorStatus();
     }
