@@ -243,6 +243,8 @@ public:
     QElapsedTimer m_paperRecoveryClock;
     QList<CommandEntry> m_paperRecoveryCommands;
     bool m_paperRecoveryWaiting = false;
+    // A reply time-out closed the link while a paper-out recovery waited.
+    bool m_paperRecoveryInterrupted = false;
     int m_paperRecoveryStatusBits = 0;
     QPointer<QTimer> m_connectTimer;
     QByteArray m_currentFrame;

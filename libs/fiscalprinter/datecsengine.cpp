@@ -170,9 +170,12 @@ void Datecs::handleBytesWritten(qint64 bytes)
     }
 
     m_frameBytesConfirmed = 0;
-    m_rxInFrame = false;
-    m_rxFrame.clear();
-    m_statusBytes.clear();
+    // The confirmation can come an event-loop turn after the bytes left, so a fast device's reply may
+    // already be under way; it began after this transmission did and is kept.
+    if (!m_rxInFrame) {
+        m_rxFrame.clear();
+        m_statusBytes.clear();
+    }
     setEngineState(AWAITING_RESPONSE);
     if (m_responseTimer)
         m_responseTimer->start(m_interByteTimeoutMs);
@@ -386,6 +389,8 @@ void Datecs::handleTimeout()
     qDebug() << "Timeout";
     m_commError = FPCommunicationError::ResponseTimeout;
     if (!retryCurrentFrame(-1)) {
+        // Closing ends a paper-out wait; the result must still tell of the receipt left unfinished.
+        m_paperRecoveryInterrupted = m_paperRecoveryWaiting;
         CloseConnection();
         getCommErrorStatus();
     }

@@ -222,8 +222,8 @@ void Datecs::getErrorStatus()
 
 void Datecs::getCommErrorStatus()
 {
-    const bool recoveryInterrupted = m_paperRecoveryWaiting;
-    const int interruptedRemainder = m_paperRecoveryCommands.size();
+    const bool recoveryInterrupted = m_paperRecoveryWaiting || m_paperRecoveryInterrupted;
+    m_paperRecoveryInterrupted = false;
     if (m_paperRecoveryWaiting) {
         if (m_paperRecoveryTimer)
             m_paperRecoveryTimer->stop();
@@ -259,8 +259,7 @@ void Datecs::getCommErrorStatus()
     // A receipt stopped by paper-out is half printed: the operator must learn that its rest was
     // not sent and that sending it again whole would repeat what the printer already did.
     if (recoveryInterrupted) {
-        qWarning() << "[DATECS_RECOVERY] link-failed printer=" << m_printerName << "requestId=" << m_requestId
-                   << "dropped=" << interruptedRemainder;
+        qWarning() << "[DATECS_RECOVERY] link-failed printer=" << m_printerName << "requestId=" << m_requestId;
         m_status.errors.append(tr("Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta."));
         m_status.hasInfo = true;
         m_status.info.append(

@@ -243,6 +243,11 @@ void Datecs::onPrinterConnected(bool connected)
     qDebug() << "PRINTER CONNECTED SIGNAL EMMITED";
     if (!connected) {
         qDebug() << "Datecs in onPrinterConnected() -> printer not connected";
+        // A frame in flight died with its transport; its timer must not fire into the next run.
+        if (m_responseTimer)
+            m_responseTimer->stop();
+        m_awaitingReply = false;
+        resetResponseParser();
         m_commError = FPCommunicationError::ConnectionFailed;
         getCommErrorStatus();
         return;
