@@ -137,6 +137,9 @@ void TestPartnerHttp::replies_data()
     QTest::newRow("reply is not JSON")
         << QList<QByteArray>{ok + "Content-Length: 8\r\n\r\nnot\x01json"} << true << 7
         << QStringLiteral("Raspuns JSON Partner invalid: %1. Continut: notjson");
+    QTest::newRow("long reply that is not JSON: 300 bytes quoted")
+        << QList<QByteArray>{ok + "Content-Length: 400\r\n\r\n" + QByteArray(400, 'x')} << true << 7
+        << QStringLiteral("Raspuns JSON Partner invalid: %1. Continut: ") + QString(300, QLatin1Char('x'));
     QTest::newRow("device error in a 200 reply")
         << QList<QByteArray>{ok + "Content-Length: 10\r\n\r\n{\"err\":17}"} << true << 1
         << QStringLiteral("Depasire suma R/A");
@@ -171,7 +174,8 @@ void TestPartnerHttp::replies()
     if (error.contains(QLatin1String("%1"))) {
         const QStringList parts = error.split(QStringLiteral("%1"));
         QVERIFY2(status.errors.first().startsWith(parts.first()), qPrintable(status.errors.first()));
-        QVERIFY2(status.errors.first().endsWith(parts.last()), qPrintable(status.errors.first()));
+        const QString& text = status.errors.first();
+        QCOMPARE(text.mid(text.lastIndexOf(QStringLiteral(". Continut: "))), parts.last());
     } else if (error == closedEarly) {
         QVERIFY2(status.errors.first() == closedEarly
                      || status.errors.first().startsWith(QStringLiteral("Eroare HTTP Partner: ")),
