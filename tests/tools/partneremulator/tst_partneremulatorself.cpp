@@ -202,6 +202,7 @@ private slots:
     void serialFaults();
     void serialSplitReplyComesInTwoPieces();
     void serialClosedMaster();
+    void inputIsBounded();
 
     void receiptKeepsStateAndNumbers();
     void reportsCashAndVoid();
@@ -461,6 +462,34 @@ void TestPartnerEmulator::serialClosedMaster()
     QTRY_VERIFY_WITH_TIMEOUT(m_engine->log().count(QStringLiteral("T"), QStringLiteral("tx")) == 1, 5000);
     side.port.waitForReadyRead(500);
     QTRY_VERIFY_WITH_TIMEOUT(side.port.error() == QSerialPort::ResourceError || !errors.isEmpty(), 5000);
+}
+
+void TestPartnerEmulator::inputIsBounded()
+{
+    auto *serial = PartnerEmulatorSerial::createOnPty(*m_thread, m_engine);
+    QVERIFY(serial);
+    SerialSide side;
+    QVERIFY(side.open(serial->slavePath()));
+    // Bytes without an end are dropped once there are too many, so the frame after them stands alone.
+    side.host->write(QByteArray(PartnerEmulatorSerial::MaxPendingBytes + 100, 'x'));
+    auto overflowed = [this] {
+        for (const FrameLogEntry &e : m_engine->log().entries())
+            if (e.note == QLatin1String("overflow"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(overflowed(), 5000);
+    side.host->write(frame(3, 'T', "{}"));
+    QCOMPARE(unframe(side.host->readFrames()).seq, 3);
+
+    auto *http = PartnerEmulatorHttp::createOnTcp(*m_thread, m_engine);
+    QVERIFY(http);
+    const QByteArray body(PartnerEmulatorHttp::MaxRequestBytes, ' ');
+    bool closed = false;
+    httpExchange(http->port(), httpRequest("/cgi/status", http->port(), body), &closed);
+    QVERIFY(closed);
+    QCOMPARE(http->requestErrors(), QStringList{QStringLiteral("request too large")});
+    QCOMPARE(m_engine->arrivals('T'), 1);
 }
 
 void TestPartnerEmulator::receiptKeepsStateAndNumbers()
@@ -891,4 +920,4 @@ void TestPartnerEmulator::programPrintsWhereItServes()
 }
 
 QTEST_GUILESS_MAIN(TestPartnerEmulator)
-#include "tst_partneremulator.moc"
+#include "tst_partneremulatorself.moc"
