@@ -891,4 +891,4 @@ void TestPartnerEmulator::programPrintsWhereItServes()
 }
 
 QTEST_GUILESS_MAIN(TestPartnerEmulator)
-#include "tst_partneremulator.moc"
+#include "tst_partneremulatorself.moc"
