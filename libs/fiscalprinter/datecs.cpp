@@ -8,14 +8,10 @@
 #include "vats.h"
 
 #include <QDebug>
-#include <QUuid>
 
 namespace QOrvaneFiscalPrinter {
 
 namespace {
-
-// Serial Port Profile, the service a Datecs printer offers over Bluetooth.
-const QUuid DatecsSerialPortUuid(QStringLiteral("00001101-0000-1000-8000-00805F9B34FB"));
 
 // The result and the socket error travel through queued connections under these names.
 void registerQueuedTypes()
@@ -211,60 +207,5 @@ void Datecs::resetResponseParser()
     m_statusBytes.clear();
     m_frameBytesConfirmed = 0;
 }
-
-// Not built yet: the operations, the link engine, the transports and the reply interpretation.
-// These bodies only let the library link.
-
-void Datecs::PrintFiscalReport(Enums::FiscalReportType) {}
-void Datecs::PrintFiscalReportInterval(Enums::FiscalReportIntervalType, QDate, QDate) {}
-void Datecs::Monetar(dec::decimal<10, dec::half_up_round_policy>, QString) {}
-void Datecs::GetPrinterStatus() {}
-void Datecs::PollPrinterStatus() {}
-void Datecs::GetTVARates() {}
-void Datecs::GetPayMethods() {}
-void Datecs::ClearExternalDisplay() {}
-void Datecs::TopTextExternalDisplay(QString, bool) {}
-void Datecs::BottomTextExternalDisplay(QString, bool) {}
-void Datecs::ShowSubtotalOnDisplay(QString, QString) {}
-void Datecs::CancelFiscalBill() {}
-void Datecs::CloseNonFiscalBill(bool) {}
-void Datecs::ForceClose() {}
-void Datecs::ForcePay() {}
-void Datecs::print() {}
-void Datecs::Continue() {}
-bool Datecs::handlePaperRecoveryResponse() { return false; }
-void Datecs::schedulePaperRecoveryPoll() {}
-bool Datecs::isCurrentZReport() const { return false; }
-void Datecs::logStatusPollSummaryIfDue() {}
-void Datecs::UploadLogo(QByteArray) {}
-Vats* Datecs::MakeVatsFromInfo(QList<QString>) { return new Vats(); }
-PayMethods* Datecs::MakePayMethodsFromInfo(QList<QString>) { return new PayMethods(); }
-void Datecs::getConnectionStatus() {}
-void Datecs::openSerial() {}
-void Datecs::CloseConnection() {}
-void Datecs::handleConnectionTimeout() {}
-bool Datecs::openBluetoothSocket() { return false; }
-bool Datecs::transmitCurrentFrame() { return false; }
-bool Datecs::queueRemainingFrameBytes() { return false; }
-qint64 Datecs::writeFrameToTransport(const QByteArray&) { return -1; }
-void Datecs::processIncomingBytes(const QByteArray&) {}
-bool Datecs::retryCurrentFrame(int) { return false; }
-void Datecs::getErrorStatus() {}
-void Datecs::getCommErrorStatus() {}
-void Datecs::finishCurrentCommandWithError(const QString&) {}
-void Datecs::handleSocketError(QAbstractSocket::SocketError) {}
-void Datecs::handleBluetoothSocketError(QBluetoothSocket::SocketError) {}
-void Datecs::handleSerialError(QSerialPort::SerialPortError) {}
-void Datecs::handleTimeout() {}
-void Datecs::handleBytesWritten(qint64) {}
-void Datecs::handleReadyRead() {}
-void Datecs::onPrinterConnected(bool) {}
-void Datecs::openSocket() {}
-void Datecs::startConnectSocketAttempts() {}
-void Datecs::startConnectBluetoothAttempts() {}
-void Datecs::abortLANConnectionAttempt() {}
-void Datecs::connectBluetooth() {}
-void Datecs::bluetoothStateChanged(QBluetoothSocket::SocketState) {}
-void Datecs::scheduleBluetoothReconnect(QString) {}
 
 } // namespace QOrvaneFiscalPrinter

@@ -82,6 +82,7 @@ public:
     // Fixed waits of the run control; the defaults are the device's rules, only tests shorten them.
     struct Timing
     {
+        int connectAttemptMs = 10000;
         int paperRecoveryPollMs = 1000;
         qint64 paperRecoveryLimitMs = 900000;
         qint64 pollSummaryWindowMs = 300000;
@@ -100,6 +101,14 @@ public:
     Datecs(QString printerName, QOrvaneConnectionInfo::UsbConnectionInfo info, int maxNonFiscalTextLength,
            QObject* parent);
     ~Datecs() override;
+
+    // Replaces the fixed waits; m_connectTimeoutMs follows connectAttemptMs.
+    void setTiming(const Timing& timing);
+
+    // ORVANE_FISCAL_FRAME_DUMP equal to 1, read once per process.
+    static bool frameDumpEnabled();
+    // A command code as the logs write it, "0x4a".
+    static QString commandText(int command);
 
     bool printStarted() const;
     void setPrintStarted(bool printStarted);
@@ -152,6 +161,8 @@ public:
     qint64 writeFrameToTransport(const QByteArray& bytes);
     void processIncomingBytes(const QByteArray& bytes);
     bool retryCurrentFrame(int failureReason);
+    // A complete reply frame that failed its checks: category from the parser's kind, then a retry.
+    void rejectReply(int parseErrorCode);
     void setEngineState(EngineState state);
     void resetResponseParser();
 
@@ -232,6 +243,8 @@ public:
     QElapsedTimer m_paperRecoveryClock;
     QList<CommandEntry> m_paperRecoveryCommands;
     bool m_paperRecoveryWaiting = false;
+    // A reply time-out closed the link while a paper-out recovery waited.
+    bool m_paperRecoveryInterrupted = false;
     int m_paperRecoveryStatusBits = 0;
     QPointer<QTimer> m_connectTimer;
     QByteArray m_currentFrame;

@@ -871,19 +871,27 @@ void TestDatecsEmulator::nonFiscalReceiptAndCancel()
 void TestDatecsEmulator::paperOutRefusesUntilLoaded_data()
 {
     QTest::addColumn<bool>("executeThenFlag");
-    QTest::newRow("refused") << false;
-    QTest::newRow("executed then flagged") << true;
+    QTest::addColumn<bool>("byFault");
+    QTest::newRow("refused") << false << false;
+    QTest::newRow("executed then flagged") << true << false;
+    QTest::newRow("fault, refused") << false << true;
+    QTest::newRow("fault, executed then flagged") << true << true;
 }
 
 void TestDatecsEmulator::paperOutRefusesUntilLoaded()
 {
     QFETCH(bool, executeThenFlag);
+    QFETCH(bool, byFault);
     Host host(Host::Pty);
     QVERIFY2(host.ready(), qPrintable(host.error));
     int seq = 0x20;
     QCOMPARE(host.call(OPEN_FISCAL_RECEIPT, "1\t0001\t1\t\t\t", ++seq).first(), QStringLiteral("0"));
-    host.emulator->setPaperOutAt(2, executeThenFlag ? DatecsEmulator::PaperOutMode::ExecuteThenFlag
-                                                    : DatecsEmulator::PaperOutMode::Refuse);
+    if (byFault) {
+        host.emulator->setFault(QStringLiteral("REGISTER_SALE#2"), 1, QStringLiteral("paper-out"), {{"execute", executeThenFlag}});
+    } else {
+        host.emulator->setPaperOutAt(2, executeThenFlag ? DatecsEmulator::PaperOutMode::ExecuteThenFlag
+                                                        : DatecsEmulator::PaperOutMode::Refuse);
+    }
     const QByteArray sale("Paine\t1\t2.50\t1\t0\t\t1\tBUC\t");
     QCOMPARE(host.call(REGISTER_SALE, sale, ++seq).first(), QStringLiteral("0"));
     QByteArray status;

@@ -544,9 +544,16 @@ void DatecsEmulator::handleFrame(const QByteArray &frame)
                 || (kind == QLatin1String("data") && !fault->args.value(QStringLiteral("execute"), true).toBool())) {
                 result.data = QByteArray::number(fault->args.value(QStringLiteral("code"), -111000).toInt()) + '\t';
             } else {
+                // A paper-out fault empties the roll before the command, or just after it.
+                const bool paperOutFault = kind == QLatin1String("paper-out");
+                const bool paperOutAfter = paperOutFault && fault->args.value(QStringLiteral("execute")).toBool();
+                if (paperOutFault && !paperOutAfter)
+                    m_device.state.paperOut = true;
                 result = m_device.execute(cmd, request.data);
                 if (result.executed)
                     ++m_executions[cmd];
+                if (paperOutAfter)
+                    m_device.state.paperOut = true;
             }
             if (kind == QLatin1String("data"))
                 result.data = fault->args.value(QStringLiteral("data")).toByteArray();

@@ -55,6 +55,8 @@ struct DatecsViolation
 //   "data"                execute (unless args "execute" is false), but answer with args "data"
 //                         (QByteArray) as the reply DATA, verbatim
 //   "logo-checksum"       a LOGO piece is stored but its reply carries a wrong checksum
+//   "paper-out"           the paper runs out before this command (a receipt command is refused), or
+//                         with args "execute" true just after it; out until loadPaper()
 //   "short", "no-preamble", "no-terminator", "no-postamble", "bad-nibble", "bad-len", "bad-seq",
 //   "bad-cmd", "cmd-too-big", "no-status-separator", "bad-status-count", "bad-bcc"
 //                         execute, cache the sound reply and send one broken in that one way

@@ -30,15 +30,6 @@ int DatecsEmulatorFrame::readNibbles(QByteArrayView four)
     return value;
 }
 
-int DatecsEmulatorFrame::requestLength(QByteArrayView head)
-{
-    if (head.size() < 5)
-        return -1;
-    const int len = readNibbles(head.sliced(1, 4));
-    // LEN counts bytes 1 through the postamble plus 0x20; the frame adds preamble, BCC and terminator.
-    return len < 0 ? -1 : len - 0x20 + 6;
-}
-
 DatecsEmulatorFrame::Request DatecsEmulatorFrame::parseRequest(QByteArrayView frame)
 {
     Request r;
@@ -47,7 +38,7 @@ DatecsEmulatorFrame::Request DatecsEmulatorFrame::parseRequest(QByteArrayView fr
         r.check = RequestCheck::BadNibble;
         return r;
     }
-    if (len > 0xFF) {
+    if (len - 42 > maxRequestData) {
         r.check = RequestCheck::DataTooLong;
         return r;
     }

@@ -39,8 +39,6 @@ public:
     // -1 unless all four bytes are 0x30-0x3F.
     static int readNibbles(QByteArrayView four);
 
-    // Whole request length announced by the LEN field of the first five bytes; -1 when unreadable.
-    static int requestLength(QByteArrayView head);
     static Request parseRequest(QByteArrayView frame);
 
     static QByteArray request(int command, QByteArrayView data, int sequence);

@@ -1,0 +1,294 @@
+#include "datecs.h"
+
+#include "datecsdeviceerrors.h"
+#include "datecsstatusmessage.h"
+
+#include <QDebug>
+
+namespace QOrvaneFiscalPrinter {
+
+namespace {
+
+constexpr int ZeroTotalVoidCode = -111066;
+
+// The code before the first separator as a 32-bit integer; false when there is none or it is unreadable.
+bool readLeadingCode(const QString& data, const QString& separator, int& code)
+{
+    const qsizetype cut = data.indexOf(separator);
+    if (data.isEmpty() || cut <= 0)
+        return false;
+    bool ok = false;
+    const qlonglong value = data.left(cut).toLongLong(&ok, 10);
+    if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return false;
+    code = static_cast<int>(value);
+    return true;
+}
+
+void recordError(FPCommunicationStatus& status, const QString& text)
+{
+    status.hasErrors = true;
+    status.errors.append(text);
+}
+
+bool isLogoControlStep(const QString& firstField)
+{
+    return firstField == QLatin1String("START") || firstField == QLatin1String("UPDATE")
+           || firstField.startsWith(QLatin1String("STOP"));
+}
+
+} // namespace
+
+void Datecs::getErrorStatus()
+{
+    if (m_statusBytes.size() >= 3) {
+        m_status.coverOpen = DatecsStatusMessage::isCoverOpen(m_statusBytes);
+        m_status.paperOut = DatecsStatusMessage::isPaperOut(m_statusBytes);
+        m_status.receiptState = static_cast<quint8>(DatecsStatusMessage::receiptState(m_statusBytes));
+    }
+    if (handlePaperRecoveryResponse())
+        return;
+    m_frameFailed = false;
+
+    QList<QString> errors;
+    QList<QString> warnings;
+    if (DatecsStatusMessage::GetError(m_statusBytes, errors, warnings)) {
+        m_status.hasErrors = true;
+        m_status.errors = errors;
+    }
+    m_status.warnings = warnings;
+    m_status.hasWarnings = !warnings.isEmpty();
+
+    const QString invalidReply = QStringLiteral("Raspuns comanda CURRENT_FISCAL invalid.");
+    if (!m_status.hasErrors) {
+        const qsizetype cut = m_responseData.indexOf(m_separator);
+        if (m_responseData.isEmpty() || cut <= 0) {
+            recordError(m_status, invalidReply);
+        } else {
+            int code = 0;
+            const bool readable = readLeadingCode(m_responseData, m_separator, code);
+            qInfo() << "Datecs parsed response" << "command=" << commandText(m_currentCommand)
+                    << "errorCode=" << (readable ? QString::number(code) : QStringLiteral("invalid"))
+                    << "data=" << m_responseData;
+            if (!readable) {
+                recordError(m_status, invalidReply);
+            } else if (code == ZeroTotalVoidCode && m_zeroTotalBill && m_currentCommand != CLOSE_FISCAL_RECEIPT) {
+                qInfo() << "Datecs zero-total fiscal bill: VOID completed; closing receipt without cancellation";
+                m_commands.clear();
+                m_commands.append(CommandEntry{{CLOSE_FISCAL_RECEIPT, QString()}});
+            } else if (code != 0) {
+                recordError(m_status, DatecsDeviceErrors::message(m_deviceErrors, code));
+            }
+        }
+    }
+
+    if (m_status.hasErrors && m_statusBytes.size() >= 3 && DatecsStatusMessage::isPaperOut(m_statusBytes))
+        m_status.error = FPCommunicationError::PaperOut;
+
+    const QStringList fields = m_responseData.split(m_separator);
+    switch (m_currentCommand) {
+    case OPEN_FISCAL_RECEIPT:
+    case REGISTER_SALE:
+        if (fields.size() >= 2 && m_status.docNumber.isEmpty())
+            m_status.docNumber = fields.at(1);
+        if (fields.size() >= 4) {
+            if (m_status.zNumber.isEmpty())
+                m_status.zNumber = fields.at(2);
+            if (m_status.receiptNumber.isEmpty())
+                m_status.receiptNumber = fields.at(3);
+        }
+        break;
+    case READ_VAT_RATES:
+        if (fields.size() < 9) {
+            recordError(m_status, tr("Raspuns Datecs malformat pentru cotele TVA."));
+        } else {
+            m_status.info.append(QStringLiteral("TVA"));
+            for (int k = 2; k <= 8; ++k)
+                m_status.info.append(fields.at(k));
+            m_status.hasInfo = true;
+        }
+        break;
+    case CLOSE_FISCAL_RECEIPT:
+        if (fields.size() >= 4) {
+            if (m_status.docNumber.isEmpty())
+                m_status.docNumber = fields.at(1);
+            if (m_status.zNumber.isEmpty())
+                m_status.zNumber = fields.at(2);
+            if (m_status.receiptNumber.isEmpty())
+                m_status.receiptNumber = fields.at(3);
+        }
+        break;
+    case DAILY_REPORT:
+        if (fields.size() >= 2)
+            m_status.zNumber = fields.at(1);
+        else
+            recordError(m_status, tr("Raspuns Datecs malformat pentru raportul fiscal."));
+        break;
+    case DIAGNOSTIC_INFO:
+        if (fields.size() < 8) {
+            recordError(m_status, tr("Raspuns Datecs malformat pentru informatiile de diagnostic."));
+        } else {
+            m_model = fields.at(1).trimmed();
+            qInfo() << "Datecs diagnostic firmware" << "model=" << m_model << "firmwareRevision=" << fields.at(2).trimmed()
+                    << "firmwareDate=" << fields.at(3).trimmed() << "firmwareTime=" << fields.at(4).trimmed()
+                    << "checksum=" << fields.at(5).trimmed() << "switchMask=" << fields.at(6).trimmed();
+            m_status.serialNumber = fields.at(7).trimmed();
+            m_status.fiscalMemoryNumber = fields.size() > 8 ? fields.at(8).trimmed() : QString();
+            qInfo() << "Datecs diagnostic identifiers received" << "serialPresent="
+                    << (m_status.serialNumber.isEmpty() ? "false" : "true") << "fiscalMemoryPresent="
+                    << (m_status.fiscalMemoryNumber.isEmpty() ? "false" : "true");
+            const auto known = MaxNonFiscalTextList.constFind(m_model);
+            if (known != MaxNonFiscalTextList.constEnd())
+                m_maxNonFiscalTextLength = known.value();
+        }
+        break;
+    case LOGO: {
+        const QStringList replyFields = m_responseData.split(m_separator, Qt::SkipEmptyParts);
+        qDebug() << "=============" << replyFields;
+        if (replyFields.size() < 2 || m_currentPayload.startsWith(QLatin1String("STOP")))
+            break;
+        const QStringList parts = m_currentPayload.split(m_separator, Qt::SkipEmptyParts);
+        if (parts.isEmpty()) {
+            recordError(m_status, tr("Parametru Datecs malformat pentru incarcare logo."));
+            break;
+        }
+        // Only the image pieces carry a checksum; the opening and closing steps are not Base64.
+        if (isLogoControlStep(parts.first()))
+            break;
+        const QByteArray decoded = QByteArray::fromBase64(parts.first().toUtf8());
+        quint32 pieceSum = 0;
+        for (const char c : decoded)
+            pieceSum += static_cast<unsigned char>(c);
+        m_logoChecksum = static_cast<int>(static_cast<quint32>(m_logoChecksum) + pieceSum);
+        bool ok = false;
+        const qlonglong reported = replyFields.at(1).toLongLong(&ok, 16);
+        const int printerSum = (ok && reported >= std::numeric_limits<int>::min()
+                                && reported <= std::numeric_limits<int>::max())
+                                   ? static_cast<int>(reported)
+                                   : 0;
+        if (printerSum != m_logoChecksum) {
+            qDebug() << "WRONG LOGO CHECKSUM" << printerSum << m_logoChecksum;
+            recordError(m_status, tr("Suma de control a logo-ului nu corespunde: imprimanta raporteaza %1, "
+                                     "driverul a trimis %2.")
+                                      .arg(printerSum)
+                                      .arg(m_logoChecksum));
+            // The piece goes out again with Continue, so its bytes leave the sum until then.
+            m_logoChecksum = static_cast<int>(static_cast<quint32>(m_logoChecksum) - pieceSum);
+        }
+        break;
+    }
+    case PROGRAMMING: {
+        if (!m_payMethodReadActive)
+            break;
+        const QStringList payloadFields = m_currentPayload.split(m_separator);
+        const QString name = payloadFields.value(0).trimmed();
+        bool indexOk = false;
+        const int index = payloadFields.value(1).toInt(&indexOk, 10);
+        const QString value = fields.value(1).trimmed();
+        const bool forbiddenRead = name == QLatin1String("Payment_forbidden") && indexOk && index >= 0 && index <= 8
+                                   && (value == QLatin1String("0") || value == QLatin1String("1"));
+        const bool nameRead = name == QLatin1String("PayNamePgmbl");
+        if (fields.size() < 2 || (!forbiddenRead && !nameRead)) {
+            recordError(m_status, tr("Raspuns Datecs malformat pentru metoda de plata."));
+        } else if (forbiddenRead) {
+            while (m_payMethodInfo.size() <= index)
+                m_payMethodInfo.append(QString());
+            m_payMethodInfo[index] = value;
+            qInfo() << "Datecs payment method read" << "index=" << index << "forbidden=" << value;
+        } else {
+            while (m_payMethodInfo.size() <= 9)
+                m_payMethodInfo.append(QString());
+            m_payMethodInfo[9] = value;
+            qInfo() << "Datecs payment method name read";
+        }
+        break;
+    }
+    default: break;
+    }
+
+    if (m_status.hasErrors) {
+        if (isCurrentZReport()) {
+            m_continueCommands.clear();
+            m_status.errors.prepend(tr("Verificați numărul Z pe imprimantă înainte de a trimite alt raport Z; comanda "
+                                       "nu va fi reluată automat."));
+        } else {
+            m_continueCommands = QList<CommandEntry>{CommandEntry{{m_currentCommand, m_currentPayload}}} + m_commands;
+        }
+        m_commands.clear();
+    }
+    setPrintStarted(false);
+    print();
+}
+
+void Datecs::getCommErrorStatus()
+{
+    const bool recoveryInterrupted = m_paperRecoveryWaiting || m_paperRecoveryInterrupted;
+    m_paperRecoveryInterrupted = false;
+    if (m_paperRecoveryWaiting) {
+        if (m_paperRecoveryTimer)
+            m_paperRecoveryTimer->stop();
+        m_paperRecoveryWaiting = false;
+        m_paperRecoveryCommands.clear();
+        emit paperRecoveryChanged(false, m_requestId);
+    }
+    m_frameFailed = true;
+    m_status.reset();
+    m_status.hasErrors = true;
+    m_status.error = static_cast<FPCommunicationError>(m_commError);
+
+    QString text;
+    if (m_commError != FPCommunicationError::ConnectionFailed && m_failureReason == 21) {
+        text = QStringLiteral("Eroare de comunicatie.(NAK)");
+    } else if (m_commError != FPCommunicationError::ConnectionFailed && m_failureReason == 24) {
+        text = QStringLiteral("Eroare de comunicatie.(SER)");
+    } else if (m_commError != FPCommunicationError::ConnectionFailed && m_failureReason == 25) {
+        text = m_malformedReason.isEmpty() ? QStringLiteral("Raspuns Datecs malformat.")
+                                           : tr("Raspuns Datecs malformat: %1").arg(m_malformedReason);
+    } else if (!m_lastConnectionError.isEmpty()) {
+        text = m_lastConnectionError;
+    } else {
+        text = tr("Eroare de comunicație. Nu am primit niciun răspuns de la imprimantă.");
+        if (m_connectionType == PrinterConnectionType::BLUETOOTH) {
+            text += tr(" Verificați pe imprimanta Datecs că interfața pentru conexiunea cu PC este setată pe Bluetooth "
+                       "și că imprimanta este în modul «Conexiune cu PC».");
+        }
+    }
+    m_status.errors = QStringList{text};
+    m_lastConnectionError.clear();
+
+    // A receipt stopped by paper-out is half printed: the operator must learn that its rest was
+    // not sent and that sending it again whole would repeat what the printer already did.
+    if (recoveryInterrupted) {
+        qWarning() << "[DATECS_RECOVERY] link-failed printer=" << m_printerName << "requestId=" << m_requestId;
+        m_status.errors.append(tr("Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta."));
+        m_status.hasInfo = true;
+        m_status.info.append(
+            tr("Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate."));
+    }
+
+    if (isCurrentZReport()) {
+        m_status.errors.prepend(tr("Rezultatul raportului Z este incert. Verificați raportul tipărit și numărul Z pe "
+                                   "imprimantă înainte de orice comandă nouă. Tallomer nu retrimite automat raportul."));
+        m_continueCommands.clear();
+    } else {
+        m_continueCommands = QList<CommandEntry>{CommandEntry{{m_currentCommand, m_currentPayload}}} + m_commands;
+    }
+    m_commands.clear();
+    setPrintStarted(false);
+    print();
+}
+
+void Datecs::finishCurrentCommandWithError(const QString& message)
+{
+    m_frameFailed = false;
+    m_status.reset();
+    m_status.hasErrors = true;
+    m_status.error = FPCommunicationError::Validation;
+    m_status.errors = QStringList{message};
+    m_continueCommands = QList<CommandEntry>{CommandEntry{{m_currentCommand, m_currentPayload}}} + m_commands;
+    m_commands.clear();
+    setPrintStarted(false);
+    print();
+}
+
+} // namespace QOrvaneFiscalPrinter
