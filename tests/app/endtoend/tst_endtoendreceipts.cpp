@@ -31,9 +31,14 @@ public:
     {
         connect(worker, &PrinterWorker::printDone, this, [this](FPCommunicationStatus status, QString name, int id) {
             results.append({status, name, id, QThread::currentThread()});
+            events.append(QStringLiteral("done %1").arg(id));
+        });
+        connect(worker, &PrinterWorker::operationStarted, this, [this](qulonglong, int id, QString name) {
+            events.append(QStringLiteral("started %1 %2").arg(id).arg(name));
         });
     }
     QList<Result> results;
+    QStringList events;
 };
 
 } // namespace
@@ -90,12 +95,26 @@ void EndToEndReceiptsTest::tremolOverTcp()
         PrinterWorker::GetFiscalPrinter(QStringLiteral("Casa T"), FiscalPrinterType::TREMOL, info, 48, nullptr));
     Answers answers(worker.get());
 
+    // Both receipts are handed over back to back; the second waits for the first in the front object.
+    QTest::ignoreMessage(QtDebugMsg, "Fiscal Printer -> Printing fiscal bill true");
     {
-        ProducerFiscalReceipt receipt(QStringLiteral("A"), 0);
-        worker->PrintFiscalBill(receipt.bill, 21);
-        receipt.free();
+        ProducerFiscalReceipt fiscal(QStringLiteral("A"), 0);
+        ProducerNonFiscalReceipt nonFiscal;
+        worker->PrintFiscalBill(fiscal.bill, 21);
+        fiscal.free();
+        worker->PrintNonFiscalBill(nonFiscal.bill, 22);
+        nonFiscal.free();
     }
-    expectOneAnswer(answers, 21);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.results.size(), 2, 30000);
+    QTest::qWait(50);
+    QCOMPARE(answers.events, (QStringList{"started 21 PrintFiscalBill", "done 21", "started 22 PrintNonFiscalBill",
+                                          "done 22"}));
+    for (const Result& result : answers.results) {
+        QCOMPARE(result.thread, QThread::currentThread());
+        QCOMPARE(result.name, QStringLiteral("Casa T"));
+        QVERIFY2(!result.status.hasErrors, qPrintable(result.status.errors.join(QLatin1Char('\n'))));
+    }
+    QVERIFY(!answers.results.first().status.docNumber.isEmpty());
     QCOMPARE(emulator->executedCount("OPEN_FISCAL_RECEIPT"), 1);
     QCOMPARE(emulator->executedCount("REGISTER_SALE"), 1);
     QCOMPARE(emulator->executedCount("PAYMENT"), 1);
@@ -104,13 +123,6 @@ void EndToEndReceiptsTest::tremolOverTcp()
     QVERIFY(emulator->dataTexts("REGISTER_SALE").first().endsWith(QStringLiteral(";A;5*2")));
     // The rest of the receipt is paid in full.
     QCOMPARE(emulator->dataTexts("PAYMENT"), QStringList{QStringLiteral("0;0;10;1")});
-
-    {
-        ProducerNonFiscalReceipt receipt;
-        worker->PrintNonFiscalBill(receipt.bill, 22);
-        receipt.free();
-    }
-    expectOneAnswer(answers, 22);
     QCOMPARE(emulator->executedCount("OPEN_NONFISCAL_RECEIPT"), 1);
     QCOMPARE(emulator->dataTexts("PRINT_TEXT"), QStringList{QStringLiteral("Multumim")});
     QCOMPARE(emulator->executedCount("CLOSE_NONFISCAL_RECEIPT"), 1);
