@@ -1,0 +1,3 @@
+#include "printerexecutor.h"
+
+PrinterExecutor::PrinterExecutor() : QObject(nullptr) {}

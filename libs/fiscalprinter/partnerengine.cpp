@@ -1,0 +1,186 @@
+#include "partner.h"
+
+#include <QDebug>
+
+namespace QOrvaneFiscalPrinter {
+
+void Partner::printNext()
+{
+    if (!m_pending.isEmpty()) {
+        setPrintStarted(true);
+        emit printBegin();
+        m_current = m_pending.takeFirst();
+        getConnectionStatus();
+        return;
+    }
+    if (!m_validationWarnings.isEmpty()) {
+        m_status.hasWarnings = true;
+        m_status.warnings.append(m_validationWarnings);
+    }
+    setPrintStarted(false);
+    const FPCommunicationStatus status = m_status;
+    emit printCompleted(status, m_printerName, m_requestId);
+    m_requestId = -1;
+}
+
+void Partner::getConnectionStatus()
+{
+    bool ok = false;
+    switch (m_connectionType) {
+    case 1:
+        ok = openSerial();
+        break;
+    case 2:
+        if (!m_responseTimer) {
+            m_responseTimer = new QTimer(this);
+            m_responseTimer->setSingleShot(true);
+            connect(m_responseTimer, &QTimer::timeout, this, &Partner::handleTimeout, Qt::UniqueConnection);
+        }
+        // The host goes into the request head as it is: a line break or blank there would add headers.
+        ok = !m_lanInfo.host.isEmpty();
+        for (const QChar c : std::as_const(m_lanInfo.host)) {
+            if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            m_status.errors.append(tr("Adresa imprimantei Partner este goala sau contine spatii ori caractere de "
+                                      "control."));
+        break;
+    case 3:
+        m_status.errors.append(tr("Conexiunea Bluetooth nu este implementata pentru Partner 200/600."));
+        ok = false;
+        break;
+    case 4:
+        ok = openHid();
+        break;
+    default:
+        ok = false;
+        break;
+    }
+    emit printerConnected(ok);
+}
+
+void Partner::onPrinterConnected(bool connected)
+{
+    if (connected) {
+        if (!writeCommand(m_current.command, m_current.payload))
+            getCommErrorStatus(FPCommunicationError::TransportWrite,
+                               tr("Trimiterea comenzii catre imprimanta Partner a esuat."));
+        return;
+    }
+    const QString text = m_status.errors.isEmpty() ? tr("Nu s-a putut realiza conexiunea cu imprimanta Partner.")
+                                                   : m_status.errors.takeLast();
+    getCommErrorStatus(FPCommunicationError::ConnectionFailed, text);
+}
+
+bool Partner::writeCommand(Command command, const QByteArray& payload)
+{
+    m_rxBuffer.clear();
+    switch (m_connectionType) {
+    case 1:
+        return writeSerial(command, payload);
+    case 2:
+        return writeLan(command, payload);
+    case 4:
+        return writeHid(command, payload);
+    default:
+        return false;
+    }
+}
+
+void Partner::getCommErrorStatus(FPCommunicationError code, const QString& text)
+{
+    if (m_responseTimer)
+        m_responseTimer->stop();
+    retryOrPreserveCurrent(code, text);
+}
+
+void Partner::retryOrPreserveCurrent(FPCommunicationError code, const QString& text)
+{
+    if (m_current.policy == RecoveryPolicy::RetryAutomatically && m_retryCount < 3) {
+        ++m_retryCount;
+        m_pending.prepend(m_current);
+        setPrintStarted(false);
+        schedulePump(m_retryCount * m_timing.retryStepMs);
+        return;
+    }
+    m_kept = m_pending;
+    m_kept.prepend(m_current);
+    m_pending.clear();
+    m_status.error = code;
+    m_status.hasErrors = true;
+    m_status.errors.append(text.isEmpty() ? tr("Comunicarea cu imprimanta Partner a esuat.") : text);
+    m_resultUncertain = code == FPCommunicationError::ResponseTimeout || code == FPCommunicationError::TransportWrite
+        || code == FPCommunicationError::ConnectionFailed;
+    if (m_resultUncertain && m_current.policy != RecoveryPolicy::RetryAutomatically) {
+        m_status.hasInfo = true;
+        m_status.info.append(tr("Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
+                                "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii."));
+    }
+    setPrintStarted(false);
+    print();
+}
+
+void Partner::restorePendingForContinue()
+{
+    m_pending = m_kept;
+    m_kept.clear();
+    m_resultUncertain = false;
+}
+
+void Partner::Continue()
+{
+    const FPCommunicationError previous = m_status.error;
+    m_status.reset();
+    m_validationWarnings.clear();
+    if (previous == FPCommunicationError::PaperOut) {
+        m_kept.clear();
+        m_status.hasErrors = true;
+        m_status.error = FPCommunicationError::Validation;
+        m_status.errors.append(tr("Continuarea automata nu este sigura dupa lipsa hartiei la Partner: aparatul "
+                                  "poate relua singur tiparirea. Verificati bonul si starea imprimantei, apoi "
+                                  "reemitenti numai operatiile confirmate ca neexecutate."));
+    } else if (!m_kept.isEmpty()) {
+        restorePendingForContinue();
+    } else {
+        m_status.hasErrors = true;
+        m_status.error = FPCommunicationError::Validation;
+        m_status.errors.append(tr("Nu exista nicio comanda Partner care poate fi continuata."));
+    }
+    print();
+}
+
+void Partner::handleTimeout()
+{
+    if (m_connectionType == 2) {
+        if (m_lanFinished)
+            return;
+        m_lanFinished = true;
+        disposeLanSocket();
+    }
+    getCommErrorStatus(FPCommunicationError::ResponseTimeout,
+                       tr("Imprimanta Partner nu a raspuns in %1 ms.").arg(m_responseTimeout));
+}
+
+void Partner::dumpFrame(const char* tag, QByteArrayView bytes)
+{
+    static const bool enabled = qgetenv("ORVANE_FISCAL_FRAME_DUMP") == "1";
+    if (enabled)
+        qDebug().noquote() << QStringLiteral("[PARTNER_FRAME_DUMP] %1=%2")
+                                  .arg(QLatin1String(tag), QString::fromLatin1(bytes.toByteArray().toHex(' ')));
+}
+
+void Partner::restartResponseTimer()
+{
+    if (!m_responseTimer)
+        return;
+    // Each arrival restarts the wait, but never past the overall limit of the reply.
+    qint64 wait = m_responseTimeout;
+    if (m_replyClock.isValid())
+        wait = qBound<qint64>(0, m_timing.replyLimitMs - m_replyClock.elapsed(), wait);
+    m_responseTimer->start(int(wait));
+}
+
+} // namespace QOrvaneFiscalPrinter

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace QOrvaneFiscalPrinter {
+
+// How a receipt text becomes printer lines of a given width.
+class ReceiptLayout
+{
+public:
+    // width >= 1. With split, a longer text is cut into pieces of width characters (the last shorter);
+    // otherwise it is cut to its first width characters. An empty text is one empty line.
+    static QStringList lines(const QString& text, int width, bool split)
+    {
+        if (!split || text.size() <= width)
+            return {text.left(width)};
+        QStringList result;
+        for (qsizetype start = 0; start < text.size(); start += width)
+            result.append(text.mid(start, width));
+        return result;
+    }
+
+    // Blanks on the left for Enums::Alignment 1 (centre, the odd blank on the left) and 2 (right).
+    static QString padded(const QString& line, int width, int alignment)
+    {
+        const int n = int(line.size());
+        if (alignment == 1)
+            return line.rightJustified(width - (width - n) / 2, QLatin1Char(' '));
+        if (alignment == 2)
+            return line.rightJustified(width, QLatin1Char(' '));
+        return line;
+    }
+};
+
+} // namespace QOrvaneFiscalPrinter

@@ -1,0 +1,1034 @@
+#include "tremol.h"
+
+#include "paymethods.h"
+#include "tremoldump.h"
+#include "tremolerrors.h"
+#include "tremolprotocol.h"
+#include "tremolstatusmessage.h"
+#include "vats.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace QOrvaneFiscalPrinter {
+
+namespace {
+
+// A reply is at most 131 bytes; more than this without a complete reply is a device gone wrong.
+constexpr int kMaxReplyBuffer = 1024;
+
+QString hexByte(int value)
+{
+    return QString::number(value & 0xFF, 16).rightJustified(2, QLatin1Char('0'));
+}
+
+// Hundredths rounded half-up away from zero, computed unsigned so that no raw value can overflow.
+QString amountText(qint64 raw)
+{
+    const quint64 magnitude = raw < 0 ? 0 - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    const quint64 hundredths = magnitude / 100000000ULL + ((magnitude % 100000000ULL) >= 50000000ULL ? 1 : 0);
+    QString text = QString::number(hundredths / 100);
+    if (hundredths % 100)
+        text += QLatin1Char('.') + QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0'));
+    return raw < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString twoDecimals(qint64 raw)
+{
+    const quint64 magnitude = raw < 0 ? 0 - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    const quint64 hundredths = magnitude / 100000000ULL + ((magnitude % 100000000ULL) >= 50000000ULL ? 1 : 0);
+    const QString text = QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return raw < 0 ? QLatin1Char('-') + text : text;
+}
+
+} // namespace
+
+const QStringList Tremol::Models{QString(), QStringLiteral("S25"), QStringLiteral("M20")};
+const QMap<QString, int> Tremol::MaxNonFiscalTextList{{QStringLiteral("S25"), 35}, {QStringLiteral("M20"), 35}};
+
+Tremol::Tremol(QString printerName, QOrvaneConnectionInfo::SerialConnectionInfo info, int maxNonFiscalTextLength,
+               QObject* parent)
+    : QObject(parent), m_serialInfo(info)
+{
+    initialize(printerName, 1, maxNonFiscalTextLength);
+}
+
+Tremol::Tremol(QString printerName, QOrvaneConnectionInfo::BluetoothConnectionInfo info, int maxNonFiscalTextLength,
+               QObject* parent)
+    : QObject(parent), m_bluetoothInfo(info)
+{
+    initialize(printerName, 3, maxNonFiscalTextLength);
+}
+
+Tremol::Tremol(QString printerName, QOrvaneConnectionInfo::LanConnectionInfo info, int maxNonFiscalTextLength,
+               QObject* parent)
+    : QObject(parent), m_lanInfo(info)
+{
+    initialize(printerName, 2, maxNonFiscalTextLength);
+}
+
+Tremol::Tremol(QString printerName, QOrvaneConnectionInfo::UsbConnectionInfo, int maxNonFiscalTextLength,
+               QObject* parent)
+    : QObject(parent)
+{
+    initialize(printerName, 4, maxNonFiscalTextLength);
+    qWarning() << "Tremol direct USB connection is not supported; use the virtual serial port.";
+}
+
+Tremol::~Tremol()
+{
+    CloseConnection();
+}
+
+void Tremol::initialize(QString printerName, int kind, int maxNonFiscalTextLength)
+{
+    m_printerName = printerName;
+    m_connectionKind = kind;
+    m_maxNonFiscalTextLength = maxNonFiscalTextLength;
+    m_responseTimeout = m_timing.responseTimeoutMs;
+    connect(this, &Tremol::printerConnected, this, &Tremol::onPrinterConnected, Qt::DirectConnection);
+}
+
+bool Tremol::printStarted() const
+{
+    return m_printStarted;
+}
+
+void Tremol::setPrintStarted(bool printStarted)
+{
+    if (m_printStarted == printStarted)
+        return;
+    m_printStarted = printStarted;
+    emit printStartedChanged();
+}
+
+void Tremol::setTiming(const Timing& timing)
+{
+    m_timing = timing;
+    m_responseTimeout = timing.responseTimeoutMs;
+    if (m_connectTimer)
+        m_connectTimer->setInterval(m_responseTimeout);
+}
+
+const Tremol::Timing& Tremol::timing() const
+{
+    return m_timing;
+}
+
+void Tremol::queue(Command command, const QString& data)
+{
+    m_commands.append(CommandEntry{{command, data}});
+}
+
+// Refused before anything is sent: the device stays untouched.
+void Tremol::refuse(const QString& error)
+{
+    m_status.hasErrors = true;
+    m_status.errors.append(error);
+    m_status.error = FPCommunicationError::Validation;
+    m_commands.clear();
+    print();
+}
+
+// ---- operations
+
+void Tremol::GetPrinterStatus()
+{
+    m_status.reset();
+    queue(PING);
+    queue(READ_STATUS);
+    print();
+}
+
+void Tremol::PrintFiscalReport(Enums::FiscalReportType type)
+{
+    m_status.reset();
+    queue(PING);
+    if (type == Enums::X || type == Enums::Z) {
+        queue(DAILY_REPORT, QString::fromLatin1(QMetaEnum::fromType<Enums::FiscalReportType>().valueToKey(type)));
+    } else if (type == Enums::G) {
+        queue(GROUP_REPORT, QStringLiteral("Z"));
+    } else {
+        refuse(tr("Raportul nu este suportat"));
+        return;
+    }
+    print();
+}
+
+void Tremol::PrintFiscalReportInterval(Enums::FiscalReportIntervalType, QDate, QDate)
+{
+    m_status.reset();
+    refuse(tr("Protocolul Tremol vending nu defineste tiparirea raportului fiscal pe interval. Operatia nu a fost "
+              "trimisa imprimantei."));
+}
+
+void Tremol::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString text, int operatorCode,
+                     int operatorPassword)
+{
+    m_status.reset();
+    m_validationWarnings.clear();
+    bool refused = false;
+    if (operatorCode < 1 || operatorCode > 20) {
+        m_status.hasErrors = true;
+        m_status.errors.append(tr("Codul operatorului trebuie sa fie in intervalul 1 - 20."));
+        refused = true;
+    }
+    if (operatorPassword < 0 || operatorPassword > 9999) {
+        m_status.hasErrors = true;
+        m_status.errors.append(tr("Parola operatorului trebuie sa fie in intervalul 0000 - 9999."));
+        refused = true;
+    }
+    if (refused) {
+        m_status.error = FPCommunicationError::Validation;
+        m_commands.clear();
+        print();
+        return;
+    }
+    if (value.raw() == 0) {
+        refuse(tr("Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!"));
+        return;
+    }
+    const QString amount = amountText(value.raw());
+    if (amount.size() > 10) {
+        refuse(tr("Valoarea adaugarii sau retragerii depaseste cele 10 caractere acceptate de imprimanta Tremol."));
+        return;
+    }
+    QString data = QStringLiteral("%1;%2;0;%3")
+                       .arg(operatorCode)
+                       .arg(QString::number(operatorPassword).leftJustified(4, QLatin1Char(' ')))
+                       .arg(amount);
+    const QString line = TremolProtocol::freeText(text).trimmed();
+    if (!line.isEmpty())
+        data += QLatin1Char('@') + line.left(qMax(m_maxNonFiscalTextLength - 2, 0));
+    queue(PING);
+    queue(CASH_IN_OUT, data);
+    print();
+}
+
+void Tremol::CancelFiscalBill()
+{
+    m_status.reset();
+    queue(PING);
+    queue(CANCEL_FISCAL_RECEIPT);
+    print();
+}
+
+void Tremol::CloseNonFiscalBill()
+{
+    m_status.reset();
+    queue(PING);
+    queue(CLOSE_NONFISCAL_RECEIPT);
+    print();
+}
+
+void Tremol::ForceClose()
+{
+    m_status.reset();
+    queue(PING);
+    queue(CLOSE_FISCAL_RECEIPT);
+    print();
+}
+
+void Tremol::ForcePay()
+{
+    m_status.reset();
+    queue(PING);
+    queue(PAYMENT, QStringLiteral("%1%2%3%2%4%2%5")
+                       .arg(QStringLiteral("0"), m_separator, QStringLiteral("0"), QStringLiteral("\""), QStringLiteral("1")));
+    print();
+}
+
+void Tremol::GetTVARates()
+{
+    m_status.reset();
+    queue(PING);
+    queue(READ_VAT_RATES);
+    print();
+}
+
+void Tremol::GetPayMethods()
+{
+    m_status.reset();
+    queue(PING);
+    queue(READ_PAYMENT_NAMES);
+    print();
+}
+
+void Tremol::Continue()
+{
+    m_status.reset();
+    m_commands = m_savedCommands;
+    print();
+}
+
+Vats* Tremol::MakeVatsFromInfo(QList<QString> fields)
+{
+    qDebug() << "Tremol VAT info received" << "fields=" << fields.size();
+    auto* vats = new Vats();
+    int first = 0;
+    if (!fields.isEmpty() && fields.first().compare(QLatin1String("TVA"), Qt::CaseInsensitive) == 0)
+        first = 1;
+    int group = 1;
+    for (int i = first; i < fields.size() && group <= 5; ++i, ++group) {
+        const QString text = fields.at(i).trimmed().remove(QLatin1Char('%'));
+        dec::decimal<10, dec::half_up_round_policy> rate;
+        bool complete = false;
+        if (!dec::fromQString(text, rate, &complete) || !complete)
+            continue;
+        vats->addVat(new Vat(tr("TVA %1%").arg(twoDecimals(rate.raw())), QString(QChar(64 + group)),
+                             QString::number(group), false, vats));
+    }
+    return vats;
+}
+
+PayMethods* Tremol::MakePayMethodsFromInfo(QList<QString> fields)
+{
+    qDebug() << "Tremol payment methods info received" << "fields=" << fields.size();
+    const QString defaults[9] = {tr("Numerar"),          tr("Card"),         tr("Avans in numerar"),
+                                 tr("Tichete valorice"), tr("Tichete masa"), tr("Voucher"),
+                                 tr("Credit"),           tr("OP"),           tr("Plata online")};
+    auto* methods = new PayMethods();
+    for (int i = 0; i < 9; ++i) {
+        QString name = i < fields.size() ? fields.at(i).trimmed() : QString();
+        if (name.isEmpty())
+            name = defaults[i];
+        methods->addPayMethod(new PayMethod(name, i, QString::number(i), false, i == 0, methods));
+    }
+    return methods;
+}
+
+// ---- barcode capability
+
+bool Tremol::prepareBarcodeCapability(bool billHasBarcode)
+{
+    if (!billHasBarcode || m_barcodeCapability != 2)
+        return true;
+    setBarcodeUnsupportedError();
+    return false;
+}
+
+void Tremol::updateBarcodeCapability(const QString& replyText)
+{
+    static const QRegularExpression fiscalPrinterModel(QStringLiteral("(^|[^A-Z0-9])FP(?:[-_\\s]?\\d)"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+    m_modelName = replyText.section(m_separator, 0, 0).trimmed();
+    m_barcodeCapability = fiscalPrinterModel.match(m_modelName).hasMatch() ? 1 : 2;
+    if (tremolFrameDumpEnabled())
+        qDebug().noquote() << "[TREMOL_CAPABILITIES] model=" << m_modelName << "barcode="
+                           << (m_barcodeCapability == 1 ? "true" : "false");
+}
+
+void Tremol::setBarcodeUnsupportedError()
+{
+    m_status.hasErrors = true;
+    m_status.error = FPCommunicationError::Validation;
+    if (!m_modelName.isEmpty())
+        m_status.errors = QStringList{tr("Modelul Tremol %1 nu suporta tiparirea codurilor de bare prin comanda CB. "
+                                         "Codul de bare nu a fost trimis imprimantei.")
+                                          .arg(m_modelName)};
+    else
+        m_status.errors = QStringList{tr("Nu s-a putut identifica modelul Tremol. Tiparirea codurilor de bare a fost "
+                                         "oprita pentru a evita raportarea falsa a operatiei ca reusita.")};
+}
+
+// ---- link engine
+
+void Tremol::print()
+{
+    if (m_commands.isEmpty()) {
+        if (!m_validationWarnings.isEmpty()) {
+            m_status.hasWarnings = true;
+            m_status.warnings = m_validationWarnings;
+            m_validationWarnings.clear();
+        }
+        setPrintStarted(false);
+        if (m_connectionKind == 2)
+            scheduleLanIdleDisconnect();
+        emit printCompleted(m_status, m_printerName, m_requestId);
+        m_requestId = -1;
+        return;
+    }
+    m_savedCommands.clear();
+    if (!m_printStarted) {
+        m_busyPingCount = 0;
+        m_timeoutPingCount = 0;
+        ++m_runSerial;
+        setPrintStarted(true);
+        emit printBegin();
+    }
+    const CommandEntry entry = m_commands.takeFirst();
+    m_currentCommand = entry.isEmpty() ? PING : entry.constBegin().key();
+    m_currentData = entry.isEmpty() ? QString() : entry.constBegin().value();
+    getConnectionStatus();
+}
+
+int Tremol::getNextSequence()
+{
+    m_sequence = m_sequence >= 159 ? 32 : m_sequence + 1;
+    return m_sequence;
+}
+
+QIODevice* Tremol::transport() const
+{
+    switch (m_connectionKind) {
+    case 1: return m_serialPort.data();
+    case 2: return m_tcpSocket.data();
+    case 3: return m_bluetoothSocket.data();
+    default: return nullptr;
+    }
+}
+
+void Tremol::startResponseTimer()
+{
+    if (m_responseTimer)
+        m_responseTimer->start(m_currentCommand == PING ? m_timing.pingTimeoutMs : m_responseTimeout);
+}
+
+bool Tremol::writeCommand(Command command, QString data)
+{
+    QByteArray bytes;
+    if (command == PING) {
+        bytes = QByteArray(1, '\x09');
+    } else if (command == RAW_LINE) {
+        bytes = TremolProtocol::encodeText(m_lanInfo.password) + QByteArray("\x0A\x09");
+    } else {
+        bytes = TremolProtocol::encodeCommand(uchar(getNextSequence()), uchar(command), data);
+        if (bytes.isEmpty()) {
+            m_replyCode = 24;
+            qWarning().noquote() << tr("Comanda Tremol nu poate fi codificata; datele sunt prea lungi sau comanda "
+                                       "este invalida.");
+            return false;
+        }
+    }
+
+    m_lastReplyWasAck = false;
+    m_lastReplyWasStatus = false;
+    m_lastFrame = bytes;
+    m_bytesWritten = 0;
+    m_rxBuffer.clear();
+    m_replyBytes.clear();
+    m_replyText = QString();
+    m_replyCode = 0;
+
+    if (tremolFrameDumpEnabled()) {
+        if (command == RAW_LINE)
+            qDebug().noquote() << "[TREMOL_FRAME_DUMP] tx=" << QStringLiteral("<password %1 bytes>|0a|09")
+                                                                  .arg(bytes.size() - 2);
+        else
+            qDebug().noquote() << "[TREMOL_FRAME_DUMP] tx=" << tremolDumpHex(bytes);
+    }
+
+    QIODevice* device = transport();
+    if (!device || !device->isOpen()) {
+        m_replyCode = 24;
+        return false;
+    }
+    qint64 offset = 0;
+    while (offset < bytes.size()) {
+        const qint64 written = device->write(bytes.constData() + offset, bytes.size() - offset);
+        if (written <= 0) {
+            m_replyCode = 24;
+            return false;
+        }
+        offset += written;
+    }
+    m_commandClock.start();
+    startResponseTimer();
+    return true;
+}
+
+void Tremol::handleBytesWritten(qint64 bytes)
+{
+    m_bytesWritten += bytes;
+    // Only a wait in progress is restarted; a reply already taken has stopped it for good.
+    if (m_bytesWritten >= m_lastFrame.size() && m_responseTimer && m_responseTimer->isActive())
+        startResponseTimer();
+}
+
+void Tremol::handleReadyRead()
+{
+    QIODevice* device = transport();
+    if (!device)
+        return;
+    const QByteArray chunk = device->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (tremolFrameDumpEnabled())
+        qDebug().noquote() << "[TREMOL_FRAME_DUMP] rx=" << tremolDumpHex(chunk);
+    // Nothing is awaited between runs.
+    if (!m_printStarted)
+        return;
+    m_rxBuffer.append(chunk);
+    m_timeoutPingCount = 0;
+    if (m_rxBuffer.size() > kMaxReplyBuffer) {
+        qWarning() << "Tremol protocol error:" << "reply buffer over" << kMaxReplyBuffer << "bytes";
+        m_replyCode = 21;
+        if (m_responseTimer)
+            m_responseTimer->stop();
+        getCommErrorStatus();
+        return;
+    }
+
+    for (;;) {
+        const TremolProtocol::Response response = TremolProtocol::takeResponse(m_rxBuffer);
+        switch (response.kind) {
+        case TremolProtocol::ResponseKind::None:
+            return;
+        case TremolProtocol::ResponseKind::ProtocolError:
+            qWarning().noquote() << "Tremol protocol error:" << response.message;
+            m_replyCode = 21;
+            if (m_responseTimer)
+                m_responseTimer->stop();
+            getCommErrorStatus();
+            return;
+        case TremolProtocol::ResponseKind::Ack:
+            if (response.sequence != (m_sequence & 0xFF)) {
+                m_replyCode = 21;
+                if (m_responseTimer)
+                    m_responseTimer->stop();
+                getCommErrorStatus();
+                return;
+            }
+            if (m_responseTimer)
+                m_responseTimer->stop();
+            m_replyCode = 6;
+            m_lastReplyWasAck = true;
+            m_lastReplyWasStatus = false;
+            m_replyBytes.clear();
+            m_replyBytes.append(char(response.printerErrorChar));
+            m_replyBytes.append(char(response.commandErrorChar));
+            m_replyText = QString();
+            getErrorStatus();
+            return;
+        case TremolProtocol::ResponseKind::Data:
+            if (m_responseTimer)
+                m_responseTimer->stop();
+            if (response.sequence != (m_sequence & 0xFF) || response.command != (m_currentCommand & 0xFF)) {
+                m_replyCode = 21;
+                getCommErrorStatus();
+                return;
+            }
+            m_lastReplyWasAck = false;
+            m_replyCode = 6;
+            m_lastReplyWasStatus = m_currentCommand == READ_STATUS;
+            m_replyText = TremolProtocol::decodeText(response.data);
+            m_replyBytes = m_lastReplyWasStatus ? response.data : QByteArray();
+            if (m_lastReplyWasStatus && response.data.size() < 6) {
+                m_replyCode = 21;
+                getCommErrorStatus();
+                return;
+            }
+            getErrorStatus();
+            return;
+        case TremolProtocol::ResponseKind::SingleByte:
+            break;
+        }
+
+        const uchar byte = response.leadByte;
+        m_replyCode = byte;
+        switch (byte) {
+        case 0x0E:
+        case 0x16:
+            // Still working: the wait is extended, but never past the overall limit of one command.
+            if (m_commandClock.isValid() && m_commandClock.elapsed() >= m_timing.replyLimitMs) {
+                if (m_responseTimer)
+                    m_responseTimer->stop();
+                m_replyCode = 0;
+                getCommErrorStatus();
+                return;
+            }
+            if (m_responseTimer)
+                m_responseTimer->start(m_responseTimeout);
+            continue;
+        case 0x40:
+            m_busyPingCount = 0;
+            if (m_responseTimer)
+                m_responseTimer->stop();
+            m_lastReplyWasAck = false;
+            m_lastReplyWasStatus = false;
+            m_replyBytes.clear();
+            m_replyText = QString();
+            getErrorStatus();
+            return;
+        case 0x41:
+            ++m_busyPingCount;
+            if (m_busyPingCount > 300) {
+                if (m_responseTimer)
+                    m_responseTimer->stop();
+                getCommErrorStatus();
+                return;
+            }
+            // A busy answer to a framed command gets no re-ping: the reply timer ends such a run.
+            if (m_currentCommand == PING) {
+                if (m_responseTimer)
+                    m_responseTimer->stop();
+                const quint64 run = m_runSerial;
+                QTimer::singleShot(m_timing.busyRepingMs, this, [this, run] {
+                    if (!m_printStarted || m_runSerial != run || m_currentCommand != PING)
+                        return;
+                    if (!writeCommand(PING, QString()))
+                        getCommErrorStatus();
+                });
+            }
+            return;
+        case 0x50:
+            if (m_responseTimer)
+                m_responseTimer->stop();
+            // A frame refused for want of the password was not carried out: it goes again after the line.
+            if (m_currentCommand != PING && m_currentCommand != RAW_LINE) {
+                m_commands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
+                m_currentCommand = PING;
+                m_currentData.clear();
+            }
+            m_commands.prepend(CommandEntry{{RAW_LINE, QString()}});
+            getErrorStatus();
+            return;
+        default:
+            if (m_responseTimer)
+                m_responseTimer->stop();
+            getCommErrorStatus();
+            return;
+        }
+    }
+}
+
+void Tremol::handleTimeout()
+{
+    if (m_responseTimer)
+        m_responseTimer->stop();
+    if (!m_printStarted)
+        return;
+    if (m_currentCommand == PING && m_timeoutPingCount < 3) {
+        ++m_timeoutPingCount;
+        if (!writeCommand(PING, QString()))
+            getCommErrorStatus();
+        return;
+    }
+    m_replyCode = 0;
+    getCommErrorStatus();
+}
+
+// ---- reply decoding
+
+void Tremol::getErrorStatus()
+{
+    if (tremolFrameDumpEnabled())
+        qDebug().noquote() << "Tremol response for command" << hexByte(m_currentCommand) << "dataBytes="
+                           << TremolProtocol::encodeText(m_replyText).size();
+    m_status.reset();
+
+    if (m_lastReplyWasStatus) {
+        const char byte2 = m_replyBytes.size() > 2 ? m_replyBytes.at(2) : '\0';
+        if (TremolStatusMessage::getStatusBit(&byte2, 1))
+            m_status.receiptState = 2;
+        else if (TremolStatusMessage::getStatusBit(&byte2, 0))
+            m_status.receiptState = 3;
+        else
+            m_status.receiptState = 1;
+        QStringList errors;
+        QStringList warnings;
+        if (TremolStatusMessage::GetError(m_replyBytes, errors, warnings)) {
+            m_status.hasErrors = true;
+            m_status.errors = errors;
+            m_status.error = FPCommunicationError::DeviceNak;
+        }
+        if (!warnings.isEmpty()) {
+            m_status.hasWarnings = true;
+            m_status.warnings = warnings;
+        }
+    }
+
+    if (m_lastReplyWasAck && m_replyBytes.size() >= 2) {
+        const char condition = m_replyBytes.at(0);
+        const char command = m_replyBytes.at(1);
+        if (condition != '0') {
+            m_status.hasErrors = true;
+            m_status.errors.append(TremolErrors::printerConditionText(condition));
+            if (condition == '1') {
+                m_status.paperOut = true;
+                m_status.error = FPCommunicationError::PaperOut;
+            } else {
+                m_status.error = FPCommunicationError::DeviceNak;
+                if (condition == '4')
+                    m_status.receiptState = 2;
+                else if (condition == '6')
+                    m_status.receiptState = 3;
+            }
+        }
+        if (command != '0') {
+            m_status.hasErrors = true;
+            m_status.errors.append(TremolErrors::commandErrorText(command));
+            m_status.error = FPCommunicationError::DeviceNak;
+        }
+    }
+
+    bool runStopped = false;
+    switch (m_currentCommand) {
+    case READ_MODEL:
+        updateBarcodeCapability(m_replyText);
+        if (m_barcodeCapability == 2) {
+            setBarcodeUnsupportedError();
+            m_commands.clear();
+            m_savedCommands.clear();
+            runStopped = true;
+        }
+        break;
+    case CLOSE_FISCAL_RECEIPT: {
+        const QStringList fields = m_replyText.split(m_separator, Qt::KeepEmptyParts);
+        if (fields.size() >= 4) {
+            m_status.docNumber = fields.at(1);
+            m_status.zNumber = fields.at(2);
+            m_status.receiptNumber = fields.at(3);
+        }
+        break;
+    }
+    case READ_VAT_RATES: {
+        const QStringList fields = QString(m_replyText).remove(QLatin1Char('%')).split(m_separator, Qt::KeepEmptyParts);
+        if (fields.size() >= 6) {
+            m_status.info.append(QStringLiteral("TVA"));
+            m_status.info.append(fields.mid(0, 6));
+            m_status.hasInfo = true;
+        }
+        break;
+    }
+    case READ_PAYMENT_NAMES:
+        m_status.info = m_replyText.split(m_separator, Qt::KeepEmptyParts);
+        m_status.hasInfo = true;
+        break;
+    default:
+        break;
+    }
+
+    // Every refused command ends the run here, so that the next command's reply cannot hide the error.
+    if (m_status.hasErrors && !runStopped) {
+        m_savedCommands = m_commands;
+        m_savedCommands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
+        m_commands.clear();
+    }
+
+    if (!m_status.hasErrors && m_currentCommand != PING && !m_commands.isEmpty()
+        && !m_commands.first().contains(PING))
+        m_commands.prepend(CommandEntry{{PING, QString()}});
+    print();
+}
+
+void Tremol::getCommErrorStatus()
+{
+    m_status.reset();
+    m_status.hasErrors = true;
+    m_status.error = FPCommunicationError::DeviceNak;
+    const TremolErrors::CommError failure = TremolErrors::commError(m_replyCode);
+    m_status.errors.append(failure.text);
+    m_status.error = failure.code;
+    if (failure.code == FPCommunicationError::PaperOut)
+        m_status.paperOut = true;
+
+    m_savedCommands = m_commands;
+    m_savedCommands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
+    m_commands.clear();
+    m_rxBuffer.clear();
+    if (m_responseTimer)
+        m_responseTimer->stop();
+    setPrintStarted(false);
+    resetLanSocket();
+    print();
+}
+
+// ---- connections
+
+void Tremol::getConnectionStatus()
+{
+    m_status.reset();
+    switch (m_connectionKind) {
+    case 1:
+        if (!m_serialPort) {
+            m_serialPort = new QSerialPort(this);
+            m_serialPort->setStopBits(static_cast<QSerialPort::StopBits>(m_serialInfo.stopBits));
+            m_serialPort->setDataBits(static_cast<QSerialPort::DataBits>(m_serialInfo.dataBits));
+            m_serialPort->setParity(static_cast<QSerialPort::Parity>(m_serialInfo.parity));
+            m_serialPort->setBaudRate(m_serialInfo.baudRate, QSerialPort::AllDirections);
+            m_serialPort->setPortName(m_serialInfo.portName);
+            if (!m_responseTimer) {
+                m_responseTimer = new QTimer(this);
+                m_responseTimer->setSingleShot(true);
+                connect(m_responseTimer, &QTimer::timeout, this, &Tremol::handleTimeout);
+            }
+            connect(m_serialPort, &QSerialPort::errorOccurred, this, &Tremol::handleSerialError);
+            connect(m_serialPort, &QSerialPort::bytesWritten, this, &Tremol::handleBytesWritten);
+            connect(m_serialPort, &QSerialPort::readyRead, this, &Tremol::handleReadyRead);
+        }
+        if (m_serialPort->isOpen())
+            emit printerConnected(true);
+        else
+            openSerial();
+        return;
+    case 2:
+        ++m_lanGeneration;
+        if (!m_tcpSocket) {
+            m_tcpSocket = new QTcpSocket(this);
+            m_tcpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+            if (!m_responseTimer) {
+                m_responseTimer = new QTimer(this);
+                m_responseTimer->setSingleShot(true);
+                connect(m_responseTimer, &QTimer::timeout, this, &Tremol::handleTimeout);
+            }
+            connect(m_tcpSocket, &QTcpSocket::errorOccurred, this, &Tremol::handleSocketError);
+            connect(m_tcpSocket, &QTcpSocket::bytesWritten, this, &Tremol::handleBytesWritten);
+            connect(m_tcpSocket, &QTcpSocket::readyRead, this, &Tremol::handleReadyRead);
+            connect(m_tcpSocket, &QTcpSocket::connected, this, [this] {
+                if (m_connectTimer)
+                    m_connectTimer->stop();
+                if (m_printStarted)
+                    emit printerConnected(true);
+            });
+        }
+        if (m_tcpSocket->state() == QAbstractSocket::ConnectedState)
+            emit printerConnected(true);
+        else
+            startConnectSocketAttempts();
+        return;
+    case 3: {
+        if (!m_bluetoothSocket) {
+            m_bluetoothSocket = new QBluetoothSocket(QBluetoothServiceInfo::RfcommProtocol, this);
+            if (!m_responseTimer) {
+                m_responseTimer = new QTimer(this);
+                m_responseTimer->setSingleShot(true);
+                connect(m_responseTimer, &QTimer::timeout, this, &Tremol::handleTimeout);
+            }
+            connect(m_bluetoothSocket, &QBluetoothSocket::errorOccurred, this, &Tremol::handleBluetoothSocketError);
+            connect(m_bluetoothSocket, &QBluetoothSocket::bytesWritten, this, &Tremol::handleBytesWritten);
+            connect(m_bluetoothSocket, &QBluetoothSocket::readyRead, this, &Tremol::handleReadyRead);
+            connect(m_bluetoothSocket, &QBluetoothSocket::connected, this, [this] {
+                if (m_printStarted)
+                    emit printerConnected(true);
+            });
+        }
+        const QBluetoothSocket::SocketState state = m_bluetoothSocket->state();
+        if (state == QBluetoothSocket::SocketState::ConnectedState) {
+            emit printerConnected(true);
+            return;
+        }
+        if (state != QBluetoothSocket::SocketState::UnconnectedState)
+            return;
+        const quint64 run = m_runSerial;
+        QTimer::singleShot(m_responseTimeout, this, [this, run] {
+            if (!m_printStarted || m_runSerial != run || !m_bluetoothSocket
+                || m_bluetoothSocket->state() == QBluetoothSocket::SocketState::ConnectedState)
+                return;
+            m_replyCode = 24;
+            m_bluetoothSocket->abort();
+            emit printerConnected(false);
+        });
+        m_bluetoothSocket->connectToService(QBluetoothAddress(m_bluetoothInfo.address.trimmed()),
+                                            QBluetoothUuid(QUuid::fromString(m_bluetoothInfo.uuid.trimmed())),
+                                            QIODevice::ReadWrite);
+        return;
+    }
+    default:
+        emit printerConnected(false);
+        return;
+    }
+}
+
+void Tremol::onPrinterConnected(bool connected)
+{
+    // Outside a run nothing waits for the link; a late signal must not start or fail anything.
+    if (!m_printStarted)
+        return;
+    if (!connected) {
+        getCommErrorStatus();
+        return;
+    }
+    if (!writeCommand(m_currentCommand, m_currentData))
+        getCommErrorStatus();
+}
+
+void Tremol::openSerial()
+{
+    if (!m_serialPort) {
+        m_replyCode = 24;
+        emit printerConnected(false);
+        return;
+    }
+    if (m_serialPort->open(QIODevice::ReadWrite)) {
+        m_serialPort->setDataTerminalReady(m_serialInfo.dataTerminalReady);
+        m_serialPort->setRequestToSend(m_serialInfo.requestToSend);
+        emit printerConnected(true);
+        return;
+    }
+    m_replyCode = 24;
+    emit printerConnected(false);
+}
+
+void Tremol::openSocket()
+{
+    if (m_tcpSocket)
+        m_tcpSocket->connectToHost(m_lanInfo.host, quint16(m_lanInfo.port), QIODevice::ReadWrite,
+                                   QAbstractSocket::AnyIPProtocol);
+}
+
+void Tremol::startConnectSocketAttempts()
+{
+    if (!m_tcpSocket) {
+        emit printerConnected(false);
+        return;
+    }
+    if (!m_connectTimer) {
+        m_connectTimer = new QTimer(this);
+        m_connectTimer->setSingleShot(true);
+        connect(m_connectTimer, &QTimer::timeout, this, [this] {
+            if (!m_printStarted)
+                return;
+            if (!m_tcpSocket) {
+                emit printerConnected(false);
+                return;
+            }
+            if (m_tcpSocket->state() == QAbstractSocket::ConnectedState) {
+                emit printerConnected(true);
+                return;
+            }
+            m_tcpSocket->abort();
+            if (m_lanConnectAttempt < m_lanConnectAttemptLimit) {
+                ++m_lanConnectAttempt;
+                m_connectTimer->start();
+                openSocket();
+                return;
+            }
+            m_replyCode = 24;
+            emit printerConnected(false);
+        });
+    }
+    m_connectTimer->setInterval(m_responseTimeout);
+    m_lanConnectAttempt = 1;
+    m_tcpSocket->abort();
+    // Armed first: an error reported while connecting stops it again.
+    m_connectTimer->start();
+    openSocket();
+}
+
+void Tremol::resetLanSocket()
+{
+    if (m_connectionKind != 2)
+        return;
+    ++m_lanGeneration;
+    if (m_connectTimer)
+        m_connectTimer->stop();
+    if (m_responseTimer)
+        m_responseTimer->stop();
+    if (m_tcpSocket)
+        m_tcpSocket->abort();
+    m_lanConnectAttempt = 1;
+}
+
+void Tremol::abortLANConnectionAttempt()
+{
+    resetLanSocket();
+}
+
+void Tremol::scheduleLanIdleDisconnect()
+{
+    if (m_connectionKind != 2 || !m_tcpSocket)
+        return;
+    const uint generation = ++m_lanGeneration;
+    QTimer::singleShot(m_timing.lanIdleDisconnectMs, Qt::CoarseTimer, this, [this, generation] {
+        if (m_lanGeneration != generation || m_printStarted || !m_tcpSocket)
+            return;
+        m_tcpSocket->disconnectFromHost();
+        if (m_tcpSocket && m_tcpSocket->state() != QAbstractSocket::UnconnectedState) {
+            QTimer::singleShot(m_timing.lanAbortCheckMs, Qt::PreciseTimer, this, [this, generation] {
+                if (m_lanGeneration != generation || m_printStarted || !m_tcpSocket)
+                    return;
+                if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState)
+                    m_tcpSocket->abort();
+            });
+        }
+    });
+}
+
+void Tremol::handleSocketError(QAbstractSocket::SocketError error)
+{
+    qWarning() << "Tremol socket error" << QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
+    const bool active = m_printStarted;
+    m_replyCode = 24;
+    resetLanSocket();
+    if (active)
+        emit printerConnected(false);
+}
+
+void Tremol::handleBluetoothSocketError(QBluetoothSocket::SocketError error)
+{
+    qWarning() << "Tremol Bluetooth error"
+               << QMetaEnum::fromType<QBluetoothSocket::SocketError>().valueToKey(int(error));
+    if (!m_printStarted)
+        return;
+    m_replyCode = 24;
+    emit printerConnected(false);
+}
+
+void Tremol::handleSerialError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError || !m_serialPort)
+        return;
+    // An idle driver only lets the port go: there is no command whose failure could be continued later.
+    const bool active = m_printStarted;
+    m_replyCode = 24;
+    m_serialPort->close();
+    if (active)
+        emit printerConnected(false);
+}
+
+void Tremol::CloseConnection()
+{
+    m_commands.clear();
+    m_savedCommands.clear();
+    m_rxBuffer.clear();
+    m_lastFrame.clear();
+    m_replyBytes.clear();
+    m_replyText = QString();
+    m_printStarted = false;
+    m_bytesWritten = 0;
+    m_busyPingCount = 0;
+    ++m_runSerial;
+    ++m_lanGeneration;
+
+    for (QPointer<QTimer>* member : {&m_responseTimer, &m_connectTimer}) {
+        QTimer* timer = member->data();
+        *member = nullptr;
+        if (!timer)
+            continue;
+        timer->stop();
+        disconnect(timer, nullptr, this, nullptr);
+        timer->deleteLater();
+    }
+
+    if (QTcpSocket* socket = m_tcpSocket.data()) {
+        m_tcpSocket = nullptr;
+        disconnect(socket, nullptr, this, nullptr);
+        if (socket->isOpen()) {
+            socket->abort();
+            socket->close();
+        }
+        socket->deleteLater();
+    }
+    if (QBluetoothSocket* socket = m_bluetoothSocket.data()) {
+        m_bluetoothSocket = nullptr;
+        disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->close();
+        socket->deleteLater();
+    }
+    if (QSerialPort* port = m_serialPort.data()) {
+        m_serialPort = nullptr;
+        disconnect(port, nullptr, this, nullptr);
+        if (port->isOpen()) {
+            port->readAll();
+            port->clear(QSerialPort::AllDirections);
+            port->close();
+        }
+        port->deleteLater();
+    }
+}
+
+} // namespace QOrvaneFiscalPrinter
