@@ -213,6 +213,28 @@ private slots:
         }
     }
 
+    // A reply that keeps coming past the largest frame LEN can announce is a malformed reply.
+    void overlongReplyIsMalformed()
+    {
+        QObject owner;
+        Datecs d(QStringLiteral("O"), SerialConnectionInfo{QStringLiteral("/nonexistent/ttyO"), 115200, 8, 0, 1, false, false},
+                 48, &owner);
+        QSignalSpy spy(&d, &Datecs::printCompleted);
+        d.m_currentCommand = Datecs::READ_STATUS;
+        d.m_currentFrame = QByteArray("held");
+        d.m_frameAttempt = 3; // the last transmission: no retry follows
+        d.m_awaitingReply = true;
+        QByteArray endless("\x01");
+        endless.append(QByteArray(5000, 'x'));
+        d.processIncomingBytes(endless);
+        QCOMPARE(spy.count(), 1);
+        const FPCommunicationStatus s = spy.at(0).at(0).value<FPCommunicationStatus>();
+        QCOMPARE(s.error, FPCommunicationError::MalformedResponse);
+        QVERIFY2(s.errors.first().startsWith(QStringLiteral("Raspuns Datecs malformat: ")), qPrintable(s.errors.first()));
+        QVERIFY(d.m_rxFrame.size() <= 4096);
+        QVERIFY(!d.m_responseTimer->isActive());
+    }
+
     void vatModel()
     {
         Unlinked u;
