@@ -257,8 +257,8 @@ void Datecs::processIncomingBytes(const QByteArray& bytes)
                     m_statusPolls += 1;
                     logStatusPollSummaryIfDue();
                 }
-                qInfo() << "[DATECS_FRAME]"
-                        << (m_frameAttempt >= 2 ? "state=recovered" : "state=completed") << "printer=" << m_printerName
+                qInfo() << "[DATECS_FRAME]" << "state=" << (m_frameAttempt >= 2 ? "recovered" : "completed")
+                        << "printer=" << m_printerName
                         << "requestId=" << m_requestId << "command=" << command << "sequence=" << m_sequence
                         << "attempt=" << m_frameAttempt << "durationMs=" << duration << "dataBytes=" << reply.data.size()
                         << "status=" << hexJoined(m_statusBytes) << "frameBytes=" << m_rxFrame.size();
