@@ -145,7 +145,7 @@ void queueReceipt(Partner* d, bool withFinalPayment)
 
 } // namespace
 
-class TestPartnerEmulator : public QObject
+class TestPartnerEndToEnd : public QObject
 {
     Q_OBJECT
 
@@ -168,7 +168,7 @@ private slots:
     void statusResendsAndPaymentDoesNot();
 };
 
-void TestPartnerEmulator::statusAndReports()
+void TestPartnerEndToEnd::statusAndReports()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -205,7 +205,7 @@ void TestPartnerEmulator::statusAndReports()
         QVERIFY2(rig.http->requestErrors().isEmpty(), qPrintable(rig.http->requestErrors().join('|')));
 }
 
-void TestPartnerEmulator::cashInAndOut()
+void TestPartnerEndToEnd::cashInAndOut()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -230,7 +230,7 @@ void TestPartnerEmulator::cashInAndOut()
     QCOMPARE(rig.received().size(), 4);
 }
 
-void TestPartnerEmulator::receiptCancelAndClose()
+void TestPartnerEndToEnd::receiptCancelAndClose()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -254,7 +254,7 @@ void TestPartnerEmulator::receiptCancelAndClose()
     QCOMPARE(rig.receivedEntries("P").last().payload, QByteArray(R"({"mode":3})"));
 }
 
-void TestPartnerEmulator::deviceErrorsAndPaperOut()
+void TestPartnerEndToEnd::deviceErrorsAndPaperOut()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -296,7 +296,7 @@ void TestPartnerEmulator::deviceErrorsAndPaperOut()
     QCOMPARE(rig.received().size(), before);
 }
 
-void TestPartnerEmulator::finalPaymentCheck()
+void TestPartnerEndToEnd::finalPaymentCheck()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -319,7 +319,7 @@ void TestPartnerEmulator::finalPaymentCheck()
     QCOMPARE(status.errors, QStringList{QStringLiteral("Nu exista nicio comanda Partner care poate fi continuata.")});
 }
 
-void TestPartnerEmulator::hidDrainsStaleReportsAndOpensOnce()
+void TestPartnerEndToEnd::hidDrainsStaleReportsAndOpensOnce()
 {
     Rig rig(Link::Hid);
     QVERIFY(rig.ready());
@@ -338,7 +338,7 @@ void TestPartnerEmulator::hidDrainsStaleReportsAndOpensOnce()
     QCOMPARE(rig.hid->callCount(QStringLiteral("countDevices")), 0);
 }
 
-void TestPartnerEmulator::transportFaults_data()
+void TestPartnerEndToEnd::transportFaults_data()
 {
     QTest::addColumn<int>("link");
     QTest::addColumn<QString>("key");
@@ -421,7 +421,7 @@ void TestPartnerEmulator::transportFaults_data()
     QTest::newRow("http kept open") << http << V << "keepOpen" << QVariantMap() << 0 << QString();
 }
 
-void TestPartnerEmulator::transportFaults()
+void TestPartnerEndToEnd::transportFaults()
 {
     QFETCH(int, link);
     QFETCH(QString, key);
@@ -459,7 +459,7 @@ void TestPartnerEmulator::transportFaults()
     QCOMPARE(status.info.contains(uncertainInfo), code == 4 || code == 5 || code == 6);
 }
 
-void TestPartnerEmulator::statusResendsAndPaymentDoesNot()
+void TestPartnerEndToEnd::statusResendsAndPaymentDoesNot()
 {
     QFETCH(int, link);
     const int timeout = 150;
@@ -494,5 +494,5 @@ void TestPartnerEmulator::statusResendsAndPaymentDoesNot()
     QVERIFY(rig.driver->m_resultUncertain);
 }
 
-QTEST_GUILESS_MAIN(TestPartnerEmulator)
-#include "tst_partneremulator.moc"
+QTEST_GUILESS_MAIN(TestPartnerEndToEnd)
+#include "tst_partnerendtoend.moc"
