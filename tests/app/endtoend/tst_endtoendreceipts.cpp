@@ -54,6 +54,7 @@ private slots:
     void datecsOverPty();
     void tremolOverTcp();
     void partnerOverHttp();
+    void closeWhileCancellationReceiverResubmits();
 
 private:
     Result expectOneAnswer(Answers& answers, int id);
@@ -222,6 +223,43 @@ void EndToEndReceiptsTest::partnerOverHttp()
     QCOMPARE(engine->state().fiscalReceiptNo, receiptsBefore + 1);
     QCOMPARE(engine->arrivals('S'), 1);
     QVERIFY2(http->requestErrors().isEmpty(), qPrintable(http->requestErrors().join(QLatin1Char('\n'))));
+    worker->CloseConnection();
+}
+
+void EndToEndReceiptsTest::closeWhileCancellationReceiverResubmits()
+{
+    // A status read that a synchronous receiver of the cancellation resubmits reaches the reopened
+    // device and is answered once.
+    QString slavePath;
+    QString error;
+    DatecsEmulator* emulator = DatecsEmulator::startOnPty(*m_emulatorThread, &slavePath, &error);
+    QVERIFY2(emulator, qPrintable(error));
+    const SerialConnectionInfo info{slavePath, 115200, 8, 0, 1, true, true};
+    std::unique_ptr<PrinterWorker> worker(
+        PrinterWorker::GetFiscalPrinter(QStringLiteral("Casa D"), FiscalPrinterType::DATECS, info, 48, nullptr));
+    Answers answers(worker.get());
+    QMetaObject::invokeMethod(
+        worker->executor,
+        [&worker] {
+            FiscalPrinter* printer = worker->state->printer;
+            QObject::connect(printer, &FiscalPrinter::printDone, printer,
+                             [printer](FPCommunicationStatus status, QString, int) {
+                                 if (status.error == FPCommunicationError::Cancelled)
+                                     printer->GetPrinterStatus(77);
+                             });
+        },
+        Qt::BlockingQueuedConnection);
+    worker->status(false, 76);
+    worker->CloseConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(answers.results.size(), 2, 20000);
+    QTest::qWait(50);
+    QCOMPARE(answers.results.size(), 2);
+    QCOMPARE(answers.results.at(0).id, 76);
+    QCOMPARE(answers.results.at(0).status.error, FPCommunicationError::Cancelled);
+    QCOMPARE(answers.results.at(1).id, 77);
+    QVERIFY2(!answers.results.at(1).status.hasErrors,
+             qPrintable(answers.results.at(1).status.errors.join(QLatin1Char('\n'))));
+    QVERIFY(emulator->executionCount("READ_STATUS") >= 1);
     worker->CloseConnection();
 }
 
