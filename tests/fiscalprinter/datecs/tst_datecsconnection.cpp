@@ -69,9 +69,10 @@ private slots:
         QCOMPARE(r.recovery->at(1), (QList<QVariant>{false, 11}));
         QCOMPARE(r.emulator->executionCount(QStringLiteral("REGISTER_SALE")), 4);
         QCOMPARE(r.emulator->executionCount(QStringLiteral("CLOSE_FISCAL_RECEIPT")), 1);
-        QCOMPARE(r.emulator->receipts().size(), 1);
+        const QList<DatecsEmulatorReceipt> receipts = r.emulator->receipts();
+        QCOMPARE(receipts.size(), 1);
         int sales = 0;
-        for (const DatecsEmulatorReceiptLine& line : r.emulator->receipts().first().lines)
+        for (const DatecsEmulatorReceiptLine& line : receipts.first().lines)
             sales += line.command == QLatin1String("REGISTER_SALE");
         QCOMPARE(sales, 4);
     }
