@@ -64,6 +64,7 @@ void PartnerEmulatorEngine::reset()
     m_fisMode = 1;
     m_paperOut = false;
     m_lastLineCents = 0;
+    m_lastLineReturn = false;
     m_subtotalSeen = false;
 }
 
@@ -82,7 +83,7 @@ PartnerEmulatorEngine::Exchange PartnerEmulatorEngine::exchange(quint8 command, 
 
     ex.fault = m_faults.take(letter(command), ex.attempt);
     const QString kind = ex.fault ? ex.fault->kind : QString();
-    const bool carryOut = !ex.fault || ex.fault->args.value(QStringLiteral("execute")).toBool();
+    const bool carryOut = !ex.fault || ex.fault->args.value(QStringLiteral("execute"), true).toBool();
 
     if (kind == QLatin1String("deviceError")) {
         const QVariant code = ex.fault->args.value(QStringLiteral("code"), 1);
@@ -221,6 +222,7 @@ QJsonObject PartnerEmulatorEngine::sale(const QJsonObject &in)
     ++m_state.itemCount;
     m_state.totalCents += type == QLatin1String("rtn") ? -line : line;
     m_lastLineCents = line;
+    m_lastLineReturn = type == QLatin1String("rtn");
     m_subtotalSeen = false;
     return err(0);
 }
@@ -235,6 +237,9 @@ QJsonObject PartnerEmulatorEngine::discount(const QJsonObject &in)
     const auto value = scaled(in.value(QStringLiteral("value")), 2);
     if (!value || type < 0 || type > 3)
         return err(14);
+    // A discount on a return line is printed but leaves the total alone.
+    if (!m_subtotalSeen && m_lastLineReturn)
+        return err(0);
     const qint64 base = m_subtotalSeen ? m_state.totalCents : m_lastLineCents;
     qint64 change = 0;
     if (type == 0 || type == 1)

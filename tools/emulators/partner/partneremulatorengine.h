@@ -27,11 +27,11 @@
 // Device kinds, handled here:
 //   "deviceError"  the reply {"err": args["code"]} (a number, or a string when args["asText"] is true);
 //                  nothing is carried out
-//   "reply"        args["body"] (QByteArray) is sent instead of the reply: malformed replies, odd keys;
-//                  the command is carried out when args["execute"] is true
+//   "reply"        args["body"] (QByteArray) is sent instead of the reply: malformed replies, odd keys
 //   "dropKey"      the normal reply without the key args["key"]
 // Every other kind belongs to the transport front (see PartnerEmulatorSerial, PartnerEmulatorHttp,
-// PartnerEmulatorHid); for those the command is carried out only when args["execute"] is true.
+// PartnerEmulatorHid). Except for "deviceError" the command is carried out, as a printer does with a
+// frame it read; args["execute"] false makes it a command lost on the way in.
 //
 // Every public function may be called from any thread.
 class PartnerEmulatorEngine
@@ -101,5 +101,6 @@ private:
     QJsonValue m_fisMode;
     bool m_paperOut = false;
     qint64 m_lastLineCents = 0;
+    bool m_lastLineReturn = false;
     bool m_subtotalSeen = false;
 };

@@ -117,6 +117,12 @@ int PartnerEmulatorHid::write(Handle device, const unsigned char *data, std::siz
         m_badFrame = true;
     } else {
         m_frame.append(report.mid(4, chunk));
+        if (m_frame.size() > MaxFrameBytes) {
+            m_layoutErrors.append(QStringLiteral("frame longer than %1 bytes").arg(MaxFrameBytes));
+            m_frame.clear();
+            m_nextIndex = 0;
+            return int(length);
+        }
     }
     if (index == 0xFF || !problem.isEmpty()) {
         if (index == 0xFF)

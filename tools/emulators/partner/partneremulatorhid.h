@@ -48,6 +48,8 @@ public:
     void queueInputReport(const QByteArray &report);
     // Cuts a reply frame into input reports.
     static QList<QByteArray> inputReports(const QByteArray &frame);
+    // A frame that grows beyond this without its last report is dropped.
+    static constexpr int MaxFrameBytes = 4096;
 
     FaultScript &faults() { return m_faults; }
     PartnerEmulatorEngine &engine() const { return *m_engine; }

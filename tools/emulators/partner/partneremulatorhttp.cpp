@@ -101,10 +101,9 @@ void PartnerEmulatorHttp::onPeerConnected()
 
 void PartnerEmulatorHttp::onReceived(const QByteArray &bytes)
 {
-    if (m_answered) {
-        refuse(0, QStringLiteral("bytes after the request"));
+    // The rest of a refused request, or bytes after an answered one, are not looked at.
+    if (m_answered)
         return;
-    }
     m_buffer.append(bytes);
     if (m_buffer.size() > MaxRequestBytes) {
         refuse(413, QStringLiteral("request too large"));

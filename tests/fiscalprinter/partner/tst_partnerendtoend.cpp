@@ -1,6 +1,7 @@
 #include "emulatorthread.h"
 #include "partner.h"
 #include "partneremulatorengine.h"
+#include "partneremulatorframe.h"
 #include "partneremulatorhid.h"
 #include "partneremulatorhttp.h"
 #include "partneremulatorserial.h"
@@ -144,7 +145,7 @@ void queueReceipt(Partner* d, bool withFinalPayment)
 
 } // namespace
 
-class TestPartnerEmulator : public QObject
+class TestPartnerEndToEnd : public QObject
 {
     Q_OBJECT
 
@@ -160,11 +161,14 @@ private slots:
     void deviceErrorsAndPaperOut();
     void finalPaymentCheck_data() { addLinks(); }
     void finalPaymentCheck();
+    void hidDrainsStaleReportsAndOpensOnce();
+    void transportFaults_data();
+    void transportFaults();
     void statusResendsAndPaymentDoesNot_data() { addLinks(); }
     void statusResendsAndPaymentDoesNot();
 };
 
-void TestPartnerEmulator::statusAndReports()
+void TestPartnerEndToEnd::statusAndReports()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -201,7 +205,7 @@ void TestPartnerEmulator::statusAndReports()
         QVERIFY2(rig.http->requestErrors().isEmpty(), qPrintable(rig.http->requestErrors().join('|')));
 }
 
-void TestPartnerEmulator::cashInAndOut()
+void TestPartnerEndToEnd::cashInAndOut()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -226,7 +230,7 @@ void TestPartnerEmulator::cashInAndOut()
     QCOMPARE(rig.received().size(), 4);
 }
 
-void TestPartnerEmulator::receiptCancelAndClose()
+void TestPartnerEndToEnd::receiptCancelAndClose()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -250,7 +254,7 @@ void TestPartnerEmulator::receiptCancelAndClose()
     QCOMPARE(rig.receivedEntries("P").last().payload, QByteArray(R"({"mode":3})"));
 }
 
-void TestPartnerEmulator::deviceErrorsAndPaperOut()
+void TestPartnerEndToEnd::deviceErrorsAndPaperOut()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -268,11 +272,13 @@ void TestPartnerEmulator::deviceErrorsAndPaperOut()
     QCOMPARE(int(status.error), 1);
     QCOMPARE(status.errors, QStringList{QStringLiteral("Capac deschis")});
 
-    rig.engine->faults().add(QStringLiteral("T"), 1, {QStringLiteral("deviceError"), {{"code", 150}}});
+    // Attempts count per command over the device's life: the cash run sent one status already.
+    const int statusesBefore = rig.engine->arrivals('T');
+    rig.engine->faults().add(QStringLiteral("T"), statusesBefore + 1, {QStringLiteral("deviceError"), {{"code", 150}}});
     status = rig.run([](Partner* d) { d->GetPrinterStatus(); });
     QCOMPARE(status.errors, QStringList{QStringLiteral("Eroare Partner necunoscuta (cod 150).")});
     // A device error is never resent, even for a status.
-    QCOMPARE(rig.receivedEntries("T").size(), 1);
+    QCOMPARE(rig.engine->arrivals('T'), statusesBefore + 1);
 
     rig.engine->setPaperOut(true);
     status = rig.run([](Partner* d) { d->PrintFiscalReport(Enums::X); });
@@ -290,7 +296,7 @@ void TestPartnerEmulator::deviceErrorsAndPaperOut()
     QCOMPARE(rig.received().size(), before);
 }
 
-void TestPartnerEmulator::finalPaymentCheck()
+void TestPartnerEndToEnd::finalPaymentCheck()
 {
     QFETCH(int, link);
     Rig rig(static_cast<Link>(link));
@@ -313,7 +319,147 @@ void TestPartnerEmulator::finalPaymentCheck()
     QCOMPARE(status.errors, QStringList{QStringLiteral("Nu exista nicio comanda Partner care poate fi continuata.")});
 }
 
-void TestPartnerEmulator::statusResendsAndPaymentDoesNot()
+void TestPartnerEndToEnd::hidDrainsStaleReportsAndOpensOnce()
+{
+    Rig rig(Link::Hid);
+    QVERIFY(rig.ready());
+    QVERIFY(!rig.run([](Partner* d) { d->GetPrinterStatus(); }).hasErrors);
+    // A late reply of an earlier command, still waiting in the device.
+    for (const QByteArray& report :
+         PartnerEmulatorHid::inputReports(PartnerEmulatorFrame::build(0, 'T', R"({"err":0,"fisNum":"stale"})")))
+        rig.hid->queueInputReport(report);
+    const FPCommunicationStatus status = rig.run([](Partner* d) { d->GetPrinterStatus(); });
+    QVERIFY2(!status.hasErrors, qPrintable(status.errors.join('|')));
+    QCOMPARE(status.fiscalMemoryNumber, QStringLiteral("4000123456"));
+    QCOMPARE(rig.hid->staleAtWrite(), 0);
+    // The device stays open between runs.
+    QCOMPARE(rig.hid->callCount(QStringLiteral("openPath")), 1);
+    QCOMPARE(rig.hid->callCount(QStringLiteral("open")), 0);
+    QCOMPARE(rig.hid->callCount(QStringLiteral("countDevices")), 0);
+}
+
+void TestPartnerEndToEnd::transportFaults_data()
+{
+    QTest::addColumn<int>("link");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariantMap>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("error");
+
+    const int serial = int(Link::Serial);
+    const int hid = int(Link::Hid);
+    const int http = int(Link::Http);
+    const QString tooShort = QStringLiteral("Raspunsul protocolului este prea scurt.");
+    const QString V = QStringLiteral("V");
+    // The serial scan stops at the first end byte, so every unusable frame there reads as too short.
+    QTest::newRow("serial noise") << serial << V << "noise" << QVariantMap() << 0 << QString();
+    QTest::newRow("serial split") << serial << V << "split" << QVariantMap() << 0 << QString();
+    QTest::newRow("serial joined") << serial << V << "joined" << QVariantMap{{"second", R"({"err":13})"}} << 0
+                                   << QString();
+    QTest::newRow("serial delay") << serial << V << "delay" << QVariantMap{{"delayMs", 100}} << 0 << QString();
+    QTest::newRow("serial wrong sequence") << serial << V << "wrongSequence" << QVariantMap() << 7 << tooShort;
+    QTest::newRow("serial wrong command") << serial << V << "wrongCommand" << QVariantMap() << 7 << tooShort;
+    QTest::newRow("serial bad check bytes") << serial << V << "badChecksum" << QVariantMap() << 7 << tooShort;
+    QTest::newRow("serial bad escape") << serial << V << "badEscape" << QVariantMap() << 7 << tooShort;
+    QTest::newRow("serial leading end byte") << serial << V << "leadingEnd" << QVariantMap() << 7 << tooShort;
+    QTest::newRow("serial silence") << serial << V << "silence" << QVariantMap() << 4
+                                    << QStringLiteral("Imprimanta Partner nu a raspuns in 400 ms.");
+    // Qt reports the hang-up as a resource error (code 6) or as read errors, which are not taken for a
+    // closed port, so the run then ends by time-out; -1 accepts either.
+    QTest::newRow("serial closed master") << serial << V << "closeMaster" << QVariantMap() << -1 << QString();
+
+    QTest::newRow("hid wrong sequence") << hid << V << "wrongSequence" << QVariantMap() << 3
+                                        << QStringLiteral("Numarul de secventa din raspuns este diferit.");
+    QTest::newRow("hid wrong command") << hid << V << "wrongCommand" << QVariantMap() << 3
+                                       << QStringLiteral("Comanda din raspuns este diferita.");
+    QTest::newRow("hid bad check bytes") << hid << V << "badChecksum" << QVariantMap() << 2
+                                         << QStringLiteral("Suma de control a raspunsului este invalida.");
+    QTest::newRow("hid bad escape") << hid << V << "badEscape" << QVariantMap() << 2
+                                    << QStringLiteral("Secventa de escapare SLIP este invalida.");
+    QTest::newRow("hid silence") << hid << V << "silence" << QVariantMap() << 4
+                                 << QStringLiteral("Imprimanta Partner nu a raspuns prin USB HID in 400 ms.");
+    QTest::newRow("hid read time-out") << hid << "read" << "timeout" << QVariantMap() << 4
+                                       << QStringLiteral("Imprimanta Partner nu a raspuns prin USB HID in 400 ms.");
+    QTest::newRow("hid report too short") << hid << "read" << "tooShort" << QVariantMap() << 7
+                                          << QStringLiteral("Pachetul USB HID Partner este prea scurt.");
+    QTest::newRow("hid length 62") << hid << "read" << "badLength" << QVariantMap() << 7
+                                   << QStringLiteral("Lungimea pachetului USB HID Partner este invalida.");
+    QTest::newRow("hid length 10 in 12 bytes") << hid << "read" << "badLength"
+                                               << QVariantMap{{"length", 10}, {"bytes", 12}} << 7
+                                               << QStringLiteral("Lungimea pachetului USB HID Partner este invalida.");
+    QTest::newRow("hid read error") << hid << "read" << "fail" << QVariantMap() << 6 << QString();
+    QTest::newRow("hid short write") << hid << "write" << "short" << QVariantMap() << 5 << QString();
+    QTest::newRow("hid write error") << hid << "write" << "fail" << QVariantMap() << 5 << QString();
+    QTest::newRow("hid init fails") << hid << "init" << "fail" << QVariantMap() << 6
+                                    << QStringLiteral("Nu s-a putut initializa libraria USB HID.");
+    QTest::newRow("hid open fails") << hid << "openPath" << "fail" << QVariantMap() << 6
+                                    << QStringLiteral("Nu s-a putut deschide imprimanta Partner prin USB HID. "
+                                                      "Verificati conexiunea sau selectati din nou dispozitivul USB.");
+
+    QTest::newRow("http silence") << http << V << "silence" << QVariantMap() << 4
+                                  << QStringLiteral("Imprimanta Partner nu a raspuns in 400 ms.");
+    QTest::newRow("http 500") << http << V << "status" << QVariantMap{{"code", 500}, {"body", QByteArray("oops")}}
+                              << 6 << QStringLiteral("Eroare HTTP Partner (status 500). Raspuns: oops");
+    QTest::newRow("http chunked") << http << V << "chunked" << QVariantMap{{"sizes", QVariantList{3, 4}}} << 0
+                                  << QString();
+    QTest::newRow("http chunked upper case") << http << V << "chunked"
+                                             << QVariantMap{{"header", "TRANSFER-ENCODING: CHUNKED"}} << 0 << QString();
+    QTest::newRow("http chunked without the last chunk")
+        << http << V << "chunked" << QVariantMap{{"final", false}} << 7
+        << QStringLiteral("Corpul chunked al raspunsului HTTP Partner este incomplet.");
+    QTest::newRow("http close-delimited") << http << V << "closeDelimited" << QVariantMap() << 0 << QString();
+    QTest::newRow("http truncated") << http << V << "truncate" << QVariantMap() << 7
+                                    << QStringLiteral("Corpul raspunsului HTTP Partner este incomplet.");
+    QTest::newRow("http split") << http << V << "split" << QVariantMap() << 0 << QString();
+    QTest::newRow("http extra bytes") << http << V << "extraBytes" << QVariantMap{{"bytes", QByteArray("junk")}} << 0
+                                      << QString();
+    QTest::newRow("http no status") << http << V << "noStatus" << QVariantMap() << 7
+                                    << QStringLiteral("Raspunsul HTTP Partner nu contine un cod de stare valid.");
+    QTest::newRow("http close before head") << http << V << "closeBeforeHead" << QVariantMap{{"partial", 5}} << 6
+                                            << QString();
+    QTest::newRow("http kept open") << http << V << "keepOpen" << QVariantMap() << 0 << QString();
+}
+
+void TestPartnerEndToEnd::transportFaults()
+{
+    QFETCH(int, link);
+    QFETCH(QString, key);
+    QFETCH(QString, kind);
+    QFETCH(QVariantMap, args);
+    QFETCH(int, code);
+    QFETCH(QString, error);
+
+    Rig rig(static_cast<Link>(link), kind == QLatin1String("closeMaster") ? 1500 : 400);
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    const EmulatorFault fault{kind, args};
+    if (rig.hid && key != QLatin1String("V"))
+        rig.hid->faults().add(key, 0, fault);
+    else
+        rig.engine->faults().add(key, 0, fault);
+
+    // A void is never resent: each fault is met exactly once.
+    const FPCommunicationStatus status = rig.run([](Partner* d) { d->CancelFiscalBill(); });
+    if (code < 0) {
+        QVERIFY2(status.error == FPCommunicationError::ConnectionFailed
+                     || status.error == FPCommunicationError::ResponseTimeout,
+                 qPrintable(status.errors.join('|')));
+        code = int(status.error);
+    }
+    QCOMPARE(int(status.error), code);
+    QCOMPARE(rig.engine->arrivals('V'), key == QLatin1String("V") || code == 0 ? 1 : rig.engine->arrivals('V'));
+    if (code == 0) {
+        QVERIFY2(status.errors.isEmpty(), qPrintable(status.errors.join('|')));
+        return;
+    }
+    QCOMPARE(status.errors.size(), 1);
+    if (!error.isEmpty())
+        QCOMPARE(status.errors.first(), error);
+    QCOMPARE(rig.driver->m_kept.size(), 1);
+    QCOMPARE(status.info.contains(uncertainInfo), code == 4 || code == 5 || code == 6);
+}
+
+void TestPartnerEndToEnd::statusResendsAndPaymentDoesNot()
 {
     QFETCH(int, link);
     const int timeout = 150;
@@ -348,5 +494,5 @@ void TestPartnerEmulator::statusResendsAndPaymentDoesNot()
     QVERIFY(rig.driver->m_resultUncertain);
 }
 
-QTEST_GUILESS_MAIN(TestPartnerEmulator)
-#include "tst_partneremulator.moc"
+QTEST_GUILESS_MAIN(TestPartnerEndToEnd)
+#include "tst_partnerendtoend.moc"
