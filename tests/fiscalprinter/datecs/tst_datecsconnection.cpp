@@ -143,6 +143,24 @@ private slots:
         QVERIFY2(!again.hasErrors, qPrintable(again.errors.join('|')));
     }
 
+    // The printer drops the connection after doing the command: the driver reconnects, sends the
+    // same frame again and the device answers it from its cache.
+    void tcpDropMidRun()
+    {
+        DatecsRig r(DatecsRig::Tcp);
+        QVERIFY(r.ok());
+        r.driver->setTiming(fastTiming());
+        r.emulator->setFault(QStringLiteral("CASH_IN_OUT"), 1, QStringLiteral("drop"), {{"execute", true}});
+        r.driver->Monetar(dec::decimal<10>(9), QString());
+        const FPCommunicationStatus s = r.result();
+        QVERIFY2(!s.hasErrors, qPrintable(s.errors.join('|')));
+        QCOMPARE(r.emulator->executionCount(QStringLiteral("CASH_IN_OUT")), 1);
+        const QList<int> seqs = r.sequencesOf(QStringLiteral("CASH_IN_OUT"));
+        QCOMPARE(seqs.size(), 2);
+        QCOMPARE(seqs.at(0), seqs.at(1));
+        QCOMPARE(r.emulator->state().cashInCents, qint64(900));
+    }
+
     void wrongSerialPort()
     {
         QObject owner;

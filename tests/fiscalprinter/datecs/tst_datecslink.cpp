@@ -175,9 +175,20 @@ private slots:
             d->print();
             return r->result();
         };
+        d->m_protocolTracing = true;
+        QSignalSpy trace(d, &Datecs::protocolTrace);
         FPCommunicationStatus s = openReceipt();
         QVERIFY2(!s.hasErrors, qPrintable(s.errors.join('|')));
         QCOMPARE(int(s.receiptState), 2);
+        d->m_protocolTracing = false;
+        // The opening frame carries the operator's password: its bytes stay out of the trace.
+        QStringList hexOf;
+        for (const QList<QVariant>& args : trace) {
+            const QVariantMap e = args.at(0).toMap();
+            if (e.value("action") == QLatin1String("datecs.frame.tx"))
+                hexOf << e.value("command").toString() + QLatin1Char(e.contains("frame_hex") ? '+' : '-');
+        }
+        QCOMPARE(hexOf, (QStringList{"0x30-", "0x31+"}));
 
         d->CancelFiscalBill();
         s = r->result();

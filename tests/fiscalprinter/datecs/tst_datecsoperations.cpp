@@ -134,6 +134,85 @@ private slots:
         QCOMPARE(s.error, FPCommunicationError::NoError);
     }
 
+    void replies_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<bool>("zeroTotal");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("next");   // what print() was left to send
+        QTest::addColumn<int>("kept");           // entries kept for Continue
+        const QByteArray clean(8, '\x80');
+        QByteArray paperOut = clean;
+        paperOut[2] = char(0x81);
+        QByteArray unknownCommand = clean;
+        unknownCommand[0] = char(0x82);
+        const QString invalid = QStringLiteral("Raspuns comanda CURRENT_FISCAL invalid.");
+        QTest::newRow("ok") << int(Datecs::READ_STATUS) << QString() << "0\t" << clean << false << QStringList{} << 0
+                            << QStringList{QStringLiteral("0x38 ")} << 0;
+        QTest::newRow("unknown code") << int(Datecs::REGISTER_SALE) << "x\t" << "7\t" << clean << false
+                                      << QStringList{QStringLiteral("Cod eroare necunoscut: 7")} << 0 << QStringList{} << 2;
+        QTest::newRow("no code") << int(Datecs::READ_STATUS) << QString() << "abc" << clean << false
+                                 << QStringList{invalid} << 0 << QStringList{} << 2;
+        QTest::newRow("status bits win") << int(Datecs::READ_STATUS) << QString() << "-111066\t" << unknownCommand
+                                         << true << QStringList{QStringLiteral("Comandă necunoscută.")} << 0
+                                         << QStringList{} << 2;
+        QTest::newRow("zero-total void") << int(Datecs::CANCEL_FISCAL_RECEIPT) << QString() << "-111066\t" << clean
+                                         << true << QStringList{} << 0 << QStringList{QStringLiteral("0x38 ")} << 0;
+        QTest::newRow("paper out code 11") << int(Datecs::PRINT_BARCODE) << QString() << "-111548\t" << paperOut << false
+                                           << QStringList{QStringLiteral("S-a terminat rola.")} << 11 << QStringList{}
+                                           << 2;
+        QTest::newRow("Z without tab")
+            << int(Datecs::DAILY_REPORT) << "Z\t" << "0" << clean << false
+            << QStringList{QStringLiteral("Verificați numărul Z pe imprimantă înainte de a trimite alt raport Z; comanda "
+                                          "nu va fi reluată automat."),
+                           invalid, QStringLiteral("Raspuns Datecs malformat pentru raportul fiscal.")}
+            << 0 << QStringList{} << 0;
+        QTest::newRow("VAT eight fields") << int(Datecs::READ_VAT_RATES) << QString() << "0\t1\t2\t3\t4\t5\t6\t7" << clean
+                                          << false << QStringList{QStringLiteral("Raspuns Datecs malformat pentru cotele TVA.")}
+                                          << 0 << QStringList{} << 2;
+    }
+
+    // One judged reply; the queue behind it holds one CLOSE_FISCAL_RECEIPT.
+    void replies()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, payload);
+        QFETCH(QString, data);
+        QFETCH(QByteArray, status);
+        QFETCH(bool, zeroTotal);
+        QFETCH(QStringList, errors);
+        QFETCH(int, error);
+        QFETCH(QStringList, next);
+        QFETCH(int, kept);
+        Unlinked u;
+        Datecs& d = u.driver;
+        d.m_currentCommand = Datecs::Command(command);
+        d.m_currentPayload = payload;
+        d.m_responseData = data;
+        d.m_statusBytes = status;
+        d.m_zeroTotalBill = zeroTotal;
+        d.m_commands = {Datecs::CommandEntry{{Datecs::CLOSE_FISCAL_RECEIPT, QString()}}};
+        d.getErrorStatus();
+        if (next.isEmpty()) {
+            // The run ended at this reply.
+            QCOMPARE(u.spy.count(), 1);
+            const FPCommunicationStatus s = u.spy.at(0).at(0).value<FPCommunicationStatus>();
+            QCOMPARE(s.errors, errors);
+            QCOMPARE(s.hasErrors, !errors.isEmpty());
+            QCOMPARE(int(s.error), error);
+            QCOMPARE(d.m_continueCommands.size(), kept);
+        } else {
+            // The run goes on with the next command, which this driver cannot send.
+            QCOMPARE(u.spy.count(), 0);
+            QCOMPARE(Datecs::commandText(d.m_currentCommand) + QLatin1Char(' ') + d.m_currentPayload, next.first());
+            QVERIFY(d.m_commands.isEmpty());
+        }
+    }
+
     void vatModel()
     {
         Unlinked u;
