@@ -1,4 +1,5 @@
 #include "demoprinter.h"
+#include "receiptstep.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     bool ok = statusStep(printer);
     out() << '\n';
     ok = xReportStep(printer) && ok;
+    out() << '\n';
+    ok = fiscalReceiptStep(out()) && ok;
     out().flush();
     return ok ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "datecsemulator.h"
 #include "emulatorthread.h"
 #include "partneremulatorengine.h"
 #include "partneremulatorhttp.h"
@@ -50,11 +51,13 @@ class EndToEndReceiptsTest : public QObject
 private slots:
     void init();
     void cleanup();
+    void datecsOverPty();
     void tremolOverTcp();
     void partnerOverHttp();
+    void closeWhileCancellationReceiverResubmits();
 
 private:
-    void expectOneAnswer(Answers& answers, int id);
+    Result expectOneAnswer(Answers& answers, int id);
     EmulatorThread* m_emulatorThread = nullptr;
 };
 
@@ -71,17 +74,71 @@ void EndToEndReceiptsTest::cleanup()
     m_emulatorThread = nullptr;
 }
 
-void EndToEndReceiptsTest::expectOneAnswer(Answers& answers, int id)
+Result EndToEndReceiptsTest::expectOneAnswer(Answers& answers, int id)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.results.isEmpty(), 30000);
-    // Give a second answer of the same request the chance to show up.
-    QTest::qWait(50);
-    QCOMPARE(answers.results.size(), 1);
-    const Result& result = answers.results.first();
-    QCOMPARE(result.id, id);
-    QCOMPARE(result.thread, QThread::currentThread());
-    QVERIFY2(!result.status.hasErrors, qPrintable(result.status.errors.join(QLatin1Char('\n'))));
+    Result none;
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.results.isEmpty(), 30000);
+        // Give a second answer of the same request the chance to show up.
+        QTest::qWait(50);
+        QCOMPARE(answers.results.size(), 1);
+        const Result& result = answers.results.first();
+        QCOMPARE(result.id, id);
+        QCOMPARE(result.thread, QThread::currentThread());
+        QVERIFY2(!result.status.hasErrors, qPrintable(result.status.errors.join(QLatin1Char('\n'))));
+        none = result;
+    }();
     answers.results.clear();
+    return none;
+}
+
+void EndToEndReceiptsTest::datecsOverPty()
+{
+    QString slavePath;
+    QString error;
+    DatecsEmulator* emulator = DatecsEmulator::startOnPty(*m_emulatorThread, &slavePath, &error);
+    QVERIFY2(emulator, qPrintable(error));
+    const SerialConnectionInfo info{slavePath, 115200, 8, 0, 1, true, true};
+    std::unique_ptr<PrinterWorker> worker(
+        PrinterWorker::GetFiscalPrinter(QStringLiteral("Casa D"), FiscalPrinterType::DATECS, info, 48, nullptr));
+    Answers answers(worker.get());
+
+    QTest::ignoreMessage(QtDebugMsg, "Fiscal Printer -> Printing fiscal bill false");
+    {
+        ProducerFiscalReceipt receipt(QStringLiteral("1"), 0);
+        worker->PrintFiscalBill(receipt.bill, 11);
+        receipt.free();
+    }
+    const Result fiscal = expectOneAnswer(answers, 11);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(emulator->executionCount("OPEN_FISCAL_RECEIPT"), 1);
+    QCOMPARE(emulator->executionCount("REGISTER_SALE"), 1);
+    QVERIFY(emulator->executionCount("PAYMENT_TOTAL") >= 1);
+    QCOMPARE(emulator->executionCount("CLOSE_FISCAL_RECEIPT"), 1);
+    QList<DatecsEmulatorReceipt> receipts = emulator->receipts();
+    QCOMPARE(receipts.size(), 1);
+    QVERIFY(receipts.first().fiscal);
+    QVERIFY(!receipts.first().cancelled);
+    QCOMPARE(receipts.first().totalCents, qint64(1000));
+    QCOMPARE(receipts.first().paidCents, qint64(1000));
+    QCOMPARE(fiscal.status.docNumber, QString::number(receipts.first().documentNumber));
+
+    {
+        ProducerNonFiscalReceipt receipt;
+        worker->PrintNonFiscalBill(receipt.bill, 12);
+        receipt.free();
+    }
+    expectOneAnswer(answers, 12);
+    QCOMPARE(emulator->executionCount("OPEN_NONFISCAL_RECEIPT"), 1);
+    QCOMPARE(emulator->executionCount("PRINT_NONFISCAL_TEXT"), 1);
+    QCOMPARE(emulator->executionCount("CLOSE_NONFISCAL_RECEIPT"), 1);
+    receipts = emulator->receipts();
+    QCOMPARE(receipts.size(), 2);
+    QVERIFY(!receipts.last().fiscal);
+    QCOMPARE(emulator->executionCount("OPEN_FISCAL_RECEIPT"), 1);
+    QVERIFY(emulator->violations().isEmpty());
+    worker->CloseConnection();
 }
 
 void EndToEndReceiptsTest::tremolOverTcp()
@@ -166,6 +223,43 @@ void EndToEndReceiptsTest::partnerOverHttp()
     QCOMPARE(engine->state().fiscalReceiptNo, receiptsBefore + 1);
     QCOMPARE(engine->arrivals('S'), 1);
     QVERIFY2(http->requestErrors().isEmpty(), qPrintable(http->requestErrors().join(QLatin1Char('\n'))));
+    worker->CloseConnection();
+}
+
+void EndToEndReceiptsTest::closeWhileCancellationReceiverResubmits()
+{
+    // A status read that a synchronous receiver of the cancellation resubmits reaches the reopened
+    // device and is answered once.
+    QString slavePath;
+    QString error;
+    DatecsEmulator* emulator = DatecsEmulator::startOnPty(*m_emulatorThread, &slavePath, &error);
+    QVERIFY2(emulator, qPrintable(error));
+    const SerialConnectionInfo info{slavePath, 115200, 8, 0, 1, true, true};
+    std::unique_ptr<PrinterWorker> worker(
+        PrinterWorker::GetFiscalPrinter(QStringLiteral("Casa D"), FiscalPrinterType::DATECS, info, 48, nullptr));
+    Answers answers(worker.get());
+    QMetaObject::invokeMethod(
+        worker->executor,
+        [&worker] {
+            FiscalPrinter* printer = worker->state->printer;
+            QObject::connect(printer, &FiscalPrinter::printDone, printer,
+                             [printer](FPCommunicationStatus status, QString, int) {
+                                 if (status.error == FPCommunicationError::Cancelled)
+                                     printer->GetPrinterStatus(77);
+                             });
+        },
+        Qt::BlockingQueuedConnection);
+    worker->status(false, 76);
+    worker->CloseConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(answers.results.size(), 2, 20000);
+    QTest::qWait(50);
+    QCOMPARE(answers.results.size(), 2);
+    QCOMPARE(answers.results.at(0).id, 76);
+    QCOMPARE(answers.results.at(0).status.error, FPCommunicationError::Cancelled);
+    QCOMPARE(answers.results.at(1).id, 77);
+    QVERIFY2(!answers.results.at(1).status.hasErrors,
+             qPrintable(answers.results.at(1).status.errors.join(QLatin1Char('\n'))));
+    QVERIFY(emulator->executionCount("READ_STATUS") >= 1);
     worker->CloseConnection();
 }
 

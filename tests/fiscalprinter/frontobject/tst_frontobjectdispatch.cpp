@@ -73,6 +73,7 @@ private slots:
     void nullBillsAreAnsweredAsInvalidFiles();
     void billOnFamilyWithoutReceiptPath();
     void staticTablesAndNames();
+    void protocolTracingRelaysOnce();
 };
 
 void FrontObjectDispatchTest::refusalsAndMissingDrivers_data()
@@ -240,6 +241,27 @@ void FrontObjectDispatchTest::staticTablesAndNames()
     QVERIFY(!none.MakePayMethodsFromInfo({}));
     FiscalPrinter partner(FiscalPrinterType::PARTNER, nullptr);
     QVERIFY(!partner.MakeVatsFromInfo({}));
+}
+
+void FrontObjectDispatchTest::protocolTracingRelaysOnce()
+{
+    QOrvaneConnectionInfo::LanConnectionInfo lan;
+    lan.host = QStringLiteral("127.0.0.1");
+    lan.port = 9;
+    std::unique_ptr<FiscalPrinter> printer(
+        FiscalPrinter::GetFiscalPrinter(QStringLiteral("Casa"), FiscalPrinterType::DATECS, lan, 48, nullptr));
+    QVERIFY(printer);
+    int relayed = 0;
+    connect(printer.get(), &FiscalPrinter::protocolTrace, this, [&relayed](QVariantMap) { ++relayed; });
+    emit printer->m_datecs->protocolTrace({});
+    QCOMPARE(relayed, 0);
+    printer->SetProtocolTracingEnabled(true);
+    printer->SetProtocolTracingEnabled(true);
+    QVERIFY(printer->m_datecs->m_protocolTracing);
+    emit printer->m_datecs->protocolTrace({{QStringLiteral("event"), QStringLiteral("tx")}});
+    QCOMPARE(relayed, 1);
+    printer->SetProtocolTracingEnabled(false);
+    QVERIFY(!printer->m_datecs->m_protocolTracing);
 }
 
 QTEST_GUILESS_MAIN(FrontObjectDispatchTest)

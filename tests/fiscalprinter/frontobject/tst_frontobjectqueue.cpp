@@ -25,6 +25,7 @@ private slots:
     void closeConnectionWhileIdleEmitsNothing();
     void closeFromCancellationReceiverDoesNotStrandTheResubmission();
     void closeInsidePrintDoneKeepsOneAnswer();
+    void repeatedDriverResultDuringPrintDoneIsNotASecondAnswer();
     void emptyActionEndsWithCode8();
     void borrowedOperationThatWouldWaitIsRefusedInOrder();
     void receiverDestroyingTheFrontObjectStopsCompletion();
@@ -253,6 +254,25 @@ void FrontObjectQueueTest::closeInsidePrintDoneKeepsOneAnswer()
     QTRY_COMPARE(driver.runs, (QList<int>{1, 3}));
     driver.finish(3);
     QCOMPARE(log.doneIds, (QList<int>{1, 3}));
+}
+
+void FrontObjectQueueTest::repeatedDriverResultDuringPrintDoneIsNotASecondAnswer()
+{
+    FiscalPrinter printer(FiscalPrinterType::NONE, nullptr);
+    FakeDriver driver(&printer);
+    SignalLog log(&printer);
+    bool repeated = false;
+    connect(&printer, &FiscalPrinter::printDone, &printer, [&](FPCommunicationStatus, QString, int id) {
+        if (!repeated) {
+            repeated = true;
+            driver.finish(id);
+        }
+    });
+    printer.enqueueOperation(QStringLiteral("Op"), 1, driver.action());
+    driver.finish(1);
+    QVERIFY(repeated);
+    QCOMPARE(log.doneIds, QList<int>{1});
+    QCOMPARE(log.lines.filter(QStringLiteral("finished")).size(), 1);
 }
 
 void FrontObjectQueueTest::emptyActionEndsWithCode8()
