@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "serialportsetup.h"
+
 #include <QBluetoothAddress>
 #include <QBluetoothServiceInfo>
 #include <QBluetoothUuid>
@@ -37,11 +39,7 @@ void Datecs::getConnectionStatus()
     case PrinterConnectionType::SERIAL:
         if (!m_serialPort) {
             auto* port = new QSerialPort(this);
-            port->setStopBits(static_cast<QSerialPort::StopBits>(m_serialInfo.stopBits));
-            port->setDataBits(static_cast<QSerialPort::DataBits>(m_serialInfo.dataBits));
-            port->setParity(static_cast<QSerialPort::Parity>(m_serialInfo.parity));
-            port->setBaudRate(m_serialInfo.baudRate, QSerialPort::AllDirections);
-            port->setPortName(m_serialInfo.portName);
+            applySerialSettings(*port, m_serialInfo);
             connect(port, &QSerialPort::errorOccurred, this, &Datecs::handleSerialError, Qt::UniqueConnection);
             connect(port, &QSerialPort::bytesWritten, this, &Datecs::handleBytesWritten, Qt::UniqueConnection);
             connect(port, &QSerialPort::readyRead, this, &Datecs::handleReadyRead, Qt::UniqueConnection);

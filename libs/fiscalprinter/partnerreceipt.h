@@ -74,13 +74,7 @@ inline void startClean(Partner& d)
 template <typename FiscalTextRecord>
 bool Partner::ValidateFiscalText(int line, FiscalTextRecord* text)
 {
-    if (text->alignment >= 0 && text->alignment <= 2)
-        return true;
-    m_validationWarnings.append(tr("Alinierea pentru textul nefiscal de la linia %1 trebuie sa fie in intervalul 0 - 2 "
-                                   "inclusiv.Acesta va fi printat aliniat la stanga.")
-                                    .arg(line));
-    text->alignment = 0;
-    return false;
+    return ReceiptLayout::checkAlignment(line, text->alignment, m_validationWarnings);
 }
 
 template <typename FiscalDiscountRecord>

@@ -1,6 +1,7 @@
 #include "partner.h"
 
 #include "partnerprotocolcodec.h"
+#include "serialportsetup.h"
 
 namespace QOrvaneFiscalPrinter {
 
@@ -8,11 +9,7 @@ bool Partner::openSerial()
 {
     if (!m_serialPort) {
         m_serialPort = new QSerialPort(this);
-        m_serialPort->setStopBits(static_cast<QSerialPort::StopBits>(m_serialInfo.stopBits));
-        m_serialPort->setDataBits(static_cast<QSerialPort::DataBits>(m_serialInfo.dataBits));
-        m_serialPort->setParity(static_cast<QSerialPort::Parity>(m_serialInfo.parity));
-        m_serialPort->setBaudRate(m_serialInfo.baudRate, QSerialPort::AllDirections);
-        m_serialPort->setPortName(m_serialInfo.portName);
+        applySerialSettings(*m_serialPort, m_serialInfo);
         if (!m_responseTimer) {
             m_responseTimer = new QTimer(this);
             m_responseTimer->setSingleShot(true);

@@ -31,6 +31,18 @@ public:
             return line.rightJustified(width, QLatin1Char(' '));
         return line;
     }
+
+    // A text alignment outside 0-2 is printed left-aligned, with a warning naming its line.
+    static bool checkAlignment(int line, int& alignment, QStringList& warnings)
+    {
+        if (alignment >= 0 && alignment <= 2)
+            return true;
+        warnings.append(QStringLiteral("Alinierea pentru textul nefiscal de la linia %1 trebuie sa fie in intervalul 0 - 2 "
+                                       "inclusiv.Acesta va fi printat aliniat la stanga.")
+                            .arg(line));
+        alignment = 0;
+        return false;
+    }
 };
 
 } // namespace QOrvaneFiscalPrinter

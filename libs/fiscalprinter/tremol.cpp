@@ -1,6 +1,7 @@
 #include "tremol.h"
 
 #include "paymethods.h"
+#include "serialportsetup.h"
 #include "tremoldump.h"
 #include "tremolerrors.h"
 #include "tremolprotocol.h"
@@ -745,11 +746,7 @@ void Tremol::getConnectionStatus()
     case 1:
         if (!m_serialPort) {
             m_serialPort = new QSerialPort(this);
-            m_serialPort->setStopBits(static_cast<QSerialPort::StopBits>(m_serialInfo.stopBits));
-            m_serialPort->setDataBits(static_cast<QSerialPort::DataBits>(m_serialInfo.dataBits));
-            m_serialPort->setParity(static_cast<QSerialPort::Parity>(m_serialInfo.parity));
-            m_serialPort->setBaudRate(m_serialInfo.baudRate, QSerialPort::AllDirections);
-            m_serialPort->setPortName(m_serialInfo.portName);
+            applySerialSettings(*m_serialPort, m_serialInfo);
             if (!m_responseTimer) {
                 m_responseTimer = new QTimer(this);
                 m_responseTimer->setSingleShot(true);
