@@ -5,6 +5,8 @@
 #include "partneremulatorhttp.h"
 #include "partneremulatorserial.h"
 
+#include "wirehost.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,55 +86,23 @@ Reply unframe(const QByteArray &bytes)
     return r;
 }
 
-class Host
+class Host : public WireHost
 {
 public:
-    explicit Host(QIODevice *device)
-        : m_device(device)
-    {
-    }
-
-    void write(const QByteArray &bytes)
-    {
-        m_device->write(bytes);
-        m_device->waitForBytesWritten(1000);
-    }
+    using WireHost::WireHost;
 
     // Bytes up to and including the n-th 0xC0, or what came before the deadline.
     QByteArray readFrames(int n = 1, int timeoutMs = 5000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (m_pending.count(char(0xC0)) < n && !deadline.hasExpired()) {
-            if (m_device->bytesAvailable() == 0)
-                m_device->waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)));
-            m_pending += m_device->readAll();
-        }
+        readUntil([n](const QByteArray &pending) { return pending.count(char(0xC0)) >= n; }, timeoutMs);
         qsizetype end = -1;
         for (int i = 0; i < n; ++i) {
-            end = m_pending.indexOf(char(0xC0), end + 1);
+            end = pending().indexOf(char(0xC0), end + 1);
             if (end < 0)
                 break;
         }
-        const QByteArray out = end < 0 ? m_pending : m_pending.left(end + 1);
-        m_pending.remove(0, out.size());
-        return out;
+        return take(end < 0 ? pending().size() : end + 1);
     }
-
-    QByteArray readAllFor(int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            m_device->waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)));
-            m_pending += m_device->readAll();
-        }
-        QByteArray out = m_pending;
-        m_pending.clear();
-        return out;
-    }
-
-private:
-    QIODevice *m_device;
-    QByteArray m_pending;
 };
 
 EmulatorFault fault(const QString &kind, const QVariantMap &args = {})

@@ -3,6 +3,8 @@
 #include "tremolemulatorframe.h"
 #include "tremolemulatortext.h"
 
+#include "wirehost.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSerialPort>
@@ -34,32 +36,16 @@ QByteArray ack(int seq, char p, char c)
 }
 
 // The host side of the wire: what a driver would write and read, with a deadline instead of a sleep.
-class Host
+class Host : public WireHost
 {
 public:
-    explicit Host(QIODevice *device)
-        : m_device(device)
-    {
-    }
-
-    void write(const QByteArray &bytes)
-    {
-        m_device->write(bytes);
-        m_device->waitForBytesWritten(1000);
-    }
+    using WireHost::WireHost;
 
     // Reads until n bytes have come or the deadline passes; returns what came.
     QByteArray read(int n, int timeoutMs = 5000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (m_pending.size() < n && !deadline.hasExpired()) {
-            if (m_device->bytesAvailable() == 0)
-                m_device->waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)));
-            m_pending += m_device->readAll();
-        }
-        const QByteArray out = m_pending.left(n);
-        m_pending.remove(0, out.size());
-        return out;
+        readUntil([n](const QByteArray &pending) { return pending.size() >= n; }, timeoutMs);
+        return take(n);
     }
 
     // One data or acknowledgement reply, whichever starts the input.
@@ -92,10 +78,6 @@ public:
         write(request(seq, cmd, data));
         return readReply();
     }
-
-private:
-    QIODevice *m_device;
-    QByteArray m_pending;
 };
 
 EmulatorFault fault(const QString &kind, const QVariantMap &args = {})
