@@ -14,6 +14,8 @@
 #include <dlfcn.h>
 #include <limits>
 
+#include "fiscalprinteridentity.h"
+
 #ifndef QORVANE_FP_VERSION
 #error "the build passes the library version"
 #endif
