@@ -261,20 +261,8 @@ void Datecs::ValidateFiscalBill(OwnedFiscalBill* bill)
         }
     }
 
-    const Amount paid = ReceiptArithmetic::fillRest(payments, total);
-    Amount cash;
-    for (const auto* payment : payments)
-        if (payment->paymentType == 0)
-            cash += payment->paymentValue;
     const bool hasPayments = !payments.isEmpty();
-    payments.clear();
-    // The device pays a payment without amount with whatever is still due, so one whose rest the other
-    // payments already cover would take their place.
-    if (paid > Amount())
-        items.removeIf([](const auto& element) {
-            return element && element->type == Enums::FISCAL_PAYMENT && element->fiscalPayment
-                   && element->fiscalPayment->paymentValue == ReceiptArithmetic::Amount();
-        });
+    const auto [paid, cash] = ReceiptArithmetic::settle(payments, items, total, 0);
 
     if (products == 0)
         fail(tr("Lista de elemente trebuie sa contina cel putin un produs"));

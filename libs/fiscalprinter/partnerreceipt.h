@@ -197,19 +197,8 @@ void Partner::ValidateFiscalBill(OwnedFiscalBill* bill)
     }
 
     // The printing sends every payment after the last sale, so the rest is taken of the whole receipt.
-    const Amount paid = ReceiptArithmetic::fillRest(payments, total);
-    Amount cash;
-    for (const auto* payment : payments)
-        if (payment->paymentType == PartnerReceiptDetail::CashMethod)
-            cash += payment->paymentValue;
     const bool hasPayments = !payments.isEmpty();
-    payments.clear();
-    // A payment without amount pays whatever is due on the device, so one left with nothing to pay is dropped.
-    if (paid > Amount())
-        items.removeIf([](const auto& element) {
-            return element && element->type == Enums::FISCAL_PAYMENT && element->fiscalPayment
-                   && element->fiscalPayment->paymentValue == ReceiptArithmetic::Amount();
-        });
+    const auto [paid, cash] = ReceiptArithmetic::settle(payments, items, total, PartnerReceiptDetail::CashMethod);
 
     if (products == 0)
         fail(tr("Lista de elemente trebuie sa contina cel putin un produs"));

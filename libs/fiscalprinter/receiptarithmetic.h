@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decimal.h"
+#include "enums.h"
 
 #include <QList>
 #include <QString>
@@ -85,6 +86,32 @@ public:
             restGiven = true;
         }
         return paid;
+    }
+
+    struct Settlement
+    {
+        Amount paid;
+        Amount cash;
+    };
+
+    // Fills the rest (see fillRest) and sums the payments of method cashMethod; then drops from items the
+    // payments still at 0, since the device pays a payment without amount with whatever is still due.
+    // The payment pointers may dangle after that, so the list is emptied.
+    template <typename PaymentRecord, typename Items>
+    static Settlement settle(QList<PaymentRecord*>& payments, Items& items, Amount total, int cashMethod)
+    {
+        Settlement result;
+        result.paid = fillRest(payments, total);
+        for (const PaymentRecord* payment : payments)
+            if (payment->paymentType == cashMethod)
+                result.cash += payment->paymentValue;
+        payments.clear();
+        if (result.paid > Amount())
+            items.removeIf([](const auto& element) {
+                return element && element->type == Enums::FISCAL_PAYMENT && element->fiscalPayment
+                       && element->fiscalPayment->paymentValue == Amount();
+            });
+        return result;
     }
 
     // A subtotal after a discount or markup on it, as the device applies it.
