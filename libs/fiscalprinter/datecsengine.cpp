@@ -1,6 +1,7 @@
 #include "datecs.h"
 
 #include "datecsprotocolcodec.h"
+#include "framedumpswitch.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -57,8 +58,7 @@ QString connTypeKey(PrinterConnectionType::ConnType type)
 
 bool Datecs::frameDumpEnabled()
 {
-    static const bool enabled = qEnvironmentVariableIntValue("ORVANE_FISCAL_FRAME_DUMP") == 1;
-    return enabled;
+    return FrameDumpSwitch::enabled();
 }
 
 QString Datecs::commandText(int command)

@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "framedumpswitch.h"
+
 #include <QDebug>
 
 namespace QOrvaneFiscalPrinter {
@@ -166,8 +168,7 @@ void Partner::handleTimeout()
 
 void Partner::dumpFrame(const char* tag, QByteArrayView bytes)
 {
-    static const bool enabled = qgetenv("ORVANE_FISCAL_FRAME_DUMP") == "1";
-    if (enabled)
+    if (FrameDumpSwitch::enabled())
         qDebug().noquote() << QStringLiteral("[PARTNER_FRAME_DUMP] %1=%2")
                                   .arg(QLatin1String(tag), QString::fromLatin1(bytes.toByteArray().toHex(' ')));
 }

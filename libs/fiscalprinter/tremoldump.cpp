@@ -1,17 +1,12 @@
 #include "tremoldump.h"
 
-#include <QtGlobal>
+#include "framedumpswitch.h"
 
 namespace QOrvaneFiscalPrinter {
 
 bool tremolFrameDumpEnabled()
 {
-    static const bool enabled = [] {
-        bool ok = false;
-        const int value = qEnvironmentVariableIntValue("ORVANE_FISCAL_FRAME_DUMP", &ok);
-        return ok && value == 1;
-    }();
-    return enabled;
+    return FrameDumpSwitch::enabled();
 }
 
 QString tremolDumpHex(const QByteArray& bytes)
