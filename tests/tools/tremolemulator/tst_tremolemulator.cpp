@@ -311,6 +311,11 @@ void TestTremolEmulator::receiptStateAndCloseNumbers()
     QCOMPARE(reply, ack(seq, '5', '0'));
     reply = m_host->command(next(), 0x35, "1;0;5.00;1");
     QCOMPARE(reply, ack(seq, '0', '0'));
+    reply = m_host->command(next(), 0x35, "0;0;5.09;1");
+    QCOMPARE(reply, ack(seq, '0', '0'));
+    // One cent short still leaves it open: the device counts exact cents.
+    reply = m_host->command(next(), 0x38);
+    QCOMPARE(reply, ack(seq, '5', '0'));
     reply = m_host->command(next(), 0x35, "0;0;\";1");
     QCOMPARE(reply, ack(seq, '0', '0'));
     QCOMPARE(m_device->state().paidCents, qint64(1010));
@@ -338,7 +343,7 @@ void TestTremolEmulator::receiptStateAndCloseNumbers()
     QCOMPARE(end.receiptNumber, 0);
     QCOMPARE(end.closedReceipts, 1);
     QCOMPARE(m_device->executedCount("CLOSE_FISCAL_RECEIPT"), 1);
-    QCOMPARE(m_device->receivedCount("CLOSE_FISCAL_RECEIPT"), 2);
+    QCOMPARE(m_device->receivedCount("CLOSE_FISCAL_RECEIPT"), 3);
     QCOMPARE(m_device->dataTexts("REGISTER_SALE").first(), QString::fromLatin1(name + ";A;4.50*2,-10"));
     QVERIFY2(m_device->violations().isEmpty(), qPrintable(m_device->violations().join('\n')));
 }

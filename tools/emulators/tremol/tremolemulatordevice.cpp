@@ -85,7 +85,6 @@ void TremolEmulatorDevice::resetReceipt()
     state.clientCode.clear();
     state.totalCents = state.paidCents = 0;
     state.sales = state.payments = 0;
-    state.roundingSlackCents = 0;
 }
 
 TremolEmulatorDevice::Reply TremolEmulatorDevice::refuseOpen(char commandError) const
@@ -145,7 +144,6 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
         state.clientCode = withClient ? f.at(5) : QString();
         state.totalCents = state.paidCents = 0;
         state.sales = state.payments = 0;
-        state.roundingSlackCents = 0;
         return r;
     }
     case 0x31: { // REGISTER_SALE
@@ -166,7 +164,6 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
             return Reply::ack('0', '6');
         const qint64 line = applySuffix(std::llround(double(price) * quantity), m.captured(3), m.captured(4));
         state.totalCents += line;
-        ++state.roundingSlackCents;
         ++state.sales;
         return r;
     }
@@ -179,8 +176,6 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
         if (f.size() != 2 || f.at(0) != QLatin1String("0") || !m.hasMatch())
             return Reply::ack('0', '4');
         state.totalCents = applySuffix(state.totalCents, m.captured(1), m.captured(2));
-        if (!m.captured(1).isEmpty())
-            ++state.roundingSlackCents;
         return r;
     }
     case 0x35: { // PAYMENT
@@ -229,7 +224,7 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
     case 0x38: { // CLOSE_FISCAL_RECEIPT
         if (state.receipt != S::FiscalOpen)
             return Reply::ack(state.receipt == S::NonFiscalOpen ? '6' : '0', '2');
-        if (state.paidCents + state.roundingSlackCents < state.totalCents || (state.sales > 0 && state.payments == 0))
+        if (state.paidCents < state.totalCents || (state.sales > 0 && state.payments == 0))
             return Reply::ack('5', '0');
         const qint64 total = state.totalCents;
         resetReceipt();

@@ -14,7 +14,6 @@ struct TremolEmulatorState
     qint64 paidCents = 0;      // payments of the open receipt
     int sales = 0;             // product lines of the open receipt
     int payments = 0;          // payments of the open receipt
-    qint64 roundingSlackCents = 0; // the host may round each line and subtotal a cent otherwise
     qint64 cashCents = 0;      // cash in the drawer
     int docNumber = 0;         // last document printed
     int zNumber = 1;           // number the next daily Z report gets
