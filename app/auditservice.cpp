@@ -1,9 +1,11 @@
 #include "auditservice.h"
 
+#include "auditbacklog.h"
 #include "auditworker.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -17,16 +19,71 @@ namespace {
 const QStringList kJsonFields = {QStringLiteral("request_json"), QStringLiteral("command_json"),
                                  QStringLiteral("response_json"), QStringLiteral("details_json")};
 
-const QStringList kSecretWords = {QStringLiteral("password"), QStringLiteral("parola"),
-                                  QStringLiteral("token"),    QStringLiteral("secret"),
-                                  QStringLiteral("authorization"), QStringLiteral("pin"),
-                                  QStringLiteral("pwd"),      QStringLiteral("apikey")};
+// Found anywhere in a key, "accessToken" and "tokenValue" alike.
+const QStringList kSecretWords = {QStringLiteral("password"), QStringLiteral("parola"), QStringLiteral("token"),
+                                  QStringLiteral("secret"), QStringLiteral("authorization")};
+
+// Short words that hide inside ordinary ones ("mapping", "shipping"): they count only as a whole
+// segment of the key, or as consecutive segments ("api_key", "ApiKey").
+const QStringList kSecretSegments = {QStringLiteral("pin"), QStringLiteral("pwd"), QStringLiteral("apikey")};
+
+// "printerPIN_code" -> printer, pin, code; "APIKey" -> api, key; "pin2" -> pin, 2.
+QStringList keySegments(const QString &key)
+{
+    QStringList segments;
+    QString current;
+    const auto flush = [&] {
+        if (!current.isEmpty())
+            segments << current.toLower();
+        current.clear();
+    };
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (!c.isLetterOrNumber()) {
+            flush();
+            continue;
+        }
+        if (!current.isEmpty()) {
+            const QChar prev = key.at(i - 1);
+            const bool nextLower = i + 1 < key.size() && key.at(i + 1).isLower();
+            const bool camel = (prev.isLower() && c.isUpper()) || (prev.isUpper() && c.isUpper() && nextLower);
+            const bool digitEdge = prev.isDigit() != c.isDigit();
+            if (camel || digitEdge)
+                flush();
+        }
+        current.append(c);
+    }
+    flush();
+    return segments;
+}
+
+bool isSecretKey(const QString &key)
+{
+    const QString lower = key.toLower();
+    for (const QString &word : kSecretWords) {
+        if (lower.contains(word))
+            return true;
+    }
+    const QStringList segments = keySegments(key);
+    for (qsizetype first = 0; first < segments.size(); ++first) {
+        QString joined;
+        for (qsizetype last = first; last < segments.size(); ++last) {
+            joined += segments.at(last);
+            if (kSecretSegments.contains(joined))
+                return true;
+            if (joined.size() >= 6)
+                break;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
 AuditService::AuditService(QObject *parent)
     : QAbstractListModel(parent)
     , m_sessionId(newCorrelationId())
+    , m_backlog(std::make_shared<AuditBacklog>(PendingLimit, m_sessionId))
 {
     s_instance = this;
     m_liveTimer.setSingleShot(true);
@@ -74,11 +131,8 @@ QString AuditService::redactJson(const QString &json)
 
 QVariant AuditService::redactValue(const QString &key, const QVariant &value)
 {
-    const QString lower = key.toLower();
-    for (const QString &word : kSecretWords) {
-        if (lower.contains(word))
-            return QStringLiteral("***");
-    }
+    if (isSecretKey(key))
+        return QStringLiteral("***");
     if (value.typeId() == QMetaType::QVariantMap) {
         QVariantMap out;
         const QVariantMap in = value.toMap();
@@ -127,13 +181,28 @@ void AuditService::record(QVariantMap event)
     if (!event.contains(QStringLiteral("status")))
         event.insert(QStringLiteral("status"), QStringLiteral("info"));
 
-    if (m_available) {
+    if (m_available)
         emit writeRequested(event);
-        return;
+    // While the store is closed or failing the event waits here; the writer takes it when it can.
+    if (m_backlog->push(event) && m_worker) {
+        AuditWorker *worker = m_worker.data();
+        QMetaObject::invokeMethod(worker, &AuditWorker::drain, Qt::QueuedConnection);
     }
-    if (m_pending.size() >= PendingLimit)
-        m_pending.removeFirst();
-    m_pending.append(event);
+}
+
+int AuditService::pendingCount() const
+{
+    return m_backlog->size();
+}
+
+qint64 AuditService::lostCount() const
+{
+    return m_backlog->lostTotal();
+}
+
+void AuditService::setStoreTiming(const AuditStoreTiming &timing)
+{
+    m_timing = timing;
 }
 
 bool AuditService::initialize(const QString &dataRoot)
@@ -149,10 +218,11 @@ bool AuditService::initialize(const QString &dataRoot)
     emit stateChanged();
 
     auto *worker = new AuditWorker;
+    worker->setBacklog(m_backlog);
+    worker->setTiming(m_timing);
     m_worker = worker;
     worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(this, &AuditService::writeRequested, worker, &AuditWorker::write, Qt::QueuedConnection);
     connect(this, &AuditService::queryRequested, worker, &AuditWorker::query, Qt::QueuedConnection);
     connect(this, &AuditService::detailsRequested, worker, &AuditWorker::details, Qt::QueuedConnection);
     connect(worker, &AuditWorker::stateChanged, this, &AuditService::applyState, Qt::QueuedConnection);
@@ -175,12 +245,23 @@ void AuditService::shutdown()
         return;
     m_shutDown = true;
     m_liveTimer.stop();
+    // One bound for the whole shutdown, however many events wait and however long a lock is held.
+    const QDeadlineTimer deadline(qMax(0, m_timing.shutdownWaitMs));
     if (m_worker && m_thread.isRunning()) {
         AuditWorker *worker = m_worker.data();
-        QMetaObject::invokeMethod(worker, [worker]() { worker->close(); }, Qt::BlockingQueuedConnection);
+        const qint64 deadlineMs = QDateTime::currentMSecsSinceEpoch() + deadline.remainingTime();
+        QMetaObject::invokeMethod(worker, [worker, deadlineMs]() { worker->finish(deadlineMs); },
+                                  Qt::BlockingQueuedConnection);
+    } else {
+        const qint64 discarded = m_backlog->discardAll();
+        if (discarded > 0)
+            qWarning("[AUDIT] %lld audit events discarded at shutdown: the audit store never opened",
+                     static_cast<long long>(discarded));
     }
     m_thread.quit();
-    m_thread.wait(ShutdownWaitMs);
+    // The writer has closed the database by now; leave it a moment to end even when the bound is spent,
+    // since a thread object must never be destroyed while its thread runs.
+    m_thread.wait(QDeadlineTimer(qMax<qint64>(deadline.remainingTime(), 1000)));
 }
 
 QString AuditService::databasePath() const
@@ -193,12 +274,8 @@ void AuditService::applyState(bool available, const QString &error)
     m_available = available;
     m_errorMessage = error;
     emit stateChanged();
-    if (!available)
-        return;
-    const QList<QVariantMap> pending = std::exchange(m_pending, {});
-    for (const QVariantMap &event : pending)
-        emit writeRequested(event);
-    if (m_live)
+    // The writer has already written what waited: it reports ready only once the backlog is drained.
+    if (available && m_live)
         refresh();
 }
 

@@ -9,6 +9,11 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include "auditstoretiming.h"
+
+#include <memory>
+
+class AuditBacklog;
 class AuditWorker;
 
 // The one entry for audit events and, at the same time, the list model of the audit view.
@@ -71,6 +76,8 @@ public:
 
     bool initialize(const QString &dataRoot);
     void shutdown();
+    // Before initialize; the defaults are the program's.
+    void setStoreTiming(const AuditStoreTiming &timing);
 
     bool available() const { return m_available; }
     QString errorMessage() const { return m_errorMessage; }
@@ -82,7 +89,10 @@ public:
     bool detailsLoading() const { return m_detailsLoading; }
     QVariantMap selectedDetails() const { return m_selectedDetails; }
     bool live() const { return m_live; }
-    int pendingCount() const { return int(m_pending.size()); }
+    // Events recorded and not yet committed, within PendingLimit.
+    int pendingCount() const;
+    // Events recorded but never stored: pushed out of the full backlog or discarded at shutdown.
+    qint64 lostCount() const;
 
     Q_INVOKABLE void refresh(const QString &search = QString(), const QString &printerUuid = QString(),
                              const QString &status = QString(), const QString &category = QString(),
@@ -131,7 +141,8 @@ private:
     QString m_sessionId;
     bool m_available = false;
     bool m_shutDown = false;
-    QList<QVariantMap> m_pending;
+    std::shared_ptr<AuditBacklog> m_backlog;
+    AuditStoreTiming m_timing;
 
     QPointer<AuditWorker> m_worker;
     QString m_databasePath;

@@ -3,6 +3,12 @@
 #include "auditservice.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -122,6 +128,18 @@ QVariant normalizedInteger(const QVariant &value)
     return QVariant(text);
 }
 
+
+QString nowUtc()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+void rollback(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
 } // namespace
 
 AuditWorker::AuditWorker(QObject *parent)
@@ -165,6 +183,13 @@ const QStringList &AuditWorker::listColumns()
     return columns;
 }
 
+const QStringList &AuditWorker::tableColumns()
+{
+    static const QStringList columns = storeColumns().mid(0, 19)
+                                       + QStringList{QStringLiteral("previous_hash"), QStringLiteral("event_hash")};
+    return columns;
+}
+
 QVariant AuditWorker::normalizedValue(const QString &column, const QVariant &value)
 {
     const bool integer = isIntegerColumn(column);
@@ -193,6 +218,16 @@ QString AuditWorker::chainHash(const QString &previousHash, const QVariantMap &e
     return QString::fromLatin1(hash.result().toHex());
 }
 
+void AuditWorker::setBacklog(std::shared_ptr<AuditBacklog> backlog)
+{
+    m_backlog = std::move(backlog);
+}
+
+void AuditWorker::setTiming(const AuditStoreTiming &timing)
+{
+    m_timing = timing;
+}
+
 bool AuditWorker::isOpen() const
 {
     return m_db.isValid() && m_db.isOpen();
@@ -200,67 +235,34 @@ bool AuditWorker::isOpen() const
 
 void AuditWorker::initialize(QString path)
 {
-    m_connectionName = QStringLiteral("TallomerAudit-%1").arg(AuditService::newCorrelationId());
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(path);
-    if (!m_db.open()) {
-        emit stateChanged(false, tr("Baza de audit nu poate fi deschisă: %1").arg(m_db.lastError().text()));
-        return;
+    m_path = path;
+    if (!m_backlog)
+        m_backlog = std::make_shared<AuditBacklog>(AuditService::PendingLimit, AuditService::newCorrelationId());
+    if (!m_retryTimer) {
+        m_retryTimer = new QTimer(this);
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &QTimer::timeout, this, &AuditWorker::retry);
     }
-    {
-        QSqlQuery pragma(m_db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        pragma.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
-        pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    }
-    for (const QString &statement : kSchema) {
-        QSqlQuery q(m_db);
-        if (!q.exec(statement)) {
-            emit stateChanged(false, tr("Schema audit invalidă: %1").arg(q.lastError().text()));
-            return;
-        }
-    }
-    {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SELECT event_hash FROM audit_events ORDER BY id DESC LIMIT 1")) && q.next())
-            m_lastHash = q.value(0).toString();
-    }
-    emit stateChanged(true, QString());
+    retry();
 }
 
-void AuditWorker::write(QVariantMap event)
+void AuditWorker::retry()
 {
-    if (!isOpen())
+    if (m_closing)
         return;
-    const QString hash = chainHash(m_lastHash, event);
-    if (!m_insert) {
-        m_insert = std::make_unique<QSqlQuery>(m_db);
-        if (!m_insert->prepare(kInsertSql))
-            m_insertPrepared = false;
-        else
-            m_insertPrepared = true;
-    }
-    QSqlQuery &insert = *m_insert;
-    bool ok = m_insertPrepared;
-    if (ok) {
-        for (const QString &column : dataColumns())
-            insert.addBindValue(normalizedValue(column, event.value(column)));
-        insert.addBindValue(m_lastHash.isNull() ? typedNull(false) : QVariant(m_lastHash));
-        insert.addBindValue(hash);
-        ok = insert.exec();
-    }
-    if (!ok) {
-        emit stateChanged(false, tr("Evenimentul de audit nu a putut fi salvat: %1").arg(insert.lastError().text()));
+    QString error;
+    QString notice;
+    if (!open(&error, &notice)) {
+        failed(error);
         return;
     }
-    m_lastHash = hash;
-    emit eventStored();
+    becomeReady(notice);
 }
 
-void AuditWorker::close()
+void AuditWorker::closeConnection()
 {
     m_insert.reset();
+    m_newestHash.reset();
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -268,6 +270,350 @@ void AuditWorker::close()
         QSqlDatabase::removeDatabase(m_connectionName);
         m_connectionName.clear();
     }
+}
+
+void AuditWorker::setBusyTimeout(int ms)
+{
+    QSqlQuery pragma(m_db);
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(0, ms)));
+}
+
+bool AuditWorker::open(QString *error, QString *notice)
+{
+    QString movedTo;
+    for (int attempt = 0;; ++attempt) {
+        closeConnection();
+        m_connectionName = QStringLiteral("TallomerAudit-%1").arg(AuditService::newCorrelationId());
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_db.setDatabaseName(m_path);
+        if (!m_db.open()) {
+            *error = tr("Baza de audit nu poate fi deschisă: %1").arg(m_db.lastError().text());
+            return false;
+        }
+        // Read before anything writes to the file: a file of another program or version is kept as it is.
+        QStringList columns;
+        {
+            QSqlQuery info(m_db);
+            if (info.exec(QStringLiteral("PRAGMA table_info(audit_events)"))) {
+                while (info.next())
+                    columns << info.value(1).toString().toLower();
+            }
+        }
+        if (columns.isEmpty() || columns == tableColumns())
+            break;
+        const QString found = columns.join(QLatin1Char(','));
+        if (attempt > 0 || !setForeignFileAside(&movedTo, error)) {
+            if (error->isEmpty())
+                *error = tr("tabelul audit_events are alte coloane (%1)").arg(found);
+            *error = tr("Schema audit invalidă: %1").arg(*error);
+            return false;
+        }
+        *notice = tr("Schema audit invalidă: %1")
+                      .arg(tr("tabelul audit_events are alte coloane (%1); fișierul a fost păstrat ca %2, "
+                              "iar jurnalul continuă într-un fișier nou.")
+                               .arg(found, QDir::toNativeSeparators(movedTo)));
+        qWarning("[AUDIT] %s", qUtf8Printable(*notice));
+        m_replacedFile = movedTo;
+    }
+    {
+        QSqlQuery pragma(m_db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_timing.busyTimeoutMs));
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+    for (const QString &statement : kSchema) {
+        QSqlQuery q(m_db);
+        if (!q.exec(statement)) {
+            *error = tr("Schema audit invalidă: %1").arg(q.lastError().text());
+            return false;
+        }
+    }
+    m_insert = std::make_unique<QSqlQuery>(m_db);
+    m_newestHash = std::make_unique<QSqlQuery>(m_db);
+    m_newestHash->setForwardOnly(true);
+    if (!m_insert->prepare(kInsertSql)
+        || !m_newestHash->prepare(QStringLiteral("SELECT event_hash FROM audit_events ORDER BY id DESC LIMIT 1"))) {
+        const QString text = m_insert->lastError().isValid() ? m_insert->lastError().text()
+                                                             : m_newestHash->lastError().text();
+        m_insert.reset();
+        m_newestHash.reset();
+        *error = tr("Schema audit invalidă: %1").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool AuditWorker::setForeignFileAside(QString *movedTo, QString *error)
+{
+    closeConnection();
+    const QFileInfo info(m_path);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target;
+    for (int n = 0;; ++n) {
+        target = info.dir().filePath(QStringLiteral("%1-foreign-%2%3.%4")
+                                         .arg(info.completeBaseName(), stamp,
+                                              n ? QStringLiteral("-%1").arg(n) : QString(), info.suffix()));
+        if (!QFileInfo::exists(target))
+            break;
+    }
+    if (!QFile::rename(m_path, target)) {
+        *error = tr("fișierul %1 are alte coloane și nu poate fi mutat deoparte").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    // The journal files belong to the old file and must keep its name.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            QFile::rename(companion, target + QLatin1String(suffix));
+    }
+    *movedTo = target;
+    return true;
+}
+
+QVariantMap AuditWorker::lossEvent(const AuditBacklog::Loss &loss) const
+{
+    QJsonObject details;
+    details.insert(QStringLiteral("lost"), loss.count);
+    details.insert(QStringLiteral("firstLost"), loss.firstTimestamp);
+    details.insert(QStringLiteral("lastLost"), loss.lastTimestamp);
+    return {
+        {QStringLiteral("timestamp_utc"), nowUtc()},
+        {QStringLiteral("session_id"), m_backlog->sessionId()},
+        {QStringLiteral("category"), QStringLiteral("application")},
+        {QStringLiteral("action"), QStringLiteral("audit.events.lost")},
+        {QStringLiteral("status"), QStringLiteral("error")},
+        {QStringLiteral("summary"), tr("Evenimente de audit pierdute: %1.").arg(loss.count)},
+        {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))},
+    };
+}
+
+QVariantMap AuditWorker::replacedEvent(const QString &message) const
+{
+    QJsonObject details;
+    details.insert(QStringLiteral("previousFile"), QDir::toNativeSeparators(m_replacedFile));
+    return {
+        {QStringLiteral("timestamp_utc"), nowUtc()},
+        {QStringLiteral("session_id"), m_backlog->sessionId()},
+        {QStringLiteral("category"), QStringLiteral("application")},
+        {QStringLiteral("action"), QStringLiteral("audit.store.replaced")},
+        {QStringLiteral("status"), QStringLiteral("warning")},
+        {QStringLiteral("summary"), message},
+        {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))},
+    };
+}
+
+bool AuditWorker::commitRows(const QList<QVariantMap> &batch, Prefix *prefix, int *written, QString *error)
+{
+    *written = 0;
+    QSqlQuery tx(m_db);
+    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        *error = tx.lastError().text();
+        return false;
+    }
+    // The newest row is read inside the write lock: another writer may have added rows since our last batch.
+    QString last;
+    if (!m_newestHash->exec()) {
+        *error = m_newestHash->lastError().text();
+        rollback(m_db);
+        return false;
+    }
+    if (m_newestHash->next())
+        last = m_newestHash->value(0).toString();
+    m_newestHash->finish();
+
+    // Read under the lock too, so that an outage ends in one event that counts everything it lost.
+    QList<QVariantMap> rows;
+    if (!m_notice.isEmpty())
+        rows << replacedEvent(m_notice);
+    prefix->loss = m_backlog->unreportedLoss();
+    if (prefix->loss.count > 0)
+        rows << lossEvent(prefix->loss);
+    prefix->rows = int(rows.size());
+    if (batch.isEmpty() && rows.isEmpty()) {
+        rollback(m_db);
+        return true;
+    }
+    rows += batch;
+
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery &insert = *m_insert;
+    const QStringList &columns = dataColumns();
+    const int mustWrite = qMax(1, prefix->rows);
+    int n = 0;
+    for (const QVariantMap &row : std::as_const(rows)) {
+        const QString hash = chainHash(last, row);
+        for (int i = 0; i < columns.size(); ++i)
+            insert.bindValue(i, normalizedValue(columns.at(i), row.value(columns.at(i))));
+        insert.bindValue(18, last.isNull() ? typedNull(false) : QVariant(last));
+        insert.bindValue(19, hash);
+        if (!insert.exec()) {
+            *error = insert.lastError().text();
+            insert.finish();
+            rollback(m_db);
+            return false;
+        }
+        last = hash;
+        ++n;
+        if (n >= mustWrite && clock.elapsed() >= m_timing.batchMs)
+            break;
+    }
+    insert.finish();
+    if (!tx.exec(QStringLiteral("COMMIT"))) {
+        *error = tx.lastError().text();
+        rollback(m_db);
+        return false;
+    }
+    m_lastHash = last;
+    *written = n;
+    return true;
+}
+
+AuditWorker::BatchResult AuditWorker::writeBatch(QString *error)
+{
+    const QList<QVariantMap> batch = m_backlog->take(m_timing.batchRows);
+    if (batch.isEmpty() && m_notice.isEmpty() && m_backlog->unreportedLoss().count == 0)
+        return BatchResult::Empty;
+
+    Prefix prefix;
+    int written = 0;
+    if (!commitRows(batch, &prefix, &written, error)) {
+        m_backlog->giveBack(batch);
+        return BatchResult::Failed;
+    }
+    if (written == 0) {
+        m_backlog->committed();
+        return BatchResult::Empty;
+    }
+    const int fromBatch = written - prefix.rows;
+    if (fromBatch < batch.size())
+        m_backlog->giveBack(batch.mid(fromBatch));
+    else
+        m_backlog->committed();
+    m_notice.clear();
+    if (prefix.loss.count > 0) {
+        m_backlog->acknowledgeLoss(prefix.loss.count);
+        qWarning("[AUDIT] %lld audit events were lost; the log records it as audit.events.lost",
+                 static_cast<long long>(prefix.loss.count));
+    }
+    emit eventStored();
+    return BatchResult::Written;
+}
+
+void AuditWorker::failed(const QString &message)
+{
+    m_ready = false;
+    m_backlog->setWriterReady(false);
+    ++m_failures;
+    if (m_failures == 1)
+        qWarning("[AUDIT] audit store unavailable, retrying: %s", qUtf8Printable(message));
+    emit stateChanged(false, message);
+    if (m_closing || !m_retryTimer)
+        return;
+    const int shift = qMin(m_failures - 1, 16);
+    const qint64 delay = qMin<qint64>(qint64(qMax(1, m_timing.retryFirstMs)) << shift, qMax(1, m_timing.retryMaxMs));
+    m_retryTimer->start(int(delay));
+}
+
+void AuditWorker::becomeReady(const QString &notice)
+{
+    if (!notice.isEmpty())
+        m_notice = notice;
+    // What waited while the store was closed is written before the store reports ready, so that the
+    // service never sees an open store with a backlog that predates it.
+    const int rounds = m_backlog->limit() / qMax(1, m_timing.batchRows) + 2;
+    for (int i = 0; i < rounds; ++i) {
+        QString error;
+        const BatchResult result = writeBatch(&error);
+        if (result == BatchResult::Failed) {
+            failed(tr("Evenimentul de audit nu a putut fi salvat: %1").arg(error));
+            return;
+        }
+        if (result == BatchResult::Empty)
+            break;
+    }
+    if (m_failures > 0)
+        qWarning("[AUDIT] audit store available again after %d failed attempts", m_failures);
+    m_failures = 0;
+    m_ready = true;
+    m_backlog->setWriterReady(true);
+    emit stateChanged(true, notice);
+    QMetaObject::invokeMethod(this, &AuditWorker::drain, Qt::QueuedConnection);
+}
+
+void AuditWorker::write(QVariantMap event)
+{
+    if (!m_backlog)
+        return;
+    if (m_backlog->push(event) || m_ready)
+        drain();
+}
+
+void AuditWorker::drain()
+{
+    if (!m_ready || m_closing)
+        return;
+    QString error;
+    switch (writeBatch(&error)) {
+    case BatchResult::Failed:
+        failed(tr("Evenimentul de audit nu a putut fi salvat: %1").arg(error));
+        break;
+    case BatchResult::Written:
+        // Queued, so that queries asked for meanwhile run between two batches.
+        QMetaObject::invokeMethod(this, &AuditWorker::drain, Qt::QueuedConnection);
+        break;
+    case BatchResult::Empty:
+        break;
+    }
+}
+
+void AuditWorker::finish(qint64 deadlineMs)
+{
+    m_closing = true;
+    if (m_retryTimer)
+        m_retryTimer->stop();
+    const auto remaining = [deadlineMs] { return deadlineMs - QDateTime::currentMSecsSinceEpoch(); };
+    if (m_backlog && m_backlog->size() > 0) {
+        if (!m_ready && remaining() > 0 && !m_path.isEmpty()) {
+            // One last attempt, never longer than what is left of the shutdown.
+            QString error;
+            QString notice;
+            const int saved = m_timing.busyTimeoutMs;
+            m_timing.busyTimeoutMs = int(qBound<qint64>(0, remaining(), qint64(saved)));
+            if (open(&error, &notice)) {
+                m_ready = true;
+                if (!notice.isEmpty())
+                    m_notice = notice;
+            }
+            m_timing.busyTimeoutMs = saved;
+        }
+        while (m_ready && remaining() > 0) {
+            setBusyTimeout(int(qMin<qint64>(remaining(), m_timing.busyTimeoutMs)));
+            QString error;
+            const BatchResult result = writeBatch(&error);
+            if (result == BatchResult::Failed)
+                qWarning("[AUDIT] audit events not saved at shutdown: %s", qUtf8Printable(error));
+            if (result != BatchResult::Written)
+                break;
+        }
+    }
+    if (m_backlog) {
+        const qint64 discarded = m_backlog->discardAll();
+        const qint64 unreported = m_backlog->unreportedLoss().count;
+        if (discarded > 0 || unreported > 0)
+            qWarning("[AUDIT] %lld audit events discarded at shutdown; %lld dropped earlier were not recorded",
+                     static_cast<long long>(discarded), static_cast<long long>(unreported));
+    }
+    m_ready = false;
+    close();
+}
+
+void AuditWorker::close()
+{
+    if (m_retryTimer)
+        m_retryTimer->stop();
+    closeConnection();
 }
 
 void AuditWorker::query(const QString &search, const QString &printerUuid, const QString &status,

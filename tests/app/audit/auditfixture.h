@@ -74,9 +74,11 @@ inline QList<QVariantMap> auditRows(const QString &file, const QString &columns 
 }
 
 // A service on its own data root, open and ready to write.
-inline std::unique_ptr<AuditService> openAuditService(const QString &dataRoot)
+inline std::unique_ptr<AuditService> openAuditService(const QString &dataRoot,
+                                                      const AuditStoreTiming &timing = AuditStoreTiming())
 {
     auto service = std::make_unique<AuditService>();
+    service->setStoreTiming(timing);
     if (!service->initialize(dataRoot))
         return service;
     if (!QTest::qWaitFor([&] { return service->available() || !service->errorMessage().isEmpty(); }, 10000))

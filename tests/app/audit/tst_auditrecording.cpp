@@ -49,6 +49,12 @@ private slots:
         QTest::newRow("pin, pwd and apikey in any case")
             << "{\"PIN\":\"1234\",\"userPwd\":\"p\",\"ApiKey\":\"k\",\"x\":1}"
             << "{\"ApiKey\":\"***\",\"PIN\":\"***\",\"userPwd\":\"***\",\"x\":1}";
+        QTest::newRow("pin, pwd and apikey as segments of a key")
+            << "{\"card_pin\":1,\"printer-PIN-2\":2,\"pin2\":3,\"x-api-key\":4,\"APIKey\":5,\"db.pwd\":6}"
+            << "{\"APIKey\":\"***\",\"card_pin\":\"***\",\"db.pwd\":\"***\",\"pin2\":\"***\",\"printer-PIN-2\":\"***\",\"x-api-key\":\"***\"}";
+        QTest::newRow("pin, pwd and apikey inside ordinary words are kept")
+            << "{\"mapping\":1,\"shipping\":[{\"spinner\":2}],\"pwdth\":3,\"apikeys\":4,\"Pinned\":5}"
+            << "{\"Pinned\":5,\"apikeys\":4,\"mapping\":1,\"pwdth\":3,\"shipping\":[{\"spinner\":2}]}";
         QTest::newRow("numbers, booleans and nulls survive")
             << "{\"a\":1.5,\"b\":true,\"c\":null,\"d\":[1,\"x\",false],\"e\":{}}"
             << "{\"a\":1.5,\"b\":true,\"c\":null,\"d\":[1,\"x\",false],\"e\":{}}";
@@ -159,7 +165,8 @@ private slots:
         QVERIFY(service->available());
         QVERIFY(service->errorMessage().isEmpty());
         service->record(auditEvent(QStringLiteral("after.refusal")));
-        QCOMPARE(service->pendingCount(), 0);
+        QTRY_COMPARE(service->pendingCount(), 0);
+        QVERIFY(service->available());
         service->shutdown();
         const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action"));
         QCOMPARE(rows.size(), 2);
@@ -203,9 +210,13 @@ private slots:
         QVERIFY(service.initialize(dir.path()));
         QTRY_VERIFY(service.available());
         service.shutdown();
-        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action"));
-        QCOMPARE(rows.size(), AuditService::PendingLimit);
-        QCOMPARE(rows.first().value("action").toString(), QStringLiteral("e.1"));
+        QCOMPARE(service.lostCount(), qint64(1));
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action,summary"));
+        // The one event pushed out is not silently gone: the chain says so where it would have been.
+        QCOMPARE(rows.size(), AuditService::PendingLimit + 1);
+        QCOMPARE(rows.first().value("action").toString(), QStringLiteral("audit.events.lost"));
+        QCOMPARE(rows.first().value("summary").toString(), QStringLiteral("Evenimente de audit pierdute: 1."));
+        QCOMPARE(rows.at(1).value("action").toString(), QStringLiteral("e.1"));
         QCOMPARE(rows.last().value("action").toString(), QStringLiteral("e.%1").arg(AuditService::PendingLimit));
     }
 

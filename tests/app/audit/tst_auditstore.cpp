@@ -3,6 +3,8 @@
 #include "auditservice.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -317,32 +319,225 @@ private slots:
         QCOMPARE(service.pendingCount(), 1);
     }
 
-    void failedInsertStopsWritingButKeepsTheChain()
+    void failedInsertsAreRetriedUntilTheFaultClears()
     {
         QTemporaryDir dir;
-        auto service = openAuditService(dir.path());
+        AuditStoreTiming timing;
+        timing.retryFirstMs = 10;
+        timing.retryMaxMs = 50;
+        auto service = openAuditService(dir.path(), timing);
         service->record(auditEvent(QStringLiteral("first")));
         QTRY_COMPARE(auditRows(auditFileIn(dir.path())).size(), 1);
-        // A trigger of the test's own makes exactly one insert fail.
+        // A trigger of the test's own refuses every insert until it is dropped.
         QVERIFY(withAuditFile(auditFileIn(dir.path()), [](QSqlDatabase &db) {
-            return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events WHEN NEW.action = 'refused' "
+            return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
                               "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
         }));
-        service->record(auditEvent(QStringLiteral("refused")));
+        for (int i = 0; i < 5; ++i)
+            service->record(auditEvent(QStringLiteral("during.%1").arg(i)));
         QTRY_VERIFY(!service->available());
         QVERIFY2(service->errorMessage().startsWith(QStringLiteral("Evenimentul de audit nu a putut fi salvat:")),
                  qPrintable(service->errorMessage()));
-        service->record(auditEvent(QStringLiteral("waits")));
-        QCOMPARE(service->pendingCount(), 1);
-        service.reset();
+        for (int i = 5; i < 10; ++i)
+            service->record(auditEvent(QStringLiteral("during.%1").arg(i)));
+        QCOMPARE(service->pendingCount(), 10);
+        // Several attempts fail before the fault clears.
+        QSignalSpy reports(service.get(), &AuditService::stateChanged);
+        QTRY_VERIFY(reports.count() >= 3);
+        QVERIFY(!service->available());
 
+        QVERIFY(withAuditFile(auditFileIn(dir.path()), [](QSqlDatabase &db) { return execOn(db, "DROP TRIGGER refuse"); }));
+        QTRY_VERIFY(service->available());
+        QVERIFY(service->errorMessage().isEmpty());
+        service->record(auditEvent(QStringLiteral("after")));
+        service->shutdown();
+
+        QCOMPARE(service->lostCount(), qint64(0));
         const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action"));
-        QCOMPARE(rows.size(), 1);
-        // The next run links to the newest stored row.
-        auto next = openAuditService(dir.path());
-        next->record(auditEvent(QStringLiteral("next.run")));
-        next.reset();
-        QVERIFY(verifyAuditChain(auditFileIn(dir.path())).ok);
+        QStringList actions;
+        for (const QVariantMap &row : rows)
+            actions << row.value("action").toString();
+        QStringList expected{QStringLiteral("first")};
+        for (int i = 0; i < 10; ++i)
+            expected << QStringLiteral("during.%1").arg(i);
+        expected << QStringLiteral("after");
+        QCOMPARE(actions, expected);
+        const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
+        QVERIFY2(report.ok, qPrintable(report.reason));
+    }
+
+    void lockHeldLongerThanTheBusyTimeoutLosesOnlyWhatOverflowsAndSaysSo()
+    {
+        QTemporaryDir dir;
+        AuditStoreTiming timing;
+        timing.busyTimeoutMs = 50;
+        timing.retryFirstMs = 10;
+        timing.retryMaxMs = 50;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        service->record(auditEvent(QStringLiteral("before")));
+        QTRY_COMPARE(auditRows(auditFileIn(dir.path())).size(), 1);
+
+        const QString name = QStringLiteral("lock-holder");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            holder.setDatabaseName(auditFileIn(dir.path()));
+            QVERIFY(holder.open());
+            QVERIFY(execOn(holder, "BEGIN IMMEDIATE"));
+
+            service->record(auditEvent(QStringLiteral("e.0")));
+            QTRY_VERIFY(!service->available());
+            const int extra = AuditService::PendingLimit + 500;
+            for (int i = 1; i <= extra; ++i)
+                service->record(auditEvent(QStringLiteral("e.%1").arg(i)));
+            QCOMPARE(service->pendingCount(), AuditService::PendingLimit);
+            QCOMPARE(service->lostCount(), qint64(501));
+
+            QVERIFY(execOn(holder, "ROLLBACK"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QTRY_VERIFY_WITH_TIMEOUT(service->available(), 10000);
+        QCOMPARE(service->pendingCount(), 0);
+        service->record(auditEvent(QStringLiteral("after")));
+        service->shutdown();
+
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("action,status,summary,details_json"));
+        QCOMPARE(rows.size(), 1 + 1 + AuditService::PendingLimit + 1);
+        QCOMPARE(rows[0].value("action").toString(), QStringLiteral("before"));
+        // The gap is in the chain, where the lost events would have been.
+        QCOMPARE(rows[1].value("action").toString(), QStringLiteral("audit.events.lost"));
+        QCOMPARE(rows[1].value("status").toString(), QStringLiteral("error"));
+        QCOMPARE(rows[1].value("summary").toString(), QStringLiteral("Evenimente de audit pierdute: 501."));
+        const QJsonObject details = QJsonDocument::fromJson(rows[1].value("details_json").toByteArray()).object();
+        QCOMPARE(details.value("lost").toInt(), 501);
+        QVERIFY(!details.value("firstLost").toString().isEmpty());
+        QVERIFY(details.value("firstLost").toString() <= details.value("lastLost").toString());
+        // Which events the bound pushed out depends on what the writer held at that moment; the
+        // survivors keep their order, and stored plus lost is everything recorded.
+        int previous = -1;
+        for (int i = 2; i < rows.size() - 1; ++i) {
+            const QString action = rows[i].value("action").toString();
+            QVERIFY2(action.startsWith(QLatin1String("e.")), qPrintable(action));
+            const int n = action.mid(2).toInt();
+            QVERIFY(n > previous);
+            previous = n;
+        }
+        QCOMPARE(rows.last().value("action").toString(), QStringLiteral("after"));
+        const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
+        QVERIFY2(report.ok, qPrintable(report.reason));
+    }
+
+    void shutdownBehindAHeldLockCountsWhatItCouldNotWrite()
+    {
+        QTemporaryDir dir;
+        AuditStoreTiming timing;
+        timing.busyTimeoutMs = 100;
+        timing.retryFirstMs = 10;
+        timing.retryMaxMs = 50;
+        timing.shutdownWaitMs = 300;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        const QString name = QStringLiteral("lock-holder");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            holder.setDatabaseName(auditFileIn(dir.path()));
+            QVERIFY(holder.open());
+            QVERIFY(execOn(holder, "BEGIN IMMEDIATE"));
+            for (int i = 0; i < 7; ++i)
+                service->record(auditEvent(QStringLiteral("queued.%1").arg(i)));
+            QTRY_VERIFY(!service->available());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AUDIT\\] 7 audit events discarded at shutdown"));
+            service->shutdown();
+            QCOMPARE(service->lostCount(), qint64(7));
+            QCOMPARE(service->pendingCount(), 0);
+            QVERIFY(execOn(holder, "ROLLBACK"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(auditRows(auditFileIn(dir.path())).size(), 0);
+    }
+
+    void twoStoresOnOneFileKeepOneChain()
+    {
+        QTemporaryDir dir;
+        auto first = openAuditService(dir.path());
+        auto second = openAuditService(dir.path());
+        QVERIFY(first->available());
+        QVERIFY(second->available());
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < 1 + round % 4; ++i)
+                first->record(fullEvent(round * 10 + i));
+            QTRY_COMPARE(first->pendingCount(), 0);
+            second->record(fullEvent(1000 + round));
+            QTRY_COMPARE(second->pendingCount(), 0);
+        }
+        first->shutdown();
+        second->shutdown();
+        const QList<QVariantMap> rows = auditRows(auditFileIn(dir.path()), QStringLiteral("session_id"));
+        QCOMPARE(rows.size(), 20 + (1 + 2 + 3 + 4) * 5);
+        QVERIFY(rows[0].value("session_id") != rows.last().value("session_id"));
+        const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
+        QVERIFY2(report.ok, qPrintable(QStringLiteral("%1 at row %2").arg(report.reason).arg(report.firstBadId)));
+    }
+
+    void fileWithAnotherLayoutIsSetAsideAndANewChainStarts_data()
+    {
+        QTest::addColumn<QString>("createSql");
+        QTest::addColumn<QString>("insertSql");
+        QTest::newRow("older layout without the hash chain")
+            << "CREATE TABLE audit_events (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp_utc TEXT NOT NULL, "
+               "category TEXT NOT NULL, action TEXT NOT NULL, summary TEXT)"
+            << "INSERT INTO audit_events (timestamp_utc, category, action) VALUES ('2020-01-01T00:00:00.000Z', 'x', 'old')";
+        QTest::newRow("same columns and one more")
+            << QStringLiteral("CREATE TABLE audit_events (id INTEGER PRIMARY KEY AUTOINCREMENT, %1, previous_hash TEXT, "
+                              "event_hash TEXT, operator TEXT)")
+                   .arg(auditDataColumnsForVerifier().join(QStringLiteral(" TEXT, ")) + QStringLiteral(" TEXT"))
+            << "INSERT INTO audit_events (timestamp_utc, category, action, operator) VALUES ('2020', 'x', 'old', 'ana')";
+    }
+
+    void fileWithAnotherLayoutIsSetAsideAndANewChainStarts()
+    {
+        QFETCH(QString, createSql);
+        QFETCH(QString, insertSql);
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(withAuditFile(file, [&](QSqlDatabase &db) {
+            return execOn(db, createSql) && execOn(db, insertSql) && execOn(db, insertSql);
+        }));
+        QByteArray original;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            original = f.readAll();
+        }
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AUDIT\\] Schema audit invalidă: "));
+        auto service = openAuditService(dir.path());
+        QVERIFY(service->available());
+        QVERIFY2(service->errorMessage().startsWith(QStringLiteral("Schema audit invalidă: ")),
+                 qPrintable(service->errorMessage()));
+        service->record(auditEvent(QStringLiteral("new.chain")));
+        service->shutdown();
+        QVERIFY(service->available());
+
+        const QStringList aside = QDir(QFileInfo(file).absolutePath())
+                                      .entryList({QStringLiteral("TallomerAudit-foreign-*.sqlite")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString oldFile = QDir(QFileInfo(file).absolutePath()).filePath(aside.first());
+        QVERIFY2(service->errorMessage().contains(QDir::toNativeSeparators(oldFile)), qPrintable(service->errorMessage()));
+        QFile kept(oldFile);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), original);
+
+        const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,summary,previous_hash,details_json"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value("action").toString(), QStringLiteral("audit.store.replaced"));
+        QVERIFY(rows[0].value("previous_hash").isNull());
+        QCOMPARE(rows[0].value("summary").toString(), service->errorMessage());
+        QCOMPARE(rows[1].value("action").toString(), QStringLiteral("new.chain"));
+        QVERIFY(verifyAuditChain(file).ok);
     }
 };
 

@@ -1,0 +1,127 @@
+#include "auditbacklog.h"
+
+#include <QMutexLocker>
+
+AuditBacklog::AuditBacklog(int limit, const QString &sessionId)
+    : m_limit(qMax(1, limit))
+    , m_sessionId(sessionId)
+{
+}
+
+void AuditBacklog::dropLocked(const QVariantMap &event)
+{
+    const QString stamp = event.value(QStringLiteral("timestamp_utc")).toString();
+    if (m_unreported.count == 0) {
+        m_unreported.firstTimestamp = stamp;
+        qWarning("[AUDIT] the audit backlog is full (%d events): the oldest events are dropped until the "
+                 "store catches up",
+                 m_limit);
+    }
+    if (m_unreported.firstTimestamp.isEmpty() || (!stamp.isEmpty() && stamp < m_unreported.firstTimestamp))
+        m_unreported.firstTimestamp = stamp;
+    if (stamp > m_unreported.lastTimestamp)
+        m_unreported.lastTimestamp = stamp;
+    ++m_unreported.count;
+    ++m_lostTotal;
+}
+
+bool AuditBacklog::push(const QVariantMap &event)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_queue.size() + m_taken >= m_limit) {
+        if (m_queue.isEmpty()) {
+            // Everything within the bound is being committed right now: this one has no room.
+            dropLocked(event);
+            return false;
+        }
+        dropLocked(m_queue.takeFirst());
+    }
+    m_queue.append(event);
+    if (!m_writerReady || m_wakePending)
+        return false;
+    m_wakePending = true;
+    return true;
+}
+
+QList<QVariantMap> AuditBacklog::take(int maxRows)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_queue.isEmpty()) {
+        m_wakePending = false;
+        return {};
+    }
+    const int n = int(qMin<qsizetype>(qMax(1, maxRows), m_queue.size()));
+    QList<QVariantMap> batch;
+    if (n == m_queue.size()) {
+        batch.swap(m_queue);
+    } else {
+        batch = m_queue.mid(0, n);
+        m_queue.remove(0, n);
+    }
+    m_taken += n;
+    return batch;
+}
+
+void AuditBacklog::committed()
+{
+    QMutexLocker lock(&m_mutex);
+    m_taken = 0;
+}
+
+void AuditBacklog::giveBack(const QList<QVariantMap> &events)
+{
+    QMutexLocker lock(&m_mutex);
+    m_taken = 0;
+    if (events.isEmpty())
+        return;
+    QList<QVariantMap> merged = events;
+    merged.append(m_queue);
+    m_queue.swap(merged);
+    while (m_queue.size() > m_limit)
+        dropLocked(m_queue.takeFirst());
+}
+
+void AuditBacklog::setWriterReady(bool ready)
+{
+    QMutexLocker lock(&m_mutex);
+    m_writerReady = ready;
+    // A ready writer drains on its own right away; pushes from now on wake it once it has caught up.
+    m_wakePending = ready;
+}
+
+AuditBacklog::Loss AuditBacklog::unreportedLoss() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unreported;
+}
+
+void AuditBacklog::acknowledgeLoss(qint64 count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_unreported.count = qMax<qint64>(0, m_unreported.count - count);
+    if (m_unreported.count == 0)
+        m_unreported = Loss();
+}
+
+qint64 AuditBacklog::discardAll()
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 n = m_queue.size();
+    m_lostTotal += n;
+    m_queue.clear();
+    m_taken = 0;
+    m_writerReady = false;
+    return n;
+}
+
+int AuditBacklog::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_queue.size()) + m_taken;
+}
+
+qint64 AuditBacklog::lostTotal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lostTotal;
+}
