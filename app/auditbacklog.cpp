@@ -8,9 +8,9 @@ AuditBacklog::AuditBacklog(int limit, const QString &sessionId)
 {
 }
 
-void AuditBacklog::dropLocked(const QVariantMap &event)
+void AuditBacklog::dropLocked(const Row &row)
 {
-    const QString stamp = event.value(QStringLiteral("timestamp_utc")).toString();
+    const QString stamp = row.values.isEmpty() ? QString() : row.values.first().toString();
     if (m_unreported.count == 0) {
         m_unreported.firstTimestamp = stamp;
         qWarning("[AUDIT] the audit backlog is full (%d events): the oldest events are dropped until the "
@@ -25,25 +25,25 @@ void AuditBacklog::dropLocked(const QVariantMap &event)
     ++m_lostTotal;
 }
 
-bool AuditBacklog::push(const QVariantMap &event)
+bool AuditBacklog::push(Row row)
 {
     QMutexLocker lock(&m_mutex);
     if (m_queue.size() + m_taken >= m_limit) {
         if (m_queue.isEmpty()) {
             // Everything within the bound is being committed right now: this one has no room.
-            dropLocked(event);
+            dropLocked(row);
             return false;
         }
         dropLocked(m_queue.takeFirst());
     }
-    m_queue.append(event);
+    m_queue.append(std::move(row));
     if (!m_writerReady || m_wakePending)
         return false;
     m_wakePending = true;
     return true;
 }
 
-QList<QVariantMap> AuditBacklog::take(int maxRows)
+QList<AuditBacklog::Row> AuditBacklog::take(int maxRows)
 {
     QMutexLocker lock(&m_mutex);
     if (m_queue.isEmpty()) {
@@ -51,7 +51,7 @@ QList<QVariantMap> AuditBacklog::take(int maxRows)
         return {};
     }
     const int n = int(qMin<qsizetype>(qMax(1, maxRows), m_queue.size()));
-    QList<QVariantMap> batch;
+    QList<Row> batch;
     if (n == m_queue.size()) {
         batch.swap(m_queue);
     } else {
@@ -68,13 +68,13 @@ void AuditBacklog::committed()
     m_taken = 0;
 }
 
-void AuditBacklog::giveBack(const QList<QVariantMap> &events)
+void AuditBacklog::giveBack(const QList<Row> &rows)
 {
     QMutexLocker lock(&m_mutex);
     m_taken = 0;
-    if (events.isEmpty())
+    if (rows.isEmpty())
         return;
-    QList<QVariantMap> merged = events;
+    QList<Row> merged = rows;
     merged.append(m_queue);
     m_queue.swap(merged);
     while (m_queue.size() > m_limit)

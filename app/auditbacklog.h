@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <array>
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <QVariantMap>
+#include <QVariantList>
 
 // The events recorded but not yet committed, shared by the GUI thread (which adds) and the audit
 // writer (which takes, commits or gives back). Bounded: what the bound pushes out is counted as
@@ -11,6 +13,17 @@
 class AuditBacklog
 {
 public:
+    // One event as the store writes it: the 18 data values as bound, and the bytes its hash covers
+    // after the previous hash. Prepared by whoever records, so that the writer only hashes and binds.
+    struct Row
+    {
+        QVariantList values;
+        QByteArray hashInput;
+        // Where each text value's UTF-8 lies inside hashInput; -1 for a value that is not text.
+        std::array<int, 18> textStart{};
+        std::array<int, 18> textLength{};
+    };
+
     struct Loss
     {
         qint64 count = 0;
@@ -24,13 +37,13 @@ public:
     QString sessionId() const { return m_sessionId; }
 
     // Adds an event; returns true when the writer must be woken to take it.
-    bool push(const QVariantMap &event);
+    bool push(Row row);
     // Up to maxRows of the oldest events; they stay counted against the bound until committed or
     // given back. An empty answer means the writer has caught up and wants a wake-up for the next.
-    QList<QVariantMap> take(int maxRows);
+    QList<Row> take(int maxRows);
     void committed();
     // Events taken but not written go back to the front, in their order.
-    void giveBack(const QList<QVariantMap> &events);
+    void giveBack(const QList<Row> &rows);
 
     // Whether pushes should wake the writer (false while it is opening, failing or closing).
     void setWriterReady(bool ready);
@@ -45,12 +58,12 @@ public:
     qint64 lostTotal() const;
 
 private:
-    void dropLocked(const QVariantMap &event);
+    void dropLocked(const Row &row);
 
     mutable QMutex m_mutex;
     const int m_limit;
     const QString m_sessionId;
-    QList<QVariantMap> m_queue;
+    QList<Row> m_queue;
     int m_taken = 0;
     bool m_writerReady = false;
     bool m_wakePending = false;

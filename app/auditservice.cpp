@@ -64,6 +64,9 @@ bool isSecretKey(const QString &key)
         if (lower.contains(word))
             return true;
     }
+    if (!lower.contains(QLatin1String("pin")) && !lower.contains(QLatin1String("pwd"))
+        && !lower.contains(QLatin1String("api")))
+        return false;
     const QStringList segments = keySegments(key);
     for (qsizetype first = 0; first < segments.size(); ++first) {
         QString joined;
@@ -113,6 +116,38 @@ QString AuditService::compactJson(const QJsonDocument &document)
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
+namespace {
+
+// The same rules as redactValue, walked on the JSON values themselves: an event carries four JSON
+// fields, and converting each to variants and back would cost more than the rest of the recording.
+QJsonValue redactJsonValue(const QString &key, const QJsonValue &value)
+{
+    if (!key.isEmpty() && isSecretKey(key))
+        return QStringLiteral("***");
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QJsonValue inner = it.value();
+            if (!inner.isObject() && !inner.isArray() && !isSecretKey(it.key()))
+                continue;
+            *it = redactJsonValue(it.key(), inner);
+        }
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const QJsonValue inner = array.at(i);
+            if (inner.isObject() || inner.isArray())
+                array.replace(i, redactJsonValue(QString(), inner));
+        }
+        return array;
+    }
+    return value;
+}
+
+} // namespace
+
 QString AuditService::redactJson(const QString &json)
 {
     if (json.trimmed().isEmpty())
@@ -121,12 +156,9 @@ QString AuditService::redactJson(const QString &json)
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         return json;
-    if (document.isArray()) {
-        const QVariant redacted = redactValue(QString(), document.array().toVariantList());
-        return compactJson(QJsonDocument(QJsonArray::fromVariantList(redacted.toList())));
-    }
-    const QVariant redacted = redactValue(QString(), document.object().toVariantMap());
-    return compactJson(QJsonDocument(QJsonObject::fromVariantMap(redacted.toMap())));
+    if (document.isArray())
+        return compactJson(QJsonDocument(redactJsonValue(QString(), document.array()).toArray()));
+    return compactJson(QJsonDocument(redactJsonValue(QString(), document.object()).toObject()));
 }
 
 QVariant AuditService::redactValue(const QString &key, const QVariant &value)
@@ -184,7 +216,7 @@ void AuditService::record(QVariantMap event)
     if (m_available)
         emit writeRequested(event);
     // While the store is closed or failing the event waits here; the writer takes it when it can.
-    if (m_backlog->push(event) && m_worker) {
+    if (m_backlog->push(AuditWorker::prepareRow(event)) && m_worker) {
         AuditWorker *worker = m_worker.data();
         QMetaObject::invokeMethod(worker, &AuditWorker::drain, Qt::QueuedConnection);
     }

@@ -204,17 +204,44 @@ QVariant AuditWorker::normalizedValue(const QString &column, const QVariant &val
     return QVariant(value.toString());
 }
 
+AuditBacklog::Row AuditWorker::prepareRow(const QVariantMap &event)
+{
+    AuditBacklog::Row row;
+    row.values.reserve(18);
+    row.hashInput.reserve(512);
+    const QStringList &columns = dataColumns();
+    for (int i = 0; i < columns.size(); ++i) {
+        QVariant value = normalizedValue(columns.at(i), event.value(columns.at(i)));
+        row.hashInput.append('\x1f');
+        row.textStart[i] = int(row.hashInput.size());
+        row.textLength[i] = -1;
+        if (!isNullValue(value)) {
+            row.hashInput.append(value.toString().toUtf8());
+            if (value.typeId() == QMetaType::QString)
+                row.textLength[i] = int(row.hashInput.size()) - row.textStart[i];
+        }
+        row.values.append(std::move(value));
+    }
+    return row;
+}
+
+namespace {
+
+QString hashAfter(const QString &previousHash, const QByteArray &hashInput)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(previousHash.toUtf8());
+    hash.addData(hashInput);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
 QString AuditWorker::chainHash(const QString &previousHash, const QVariantMap &event)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(previousHash.toUtf8());
-    static const char separator = 0x1f;
-    for (const QString &column : dataColumns()) {
-        hash.addData(QByteArrayView(&separator, 1));
-        const QVariant value = normalizedValue(column, event.value(column));
-        if (!isNullValue(value))
-            hash.addData(value.toString().toUtf8());
-    }
+    hash.addData(prepareRow(event).hashInput);
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -261,6 +288,8 @@ void AuditWorker::retry()
 
 void AuditWorker::closeConnection()
 {
+    m_direct.release();
+    m_useDirect = false;
     m_insert.reset();
     m_newestHash.reset();
     if (m_db.isValid() && m_db.isOpen())
@@ -341,6 +370,7 @@ bool AuditWorker::open(QString *error, QString *notice)
         *error = tr("Schema audit invalidă: %1").arg(text);
         return false;
     }
+    m_useDirect = m_direct.prepare(m_db, kInsertSql);
     return true;
 }
 
@@ -403,7 +433,7 @@ QVariantMap AuditWorker::replacedEvent(const QString &message) const
     };
 }
 
-bool AuditWorker::commitRows(const QList<QVariantMap> &batch, Prefix *prefix, int *written, QString *error)
+bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, QString *error)
 {
     *written = 0;
     QSqlQuery tx(m_db);
@@ -423,12 +453,12 @@ bool AuditWorker::commitRows(const QList<QVariantMap> &batch, Prefix *prefix, in
     m_newestHash->finish();
 
     // Read under the lock too, so that an outage ends in one event that counts everything it lost.
-    QList<QVariantMap> rows;
+    QList<AuditBacklog::Row> rows;
     if (!m_notice.isEmpty())
-        rows << replacedEvent(m_notice);
+        rows << prepareRow(replacedEvent(m_notice));
     prefix->loss = m_backlog->unreportedLoss();
     if (prefix->loss.count > 0)
-        rows << lossEvent(prefix->loss);
+        rows << prepareRow(lossEvent(prefix->loss));
     prefix->rows = int(rows.size());
     if (batch.isEmpty() && rows.isEmpty()) {
         rollback(m_db);
@@ -439,20 +469,26 @@ bool AuditWorker::commitRows(const QList<QVariantMap> &batch, Prefix *prefix, in
     QElapsedTimer clock;
     clock.start();
     QSqlQuery &insert = *m_insert;
-    const QStringList &columns = dataColumns();
     const int mustWrite = qMax(1, prefix->rows);
     int n = 0;
-    for (const QVariantMap &row : std::as_const(rows)) {
-        const QString hash = chainHash(last, row);
-        for (int i = 0; i < columns.size(); ++i)
-            insert.bindValue(i, normalizedValue(columns.at(i), row.value(columns.at(i))));
-        insert.bindValue(18, last.isNull() ? typedNull(false) : QVariant(last));
-        insert.bindValue(19, hash);
-        if (!insert.exec()) {
-            *error = insert.lastError().text();
-            insert.finish();
-            rollback(m_db);
-            return false;
+    for (const AuditBacklog::Row &row : std::as_const(rows)) {
+        const QString hash = hashAfter(last, row.hashInput);
+        if (m_useDirect) {
+            if (!m_direct.insert(row, last, hash, error)) {
+                rollback(m_db);
+                return false;
+            }
+        } else {
+            for (int i = 0; i < 18; ++i)
+                insert.bindValue(i, row.values.at(i));
+            insert.bindValue(18, last.isNull() ? typedNull(false) : QVariant(last));
+            insert.bindValue(19, hash);
+            if (!insert.exec()) {
+                *error = insert.lastError().text();
+                insert.finish();
+                rollback(m_db);
+                return false;
+            }
         }
         last = hash;
         ++n;
@@ -472,7 +508,7 @@ bool AuditWorker::commitRows(const QList<QVariantMap> &batch, Prefix *prefix, in
 
 AuditWorker::BatchResult AuditWorker::writeBatch(QString *error)
 {
-    const QList<QVariantMap> batch = m_backlog->take(m_timing.batchRows);
+    const QList<AuditBacklog::Row> batch = m_backlog->take(m_timing.batchRows);
     if (batch.isEmpty() && m_notice.isEmpty() && m_backlog->unreportedLoss().count == 0)
         return BatchResult::Empty;
 
@@ -546,7 +582,7 @@ void AuditWorker::write(QVariantMap event)
 {
     if (!m_backlog)
         return;
-    if (m_backlog->push(event) || m_ready)
+    if (m_backlog->push(prepareRow(event)) || m_ready)
         drain();
 }
 

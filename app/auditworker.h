@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auditbacklog.h"
+#include "auditsqliteinserter.h"
 #include "auditstoretiming.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@ public:
     // The value as it is bound and read back, so that the hash over it survives a round trip.
     static QVariant normalizedValue(const QString &column, const QVariant &value);
     static QString chainHash(const QString &previousHash, const QVariantMap &event);
+    static AuditBacklog::Row prepareRow(const QVariantMap &event);
 
     // Both before initialize, from the thread that creates the worker.
     void setBacklog(std::shared_ptr<AuditBacklog> backlog);
@@ -76,7 +78,7 @@ private:
     bool setForeignFileAside(QString *movedTo, QString *error);
     void closeConnection();
     BatchResult writeBatch(QString *error);
-    bool commitRows(const QList<QVariantMap> &batch, Prefix *prefix, int *written, QString *error);
+    bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, QString *error);
     void failed(const QString &message);
     void retry();
     void becomeReady(const QString &notice);
@@ -86,6 +88,8 @@ private:
 
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_insert; // prepared once per connection, reused for every row
+    AuditSqliteInserter m_direct;        // the same insert, bound without the Qt layer when possible
+    bool m_useDirect = false;
     std::unique_ptr<QSqlQuery> m_newestHash;
     QString m_connectionName;
     QString m_path;

@@ -1,14 +1,20 @@
 #include "auditservice.h"
+#include "auditstoretiming.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -34,27 +40,33 @@ QVariantMap sampleEvent(int n, const QString &correlation)
     };
 }
 
-qint64 storedRows(const QString &dataRoot)
+qint64 scalar(const QString &file, const QString &sql)
 {
-    qint64 rows = -1;
+    qint64 value = -1;
+    const QString name = QStringLiteral("bench-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-count"));
-        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("audit/TallomerAudit.sqlite")));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM audit_events")) && q.next())
-                rows = q.value(0).toLongLong();
+            if (q.exec(sql) && q.next())
+                value = q.value(0).toLongLong();
         }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-count"));
-    return rows;
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+QString auditFile(const QString &dataRoot)
+{
+    return QDir(dataRoot).filePath(QStringLiteral("audit/TallomerAudit.sqlite"));
 }
 
 bool waitAvailable(AuditService &service)
 {
     QElapsedTimer t;
     t.start();
-    while (!service.available() && service.errorMessage().isEmpty() && t.elapsed() < 10000) {
+    while (!service.available() && t.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
@@ -63,13 +75,43 @@ bool waitAvailable(AuditService &service)
 
 struct Figures
 {
-    int recorded = 0;
+    qint64 recorded = 0;
     qint64 stored = 0;
+    qint64 lost = 0;
     double seconds = 0;
 };
 
-// Events recorded while the store is open, timed until the blocking close has written the last one.
-Figures runOpenStore(int count)
+// Recorded as fast as the store takes them: the producer waits (outside record) while the backlog
+// is near its bound, so nothing is pushed out and the figure is what the store sustains.
+Figures runPaced(int count, const AuditStoreTiming &timing)
+{
+    QTemporaryDir dir;
+    Figures f;
+    auto service = std::make_unique<AuditService>();
+    service->setStoreTiming(timing);
+    service->initialize(dir.path());
+    if (!waitAvailable(*service))
+        return f;
+    const QString correlation = AuditService::newCorrelationId();
+    const int high = AuditService::PendingLimit - 100;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        while (service->pendingCount() >= high)
+            QThread::yieldCurrentThread();
+        service->record(sampleEvent(i, correlation));
+    }
+    service->shutdown();
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    f.recorded = count;
+    f.lost = service->lostCount();
+    service.reset();
+    f.stored = scalar(auditFile(dir.path()), QStringLiteral("SELECT COUNT(*) FROM audit_events WHERE action <> 'audit.events.lost'"));
+    return f;
+}
+
+// A burst recorded in one go: what exceeds the bound is pushed out, counted and recorded as lost.
+Figures runBurst(int count)
 {
     QTemporaryDir dir;
     Figures f;
@@ -85,38 +127,124 @@ Figures runOpenStore(int count)
     service->shutdown();
     f.seconds = timer.nsecsElapsed() / 1e9;
     f.recorded = count;
+    f.lost = service->lostCount();
     service.reset();
-    f.stored = storedRows(dir.path());
+    f.stored = scalar(auditFile(dir.path()), QStringLiteral("SELECT COUNT(*) FROM audit_events WHERE action <> 'audit.events.lost'"));
     return f;
 }
 
-// Events recorded before the store is ready wait in the pending queue; they are timed from the
-// opening of the store until the blocking close.
-Figures runPendingQueue(int count)
+void print(QTextStream &out, const QString &label, const Figures &f)
 {
-    QTemporaryDir dir;
-    Figures f;
-    auto service = std::make_unique<AuditService>();
-    const QString correlation = AuditService::newCorrelationId();
-    for (int i = 0; i < count; ++i)
-        service->record(sampleEvent(i, correlation));
-    QElapsedTimer timer;
-    timer.start();
-    service->initialize(dir.path());
-    waitAvailable(*service);
-    service->shutdown();
-    f.seconds = timer.nsecsElapsed() / 1e9;
-    f.recorded = count;
-    service.reset();
-    f.stored = storedRows(dir.path());
-    return f;
-}
-
-void print(QTextStream &out, const char *label, const Figures &f)
-{
-    out << label << ": recorded=" << f.recorded << " stored=" << f.stored << " lost=" << (f.recorded - f.stored)
+    out << label << ": recorded=" << f.recorded << " stored=" << f.stored << " lost_counted=" << f.lost
         << " seconds=" << QString::number(f.seconds, 'f', 3)
         << " events_per_second=" << QString::number(f.seconds > 0 ? f.stored / f.seconds : 0, 'f', 0) << '\n';
+    out.flush();
+}
+
+// Counters the child keeps in a shared file mapping, readable after it is killed.
+struct BurstCounters
+{
+    std::atomic<qint64> recorded;
+    std::atomic<qint64> pushedOut;
+};
+
+int runChild(const QString &dataRoot, const QString &countersPath, int count)
+{
+    QFile counters(countersPath);
+    if (!counters.open(QIODevice::ReadWrite))
+        return 2;
+    auto *c = reinterpret_cast<BurstCounters *>(counters.map(0, sizeof(BurstCounters)));
+    if (!c)
+        return 2;
+    AuditService service;
+    service.initialize(dataRoot);
+    if (!waitAvailable(service))
+        return 3;
+    QTextStream(stdout) << "ready" << Qt::endl;
+    const QString correlation = AuditService::newCorrelationId();
+    for (int i = 0; i < count; ++i) {
+        QVariantMap e = sampleEvent(i, correlation);
+        e.insert(QStringLiteral("action"), QStringLiteral("bench.burst"));
+        service.record(e);
+        c->pushedOut.store(service.lostCount(), std::memory_order_relaxed);
+        c->recorded.store(i + 1, std::memory_order_release);
+    }
+    // Parked here when the parent is late; it is killed either way.
+    QThread::sleep(60);
+    return 0;
+}
+
+void runKill(QTextStream &out, const QString &program, int count, int killAt)
+{
+    QTemporaryDir dir;
+    const QString countersPath = dir.filePath(QStringLiteral("counters"));
+    {
+        QFile f(countersPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(sizeof(BurstCounters), '\0'));
+    }
+    QFile counters(countersPath);
+    counters.open(QIODevice::ReadWrite);
+    auto *c = reinterpret_cast<BurstCounters *>(counters.map(0, sizeof(BurstCounters)));
+
+    const QString root = dir.filePath(QStringLiteral("data"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {QStringLiteral("--burst-child"), root, countersPath, QString::number(count)});
+    if (!child.waitForStarted() || !child.waitForReadyRead(15000)) {
+        out << "kill -9 during a burst: the child did not start\n";
+        return;
+    }
+    QDeadlineTimer limit(60000);
+    while (c->recorded.load(std::memory_order_acquire) < killAt && !limit.hasExpired())
+        QThread::usleep(50);
+    child.kill(); // SIGKILL
+    child.waitForFinished();
+    const qint64 recorded = c->recorded.load();
+    const qint64 pushedOut = c->pushedOut.load();
+    const QString file = auditFile(root);
+    const qint64 stored = scalar(file, QStringLiteral("SELECT COUNT(*) FROM audit_events WHERE action = 'bench.burst'"));
+    const qint64 lossRows = scalar(file, QStringLiteral("SELECT COUNT(*) FROM audit_events WHERE action = 'audit.events.lost'"));
+    const qint64 lossCounted = scalar(file, QStringLiteral("SELECT COALESCE(SUM(json_extract(details_json,'$.lost')),0) FROM audit_events WHERE action = 'audit.events.lost'"));
+    const qint64 accepted = recorded - pushedOut;
+    out << "kill -9 during a burst of " << count << ": recorded_before_kill=" << recorded
+        << " pushed_out_by_bound=" << pushedOut << " (recorded in the chain: " << lossCounted << " in " << lossRows
+        << " events) stored=" << stored << " lost_at_kill=" << (accepted - stored)
+        << " (bound " << AuditService::PendingLimit << " = one batch of at most "
+        << AuditStoreTiming().batchRows << " rows)\n";
+    out.flush();
+}
+
+void runLockedShutdown(QTextStream &out, int events)
+{
+    QTemporaryDir dir;
+    auto service = std::make_unique<AuditService>();
+    service->initialize(dir.path());
+    if (!waitAvailable(*service))
+        return;
+    const QString name = QStringLiteral("bench-lock");
+    qint64 ms = 0;
+    qint64 lost = 0;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        holder.setDatabaseName(auditFile(dir.path()));
+        holder.open();
+        QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const QString correlation = AuditService::newCorrelationId();
+        for (int i = 0; i < events; ++i)
+            service->record(sampleEvent(i, correlation));
+        QElapsedTimer timer;
+        timer.start();
+        service->shutdown();
+        ms = timer.elapsed();
+        lost = service->lostCount();
+        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    out << "shutdown with " << events << " events queued behind a lock held by another connection: " << ms
+        << " ms, " << lost << " counted as discarded\n";
+    out.flush();
 }
 
 } // namespace
@@ -124,13 +252,23 @@ void print(QTextStream &out, const char *label, const Figures &f)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const QStringList args = app.arguments();
+    if (args.size() >= 5 && args.at(1) == QLatin1String("--burst-child"))
+        return runChild(args.at(2), args.at(3), args.at(4).toInt());
+
+    const int count = args.size() > 1 ? args.at(1).toInt() : 100000;
     QTextStream out(stdout);
     out << "audit store, hash chain on, SQLite WAL, synchronous=NORMAL\n";
-    print(out, "open store", runOpenStore(count));
-    print(out, "pending queue at its bound", runPendingQueue(AuditService::PendingLimit));
-    const Figures over = runPendingQueue(AuditService::PendingLimit + 500);
-    print(out, "pending queue 500 over its bound (oldest dropped by design)", over);
-    out.flush();
+    AuditStoreTiming oneRow;
+    oneRow.batchRows = 1;
+    print(out, QStringLiteral("one row per commit"), runPaced(qMin(count, 20000), oneRow));
+    print(out, QStringLiteral("batched (at most %1 rows / %2 ms per commit)")
+                   .arg(AuditStoreTiming().batchRows)
+                   .arg(AuditStoreTiming().batchMs),
+          runPaced(count, AuditStoreTiming()));
+    print(out, QStringLiteral("unpaced burst, what exceeds the bound is pushed out and recorded as lost"),
+          runBurst(200000));
+    runKill(out, QCoreApplication::applicationFilePath(), 200000, 100000);
+    runLockedShutdown(out, 7);
     return 0;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "auditbacklog.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The audit insert through SQLite's own interface, on the connection the Qt driver opened: the text
+// is bound as the UTF-8 the hash was computed over, without the Qt layer's per-value conversions.
+// Only used when the SQLite library of the Qt driver is the one loaded in this process.
+class AuditSqliteInserter
+{
+public:
+    AuditSqliteInserter() = default;
+    ~AuditSqliteInserter();
+    AuditSqliteInserter(const AuditSqliteInserter &) = delete;
+    AuditSqliteInserter &operator=(const AuditSqliteInserter &) = delete;
+
+    // False when the direct interface cannot be used; the caller then binds through Qt.
+    bool prepare(const QSqlDatabase &db, const QString &sql);
+    bool insert(const AuditBacklog::Row &row, const QString &previousHash, const QString &hash, QString *error);
+    void reset();
+    void release();
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+};
