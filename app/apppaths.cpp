@@ -10,7 +10,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "validation.h"
+
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -21,15 +27,65 @@ bool makePath(const QString &path)
     return QDir().mkpath(path);
 }
 
+// A user's private group (the common umask 002 gives it write rights) holds nobody but that user:
+// no listed member other than the owner, and no other account with it as primary group.
+bool groupHoldsOnlyOwner(uint gid, uint ownerUid)
+{
+    const passwd *owner = ::getpwuid(ownerUid);
+    if (!owner)
+        return false;
+    const QByteArray ownerName(owner->pw_name);
+    const group *g = ::getgrgid(gid);
+    if (!g)
+        return false;
+    for (char **member = g->gr_mem; member && *member; ++member) {
+        if (ownerName != *member)
+            return false;
+    }
+    bool alone = true;
+    ::setpwent();
+    while (const passwd *account = ::getpwent()) {
+        if (account->pw_gid == gid && account->pw_uid != ownerUid) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
 // A source of the migration is taken only when nobody but its owner can change it, and that owner is
 // this user or the system: anything else could plant files or paths in the new per-user locations.
 bool isTrustedSource(const QFileInfo &info)
 {
     const QFileDevice::Permissions p = info.permissions();
-    if (p & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+    if (p & QFileDevice::WriteOther)
         return false;
     const uint owner = info.ownerId();
-    return owner == uint(::geteuid()) || owner == 0;
+    if (owner != uint(::geteuid()) && owner != 0)
+        return false;
+    return !(p & QFileDevice::WriteGroup) || groupHoldsOnlyOwner(info.groupId(), owner);
+}
+
+void refuseSource(const QString &path)
+{
+    qWarning("[PATHS] the older installation is not migrated: %s can be changed by other users or belongs to "
+             "another user; restrict it to its owner (chmod go-w) and start Tallomer again",
+             qUtf8Printable(QDir::toNativeSeparators(path)));
+}
+
+// The data is usable either way, but the user must know that other local users may read it.
+void restrictOrReport(const QString &path)
+{
+    if (AppPaths::restrictToOwner(path))
+        return;
+    qWarning("[PATHS] could not restrict %s to its owner", qUtf8Printable(QDir::toNativeSeparators(path)));
+    Validation *validation = Validation::GetInstance();
+    validation->setHasError(true);
+    validation->addError(QCoreApplication::translate("AppPaths",
+                                                     "Accesul la %1 nu a putut fi restrâns la proprietar: alți "
+                                                     "utilizatori ai calculatorului ar putea citi datele.")
+                             .arg(QDir::toNativeSeparators(path)));
 }
 
 QDir::Filters walkFilters()
@@ -49,8 +105,8 @@ CopyResult copyTree(const QString &sourceDir, const QString &targetDir)
             return CopyResult::Failed;
         if (entry.isDir()) {
             if (!isTrustedSource(entry)) {
-                qWarning("[PATHS] migration skips a folder others can write: %s", qUtf8Printable(entry.filePath()));
-                continue;
+                refuseSource(entry.filePath());
+                return CopyResult::Failed;
             }
             if (!makePath(target))
                 return CopyResult::Failed;
@@ -60,8 +116,8 @@ CopyResult copyTree(const QString &sourceDir, const QString &targetDir)
             if (QFileInfo::exists(target))
                 continue;
             if (!isTrustedSource(entry)) {
-                qWarning("[PATHS] migration skips a file others can write: %s", qUtf8Printable(entry.filePath()));
-                continue;
+                refuseSource(entry.filePath());
+                return CopyResult::Failed;
             }
             if (!makePath(QFileInfo(target).absolutePath()) || !QFile::copy(entry.filePath(), target))
                 return CopyResult::Failed;
@@ -169,10 +225,10 @@ bool AppPaths::ensureWritableDirectories(const QString &legacyDir)
     const QString configDir = QFileInfo(configFilePath()).absolutePath();
     if (!makePath(root))
         return false;
-    restrictToOwner(root);
+    restrictOrReport(root);
     if (!makePath(configDir))
         return false;
-    restrictToOwner(configDir);
+    restrictOrReport(configDir);
 
     if (!QFileInfo::exists(configFilePath()) && !legacyDir.isEmpty()
         && QFileInfo::exists(QDir(legacyDir).filePath(kConfigFileName))) {
@@ -185,7 +241,6 @@ bool AppPaths::ensureWritableDirectories(const QString &legacyDir)
         if (!makePath(folder))
             return false;
     }
-    restrictToOwner(root);
     return true;
 }
 
@@ -194,10 +249,14 @@ bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
     const QDir legacy(legacyDir);
     const QFileInfo legacyInfo(legacy.absolutePath());
     const QFileInfo legacyConfig(legacy.filePath(kConfigFileName));
-    if (!isTrustedSource(legacyInfo) || !isTrustedSource(legacyConfig) || legacyConfig.isSymLink()) {
-        qWarning("[PATHS] older installation not migrated: %s can be written by others",
-                 qUtf8Printable(legacy.absolutePath()));
-        return true;
+    // A refused source fails the migration, so that it runs again at the next start once it is put right.
+    if (!isTrustedSource(legacyInfo)) {
+        refuseSource(legacy.absolutePath());
+        return false;
+    }
+    if (!isTrustedSource(legacyConfig) || legacyConfig.isSymLink()) {
+        refuseSource(legacyConfig.filePath());
+        return false;
     }
 
     const QString root = dataRoot();
@@ -211,8 +270,8 @@ bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
         if (!source.isDir())
             continue;
         if (!isTrustedSource(source)) {
-            qWarning("[PATHS] migration skips a folder others can write: %s", qUtf8Printable(source.filePath()));
-            continue;
+            refuseSource(source.filePath());
+            return false;
         }
         const QString target = QDir(root).filePath(name);
         if (!makePath(target))
@@ -224,8 +283,12 @@ bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
     const QFileInfoList plainFiles = legacy.entryInfoList({QStringLiteral("*.seq"), QStringLiteral("logoPreview.bmp")},
                                                           QDir::Files | QDir::System, QDir::NoSort);
     for (const QFileInfo &file : plainFiles) {
-        if (file.isSymLink() || !file.isFile() || !isTrustedSource(file))
+        if (file.isSymLink() || !file.isFile())
             continue;
+        if (!isTrustedSource(file)) {
+            refuseSource(file.filePath());
+            return false;
+        }
         const QString target = QDir(root).filePath(file.fileName());
         if (QFileInfo::exists(target))
             continue;
@@ -238,7 +301,7 @@ bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
         return false;
     if (!QFile::copy(legacyConfig.filePath(), config))
         return false;
-    restrictToOwner(config);
+    restrictOrReport(config);
 
     {
         QSettings settings(config, QSettings::IniFormat);
@@ -258,6 +321,6 @@ bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
         if (settings.status() != QSettings::NoError)
             return false;
     }
-    restrictToOwner(config);
+    restrictOrReport(config);
     return true;
 }

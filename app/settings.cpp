@@ -70,7 +70,7 @@ Settings::~Settings()
     if (settingsFile == m_file)
         settingsFile = nullptr;
     m_file = nullptr;
-    restrictFileAccess();
+    restrictFileAccess(false);
     if (currentSettings == this)
         currentSettings = nullptr;
 }
@@ -207,18 +207,31 @@ void Settings::flush()
     if (!m_file)
         return;
     m_file->sync();
-    restrictFileAccess();
+    restrictFileAccess(true);
 }
 
-void Settings::restrictFileAccess()
+void Settings::restrictFileAccess(bool report)
 {
     // The sealing key comes from values any local user can read: the file itself must not be readable.
-    AppPaths::restrictToOwner(m_configFilePath);
+    QStringList failed;
+    if (!AppPaths::restrictToOwner(m_configFilePath))
+        failed << m_configFilePath;
     // A file kept beside the executable leaves the program's own folder as it was installed.
     const QString folder = QFileInfo(m_configFilePath).absolutePath();
-    if (QCoreApplication::instance() && folder == QDir(QCoreApplication::applicationDirPath()).absolutePath())
-        return;
-    AppPaths::restrictToOwner(folder);
+    const bool besideExecutable =
+        QCoreApplication::instance() && folder == QDir(QCoreApplication::applicationDirPath()).absolutePath();
+    if (!besideExecutable && !AppPaths::restrictToOwner(folder))
+        failed << folder;
+    for (const QString &path : std::as_const(failed)) {
+        qWarning("[SETTINGS] could not restrict %s to its owner", qUtf8Printable(QDir::toNativeSeparators(path)));
+        if (!report)
+            continue;
+        Validation *validation = Validation::GetInstance();
+        validation->setHasError(true);
+        validation->addError(tr("Accesul la %1 nu a putut fi restrâns la proprietar: alți utilizatori ai "
+                                "calculatorului ar putea citi setările și tokenul API.")
+                                 .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void Settings::setThemeName(QString newThemeName)
@@ -265,6 +278,9 @@ void Settings::setHttpPort(int newHttpPort)
 {
     if (newHttpPort < 1 || newHttpPort > 65535) {
         qWarning("[SETTINGS] HTTP port refused: %d is outside 1..65535", newHttpPort);
+        Validation *validation = Validation::GetInstance();
+        validation->setHasError(true);
+        validation->addError(tr("Portul HTTP %1 nu este valid: alegeți un port între 1 și 65535.").arg(newHttpPort));
         return;
     }
     if (newHttpPort == m_httpPort)

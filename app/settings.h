@@ -139,7 +139,8 @@ private:
     void auditSettingChange(const QString &key, const QVariant &before, const QVariant &after);
     void writeValue(const QString &key, const QVariant &value);
     void flush();
-    void restrictFileAccess();
+    // Owner-only rights for the file and its folder; failures are logged and, when asked, shown.
+    void restrictFileAccess(bool report);
 
     QString m_configFilePath;
     QSettings *m_file = nullptr;

@@ -6,7 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include "validation.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +71,9 @@ private slots:
 
     void cleanup()
     {
+        const QString configDir = QFileInfo(AppPaths::configFilePath()).absolutePath();
+        if (QFileInfo(configDir).isSymLink())
+            QFile::remove(configDir);
         delete m_legacy;
         m_legacy = nullptr;
     }
@@ -194,34 +204,95 @@ private slots:
         QVERIFY(!QFileInfo::exists(AppPaths::configFilePath()));
     }
 
-    void sourcesOthersCanWriteAreNotCopied()
+    void untrustedSourceFailsTheMigrationUntilPutRight_data()
     {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("the installation folder, others can write") << "" << 0x7777 << "Imprimante/Casa 1/a.bon";
+        QTest::newRow("the configuration file, others can write") << QString(Settings::CONFIGFILE) << 0x6666
+                                                                   << "Imprimante/Casa 1/a.bon";
+        QTest::newRow("a file in a printer folder") << "Imprimante/Casa 1/planted.bon" << 0x6666 << "Imprimante/Casa 1/planted.bon";
+        QTest::newRow("a folder inside the printers") << "Imprimante/shared" << 0x7777 << "Imprimante/shared/x.bon";
+        QTest::newRow("a sequence file") << "evil.seq" << 0x6646 << "evil.seq";
+    }
+
+    void untrustedSourceFailsTheMigrationUntilPutRight()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, mode);
+        QFETCH(QString, copied);
         writeLegacyConfig("[]", QString());
         QVERIFY(writeFile(legacy("Imprimante/Casa 1/a.bon"), "mine"));
         QVERIFY(writeFile(legacy("Imprimante/Casa 1/planted.bon"), "planted"));
-        QVERIFY(QFile::setPermissions(legacy("Imprimante/Casa 1/planted.bon"), QFileDevice::Permissions(0x6666)));
         QVERIFY(writeFile(legacy("Imprimante/shared/x.bon"), "shared"));
-        QVERIFY(QFile::setPermissions(legacy("Imprimante/shared"), QFileDevice::Permissions(0x7777)));
         QVERIFY(writeFile(legacy("evil.seq"), "9"));
-        QVERIFY(QFile::setPermissions(legacy("evil.seq"), QFileDevice::Permissions(0x6646)));
+        const QString path = legacy(entry);
+        const QFileDevice::Permissions before = QFileInfo(path).permissions();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(mode)));
 
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[PATHS\\] the older installation is not migrated: %1 can be changed")
+                                                                  .arg(QRegularExpression::escape(QDir::toNativeSeparators(path)))));
+        QVERIFY(!AppPaths::ensureWritableDirectories(legacy()));
+        // No configuration yet, so the next start tries again.
+        QVERIFY(!QFileInfo::exists(AppPaths::configFilePath()));
+        QVERIFY(!QFileInfo::exists(data(copied)));
+
+        QVERIFY(QFile::setPermissions(path, before));
         QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
-        QCOMPARE(readFile(data("Imprimante/Casa 1/a.bon")), QByteArray("mine"));
-        QVERIFY(!QFileInfo::exists(data("Imprimante/Casa 1/planted.bon")));
-        QVERIFY(!QFileInfo::exists(data("Imprimante/shared")));
-        QVERIFY(!QFileInfo::exists(data("evil.seq")));
         QVERIFY(QFileInfo::exists(AppPaths::configFilePath()));
+        QCOMPARE(readFile(data("Imprimante/Casa 1/a.bon")), QByteArray("mine"));
+        QVERIFY(QFileInfo::exists(data(copied)));
     }
 
-    void folderOthersCanWriteIsNotMigrated()
+    void writeRightsOfTheOwnersPrivateGroupAreTrusted()
     {
+        const passwd *me = getpwuid(geteuid());
+        const group *mine = me ? getgrgid(me->pw_gid) : nullptr;
+        QVERIFY(me && mine);
+        bool privateGroup = !mine->gr_mem || !*mine->gr_mem
+                            || (QByteArray(*mine->gr_mem) == me->pw_name && !mine->gr_mem[1]);
+        setpwent();
+        while (const passwd *other = getpwent())
+            privateGroup = privateGroup && (other->pw_gid != me->pw_gid || other->pw_uid == me->pw_uid);
+        endpwent();
+        if (!privateGroup)
+            QSKIP("the primary group of this account has other members");
+
+        // What a umask of 002 makes: group-writable folders and files.
         writeLegacyConfig("[]", QString());
-        QVERIFY(writeFile(legacy("Imprimante/a.bon"), "x"));
-        QVERIFY(QFile::setPermissions(legacy(), QFileDevice::Permissions(0x7777)));
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/a.bon"), "mine"));
+        QVERIFY(writeFile(legacy("x.seq"), "4"));
+        for (const QString &dir : {legacy(), legacy("Imprimante"), legacy("Imprimante/Casa 1")})
+            QVERIFY(QFile::setPermissions(dir, QFileDevice::Permissions(0x7775)));
+        for (const QString &file : {legacy("Imprimante/Casa 1/a.bon"), legacy("x.seq"), legacy(Settings::CONFIGFILE)})
+            QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions(0x6664)));
         QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
-        QVERIFY(!QFileInfo::exists(AppPaths::configFilePath()));
-        QVERIFY(!QFileInfo::exists(data("Imprimante/a.bon")));
+        QVERIFY(QFileInfo::exists(AppPaths::configFilePath()));
+        QCOMPARE(readFile(data("Imprimante/Casa 1/a.bon")), QByteArray("mine"));
+        QCOMPARE(readFile(data("x.seq")), QByteArray("4"));
         QVERIFY(QFile::setPermissions(legacy(), QFileDevice::Permissions(0x7700)));
+    }
+
+    void failedRestrictionIsWarnedAndShown()
+    {
+        // A folder whose rights cannot be changed, even by root: the process's own fdinfo folder.
+        const QString fixed = QStringLiteral("/proc/%1/fdinfo").arg(QCoreApplication::applicationPid());
+        QVERIFY(!QFile::setPermissions(fixed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString configDir = QFileInfo(AppPaths::configFilePath()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(configDir).absolutePath()));
+        QVERIFY(QFile::link(fixed, configDir));
+        Validation *validation = Validation::GetInstance();
+        validation->reset();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] could not restrict .* to its owner"));
+        QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
+        QVERIFY(validation->hasError());
+        QCOMPARE(validation->errors().size(), 1);
+        QVERIFY2(validation->errors().first().startsWith(QStringLiteral(": Accesul la ")), qPrintable(validation->errors().first()));
+        QVERIFY(validation->errors().first().contains(QStringLiteral("nu a putut fi restrâns la proprietar")));
+        QVERIFY(QFile::remove(configDir));
+        validation->reset();
     }
 };
 

@@ -179,7 +179,12 @@ private slots:
         const QByteArray onDisk = f.stored("Security/HttpApiTokenProtected").toByteArray();
         QVERIFY(!QString::fromLatin1(onDisk).contains(token));
         QCOMPARE(LocalDataProtection::unprotect(QByteArray::fromBase64(onDisk)), token.toUtf8());
-        QVERIFY(!QFile(f.path()).open(QIODevice::ReadOnly) || !QFile(f.path()).readAll().contains(token.toUtf8()));
+        s->sync();
+        QFile file(f.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.contains("HttpApiTokenProtected"));
+        QVERIFY(!content.contains(token.toUtf8()));
 
         QSignalSpy changed(s, &Settings::httpApiTokenChanged);
         s->regenerateHttpApiToken();
@@ -324,13 +329,31 @@ private slots:
         QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
             *sink << m;
         });
-        f.preset({{"App/HttpAuthToken", "clear-secret-abc"}});
+        // A foreign seal, a token in clear from an earlier version, a new one typed, two generated ones:
+        // every path that handles a token, with the warnings some of them log.
+        qputenv("USER", "someone-else");
+        const QByteArray foreignSeal = sealedBase64("foreign-secret-qrs");
+        qputenv("USER", "tallomer-test");
+        f.preset({{"App/HttpAuthToken", "clear-secret-abc"}, {"Security/HttpApiTokenProtected", foreignSeal}});
         Settings *s = f.load();
+        QStringList secrets = {QStringLiteral("clear-secret-abc"), QStringLiteral("foreign-secret-qrs"), s->httpApiToken()};
         s->setHttpAuthToken("second-secret-xyz");
         s->regenerateHttpApiToken();
+        secrets << QStringLiteral("second-secret-xyz") << s->httpApiToken();
+        f.release();
+        f.preset({{"App/HttpAuthToken", QString::fromLatin1(foreignSeal)}});
+        s = f.load();
+        secrets << s->httpApiToken();
+        qWarning("capture-check");
         qInstallMessageHandler(previous);
-        for (const QString &line : lines) {
-            QVERIFY2(!line.contains("secret") && !line.contains(s->httpApiToken()), qPrintable(line));
+
+        QVERIFY(lines.contains(QStringLiteral("capture-check")));
+        QVERIFY2(lines.size() >= 2, "the foreign seal is reported in the log");
+        QCOMPARE(secrets.size(), 6);
+        for (const QString &secret : std::as_const(secrets)) {
+            QVERIFY(!secret.isEmpty());
+            for (const QString &line : std::as_const(lines))
+                QVERIFY2(!line.contains(secret), qPrintable(line));
         }
     }
 };

@@ -1,4 +1,5 @@
 #include "settingsfixture.h"
+#include "validation.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -210,6 +211,8 @@ private slots:
         QFETCH(bool, accepted);
         SettingsFixture f;
         Settings *s = f.load();
+        Validation *validation = Validation::GetInstance();
+        validation->reset();
         QSignalSpy changed(s, &Settings::httpPortChanged);
         if (!accepted)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("HTTP port refused"));
@@ -218,6 +221,32 @@ private slots:
         QCOMPARE(changed.count(), accepted ? 1 : 0);
         s->sync();
         QCOMPARE(f.stored("App/HttpPort").toInt(), accepted ? port : 8080);
+        // The settings page hears of the refusal, not only the log.
+        QCOMPARE(validation->hasError(), !accepted);
+        const QStringList expected = accepted ? QStringList()
+                                              : QStringList{QStringLiteral(": Portul HTTP %1 nu este valid: alegeți un port "
+                                                                           "între 1 și 65535.").arg(port)};
+        QCOMPARE(validation->errors(), expected);
+        validation->reset();
+    }
+
+    void failedRestrictionOfTheFileIsShown()
+    {
+        // A folder whose rights cannot be changed and where no file can be made, even by root.
+        const QString fixed = QStringLiteral("/proc/%1/fdinfo").arg(QCoreApplication::applicationPid());
+        const QString path = fixed + QStringLiteral("/Tallomer.config.ini");
+        Validation *validation = Validation::GetInstance();
+        validation->reset();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] could not restrict .*Tallomer.config.ini to its owner"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] could not restrict .*fdinfo to its owner"));
+        Settings *s = Settings::GetInstance(QString(), path);
+        QVERIFY(validation->hasError());
+        QCOMPARE(validation->errors().size(), 2);
+        for (const QString &error : validation->errors())
+            QVERIFY2(error.contains(QStringLiteral("nu a putut fi restrâns la proprietar")), qPrintable(error));
+        QVERIFY(validation->errors().at(0).contains(path));
+        delete s;
+        validation->reset();
     }
 
     void communicationTypeCanBeAnnouncedAgain()
