@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <memory>
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -239,13 +241,13 @@ private slots:
         validation->reset();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] could not restrict .*Tallomer.config.ini to its owner"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] could not restrict .*fdinfo to its owner"));
-        Settings *s = Settings::GetInstance(QString(), path);
+        // Released even when a check fails, so that the next test gets a singleton of its own.
+        const std::unique_ptr<Settings> s(Settings::GetInstance(QString(), path));
         QVERIFY(validation->hasError());
         QCOMPARE(validation->errors().size(), 2);
         for (const QString &error : validation->errors())
             QVERIFY2(error.contains(QStringLiteral("nu a putut fi restrâns la proprietar")), qPrintable(error));
         QVERIFY(validation->errors().at(0).contains(path));
-        delete s;
         validation->reset();
     }
 
