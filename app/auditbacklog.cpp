@@ -8,20 +8,28 @@ AuditBacklog::AuditBacklog(int limit, const QString &sessionId)
 {
 }
 
+namespace {
+
+void addTo(AuditBacklog::Loss &loss, const QString &stamp)
+{
+    if (loss.count == 0 || (!stamp.isEmpty() && (loss.firstTimestamp.isEmpty() || stamp < loss.firstTimestamp)))
+        loss.firstTimestamp = stamp;
+    if (stamp > loss.lastTimestamp)
+        loss.lastTimestamp = stamp;
+    ++loss.count;
+}
+
+} // namespace
+
 void AuditBacklog::dropLocked(const Row &row)
 {
     const QString stamp = row.values.isEmpty() ? QString() : row.values.first().toString();
-    if (m_unreported.count == 0) {
-        m_unreported.firstTimestamp = stamp;
+    if (m_unreported.count == 0)
         qWarning("[AUDIT] the audit backlog is full (%d events): the oldest events are dropped until the "
                  "store catches up",
                  m_limit);
-    }
-    if (m_unreported.firstTimestamp.isEmpty() || (!stamp.isEmpty() && stamp < m_unreported.firstTimestamp))
-        m_unreported.firstTimestamp = stamp;
-    if (stamp > m_unreported.lastTimestamp)
-        m_unreported.lastTimestamp = stamp;
-    ++m_unreported.count;
+    addTo(m_unreported, stamp);
+    addTo(m_sinceSnapshot, stamp);
     ++m_lostTotal;
 }
 
@@ -89,18 +97,24 @@ void AuditBacklog::setWriterReady(bool ready)
     m_wakePending = ready;
 }
 
-AuditBacklog::Loss AuditBacklog::unreportedLoss() const
+AuditBacklog::Loss AuditBacklog::unreportedLoss()
 {
     QMutexLocker lock(&m_mutex);
+    m_sinceSnapshot = Loss();
     return m_unreported;
 }
 
 void AuditBacklog::acknowledgeLoss(qint64 count)
 {
     QMutexLocker lock(&m_mutex);
-    m_unreported.count = qMax<qint64>(0, m_unreported.count - count);
-    if (m_unreported.count == 0)
-        m_unreported = Loss();
+    // What was dropped while the report was being written stays to be reported, with its own times.
+    m_unreported = m_unreported.count > count ? m_sinceSnapshot : Loss();
+}
+
+qint64 AuditBacklog::unreportedCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unreported.count;
 }
 
 qint64 AuditBacklog::discardAll()

@@ -49,8 +49,9 @@ public:
     void setWriterReady(bool ready);
 
     // Lost events not yet recorded in the chain; acknowledge once the event saying so is committed.
-    Loss unreportedLoss() const;
+    Loss unreportedLoss();
     void acknowledgeLoss(qint64 count);
+    qint64 unreportedCount() const;
     // Drops every waiting event as lost (shutdown); returns how many.
     qint64 discardAll();
 
@@ -68,5 +69,6 @@ private:
     bool m_writerReady = false;
     bool m_wakePending = false;
     Loss m_unreported;
+    Loss m_sinceSnapshot; // dropped after the last unreportedLoss(): what an acknowledgement leaves
     qint64 m_lostTotal = 0;
 };

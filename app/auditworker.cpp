@@ -509,7 +509,7 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
 AuditWorker::BatchResult AuditWorker::writeBatch(QString *error)
 {
     const QList<AuditBacklog::Row> batch = m_backlog->take(m_timing.batchRows);
-    if (batch.isEmpty() && m_notice.isEmpty() && m_backlog->unreportedLoss().count == 0)
+    if (batch.isEmpty() && m_notice.isEmpty() && m_backlog->unreportedCount() == 0)
         return BatchResult::Empty;
 
     Prefix prefix;
@@ -636,7 +636,7 @@ void AuditWorker::finish(qint64 deadlineMs)
     }
     if (m_backlog) {
         const qint64 discarded = m_backlog->discardAll();
-        const qint64 unreported = m_backlog->unreportedLoss().count;
+        const qint64 unreported = m_backlog->unreportedCount();
         if (discarded > 0 || unreported > 0)
             qWarning("[AUDIT] %lld audit events discarded at shutdown; %lld dropped earlier were not recorded",
                      static_cast<long long>(discarded), static_cast<long long>(unreported));
