@@ -374,8 +374,6 @@ void Printer::sendOrderRequest(const OrderRequest&, int) {}
 OrderContext Printer::orderContext() const { return {}; }
 bool Printer::completePaymentDifferenceWithCash(FiscalBill*, bool, bool, QList<QString>&) const { return true; }
 void Printer::writeResponse(FPCommunicationStatus, bool) {}
-void Printer::refreshLastFileError() {}
-bool Printer::acknowledgeLastFileError(QString) { return false; }
 void Printer::logStatusPollSummaryIfDue() {}
 void Printer::setMainDirectory(QString newMainDirectory, bool)
 {
