@@ -23,11 +23,6 @@ namespace {
 
 const QString kRoot = QStringLiteral(":/Exemple/");
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Printer", text);
-}
-
 bool insideUntested(const QString& path)
 {
     return path.contains(QLatin1String("/Netestate/"), Qt::CaseInsensitive);
@@ -151,7 +146,8 @@ QVariantList FileExamples::fileExamples(const QString& fileType)
                                                 b.value(QStringLiteral("category")).toString());
         if (byCategory != 0)
             return byCategory < 0;
-        return collator.compare(a.value(QStringLiteral("text")).toString(), b.value(QStringLiteral("text")).toString()) < 0;
+        return collator.compare(a.value(QStringLiteral("text")).toString(),
+                                b.value(QStringLiteral("text")).toString()) < 0;
     });
     QVariantList list;
     for (const QVariantMap& entry : entries)
@@ -203,9 +199,8 @@ QString FileExamples::adaptedExamplePaymentValue(const OrderContext& printer, co
     if (v == exampleCash && !printerCash.isEmpty())
         return printerCash;
     if (printer.fiscalPrinterType == 3) {
-        const auto named = std::find_if(printer.payMethods.cbegin(), printer.payMethods.cend(), [&](const auto& m) {
-            return !m.forbidden && m.value.trimmed() == v;
-        });
+        const auto named = std::find_if(printer.payMethods.cbegin(), printer.payMethods.cend(),
+                                        [&](const auto& m) { return !m.forbidden && m.value.trimmed() == v; });
         if (named != printer.payMethods.cend() && named->index == 2) {
             for (const OrderContext::PayMethod& m : printer.payMethods)
                 if (!m.forbidden && m.index == 1 && !m.value.trimmed().isEmpty())
@@ -235,8 +230,9 @@ QByteArray FileExamples::adaptedExamplePayload(const OrderContext& printer, cons
     if (printerCash.isEmpty())
         printerCash = preferred;
     const QString& type = printer.fileType;
-    const QString exampleCash =
-        type == QLatin1String("fiscalNet") || type == QLatin1String("succesDRV") ? QStringLiteral("1") : QStringLiteral("0");
+    const QString exampleCash = type == QLatin1String("fiscalNet") || type == QLatin1String("succesDRV")
+                                    ? QStringLiteral("1")
+                                    : QStringLiteral("0");
     const QStringList vats = allowedVatValues(printer);
     const QString firstVat = vats.isEmpty() ? QString() : vats.first();
     const auto payment = [&](const QString& value) {
@@ -313,9 +309,11 @@ QByteArray FileExamples::adaptedExamplePayload(const OrderContext& printer, cons
                 adaptPayment(fields, 1);
             } else if (keyword == QLatin1String("CB") && printer.fiscalPrinterType == 2) {
                 const QString code = fields.size() > 1 ? fields.at(1).trimmed() : QString();
-                fields = QStringList{QStringLiteral("TL"),
-                                     code.isEmpty() ? tr("Cod de bare nesuportat de Partener")
-                                                    : tr("Cod: %1 (cod de bare nesuportat)").arg(code)};
+                fields = QStringList{
+                    QStringLiteral("TL"),
+                    code.isEmpty()
+                        ? QCoreApplication::translate("Printers", "Cod de bare nesuportat de Partener")
+                        : QCoreApplication::translate("Printers", "Cod: %1 (cod de bare nesuportat)").arg(code)};
             }
         } else if (type == QLatin1String("succesDRV")) {
             if (keyword == QLatin1String("1"))

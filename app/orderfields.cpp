@@ -22,8 +22,7 @@ QDate OrderFields::date(const QString& text)
     return QDate::fromString(text, QStringLiteral("dd-MM-yyyy"));
 }
 
-bool OrderFields::amount(const QString& text, int divisor, int line, QStringList& errors, Amount& out,
-                         bool emptyIsZero)
+bool OrderFields::amount(const QString& text, int divisor, int line, QStringList& errors, Amount& out, bool emptyIsZero)
 {
     out = Amount();
     const QString trimmed = text.trimmed();

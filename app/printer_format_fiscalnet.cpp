@@ -7,16 +7,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Printer", text);
-}
-
-QString countMessage(const char* text, qsizetype count)
-{
-    return tr(text).arg(count);
-}
-
 const QString kEmptyLines = QStringLiteral("Eliminati randurile goale");
 const QString kDisplayOnly =
     QStringLiteral("Fisierul de tip display_ poate contine doar comenzi de afisare \"MD^Rand1^Rand2\"");
@@ -45,27 +35,35 @@ int discountTypeOf(const QString& code)
 QString discountCountMessage(const QString& code, qsizetype count)
 {
     if (code == QLatin1String("DP"))
-        return countMessage("Comanda DP are obligatoriu 2 parametri. S-au trimis %1 parametri.", count);
+        return QCoreApplication::translate("Printer",
+                                           "Comanda DP are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+            .arg(count);
     if (code == QLatin1String("DV"))
-        return countMessage("Comanda DV are obligatoriu 2 parametri. S-au trimis %1 parametri.", count);
+        return QCoreApplication::translate("Printer",
+                                           "Comanda DV are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+            .arg(count);
     if (code == QLatin1String("MP"))
-        return countMessage("Comanda MP are obligatoriu 2 parametri. S-au trimis %1 parametri.", count);
-    return countMessage("Comanda MV are obligatoriu 2 parametri. S-au trimis %1 parametri.", count);
+        return QCoreApplication::translate("Printer",
+                                           "Comanda MP are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+            .arg(count);
+    return QCoreApplication::translate("Printer", "Comanda MV are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+        .arg(count);
 }
 
 struct FiscalNetReader
 {
-    FiscalNetReader(QTextStream& s, const OrderContext& c) : stream(s), context(c) {}
+    FiscalNetReader(QTextStream& s, const OrderContext& c)
+        : stream(s)
+        , context(c)
+    {
+    }
 
     QTextStream& stream;
     const OrderContext& context;
     int lineNumber = 0;
     QStringList errors;
 
-    Line next()
-    {
-        return {OrderFields::split(stream.readLine(), context.fieldSeparator, false), ++lineNumber};
-    }
+    Line next() { return {OrderFields::split(stream.readLine(), context.fieldSeparator, false), ++lineNumber}; }
 
     // The next line that has a field; none at the end of the stream.
     std::optional<Line> nextFilled()
@@ -84,8 +82,7 @@ struct FiscalNetReader
         return OrderRequest::invalid(errors);
     }
 
-    template <typename Receipt>
-    void addTexts(Receipt& receipt, const Line& line)
+    template <typename Receipt> void addTexts(Receipt& receipt, const Line& line)
     {
         appendTextLines(receipt, line.f.size() == 1 ? QStringLiteral(" ") : line.f.at(1), context);
     }
@@ -127,8 +124,9 @@ OrderRequest FiscalNetReader::nonFiscal()
             addTexts(*receipt, line);
         } else if (code == QLatin1String("CB")) {
             if (line.f.size() < 3)
-                return fail(countMessage("Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.",
-                                         line.f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(line.f.size()));
             receipt->addBarcode() = barcode(line);
         } else {
             errors.append(QStringLiteral("Nu se pot efectua operatiuni fiscale pe bonuri non-fiscale sau comanda "
@@ -153,7 +151,8 @@ OrderRequest FiscalNetReader::display()
         first = false;
         const Line line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
         if (line.code() == QLatin1String("MD"))
-            return fail(tr("Comanda FiscalNet MD pentru afișajul client nu este suportată."));
+            return fail(QCoreApplication::translate("Printer",
+                                                    "Comanda FiscalNet MD pentru afișajul client nu este suportată."));
         errors.append(kDisplayOnly);
     }
     // A display file without any line still has to be answered, not left to the queue's deadline.
@@ -180,17 +179,24 @@ OrderRequest FiscalNetReader::command(const Line& line)
         return OrderRequest::cancelFiscalReceipt();
     if (code == QLatin1String("FRP")) {
         if (context.fiscalPrinterType != 1)
-            return fail(tr("Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                            .arg(OrderFields::familyName(context.fiscalPrinterType)));
+            return fail(
+                QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                    .arg(OrderFields::familyName(context.fiscalPrinterType)));
         if (f.size() < 4)
-            return fail(countMessage("Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1", f.size()));
+            return fail(QCoreApplication::translate(
+                            "Printer", "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
+                            .arg(f.size()));
         return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
                                             OrderFields::date(f.at(3)));
     }
     const bool out = code == QLatin1String("O");
     if (f.size() < 2)
-        return fail(out ? countMessage("Comanda O are obligatoriu 2 parametri. S-au trimis %1 parametri.", f.size())
-                        : countMessage("Comanda I are obligatoriu 2 parametri. S-au trimis %1 parametri.", f.size()));
+        return fail(out ? QCoreApplication::translate(
+                              "Printer", "Comanda O are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+                              .arg(f.size())
+                        : QCoreApplication::translate(
+                              "Printer", "Comanda I are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+                              .arg(f.size()));
     OrderFields::Amount amount;
     if (!OrderFields::amount(f.at(1), 1, line.number, errors, amount))
         return OrderRequest::invalid(errors);
@@ -245,7 +251,9 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
         const QString code = line.code();
         if (code == QLatin1String("S")) {
             if (f.size() < 6)
-                return fail(countMessage("Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.", f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.")
+                                .arg(f.size()));
             FiscalItem* product = nullptr;
             if (!fillProduct(line, false, product))
                 return OrderRequest::invalid(errors);
@@ -256,8 +264,9 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
                     addTexts(*receipt, *follow);
                 } else {
                     if (follow->f.size() < 3)
-                        return fail(countMessage("Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.",
-                                                 follow->f.size()));
+                        return fail(QCoreApplication::translate(
+                                        "Printer", "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                        .arg(follow->f.size()));
                     receipt->addBarcode() = barcode(*follow);
                 }
                 follow = nextFilled();
@@ -275,7 +284,9 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
             pending = follow;
         } else if (code == QLatin1String("VS")) {
             if (f.size() < 7)
-                return fail(countMessage("Comanda VS are obligatoriu 7 parametri. S-au trimis %1 parametri.", f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda VS are obligatoriu 7 parametri. S-au trimis %1 parametri.")
+                                .arg(f.size()));
             if (!hasProduct) {
                 errors.append(QStringLiteral("Nu se poate adauga un articol storno inainte de a se aduga produs"));
                 continue;
@@ -291,8 +302,7 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
             if (hasRestPayment)
                 return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
                                            "cu restul de plata"));
-            const int index =
-                f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
+            const int index = f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
             if (context.isPayMethodForbidden(index))
                 return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
             OrderFields::Amount value;
@@ -305,13 +315,17 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
             hasRestPayment = value == OrderFields::Amount();
         } else if (code == QLatin1String("CF")) {
             if (f.size() < 2)
-                return fail(countMessage("Comanda CF are obligatoriu 2 parametri. S-au trimis %1 parametri.", f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda CF are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+                                .arg(f.size()));
             receipt->bill.fiscalCode = f.at(1);
         } else if (code == QLatin1String("TL")) {
             addTexts(*receipt, line);
         } else if (code == QLatin1String("CB")) {
             if (f.size() < 3)
-                return fail(countMessage("Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.", f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(f.size()));
             receipt->addBarcode() = barcode(line);
         } else if (code == QLatin1String("ST")) {
             QList<Line> texts;
@@ -335,7 +349,7 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
                 addTexts(*receipt, text);
             pending = follow;
         } else if (code == QLatin1String("DS")) {
-            return fail(tr("Comanda FiscalNet DS nu este suportată."));
+            return fail(QCoreApplication::translate("Printer", "Comanda FiscalNet DS nu este suportată."));
         } else if (discountTypeOf(code) != 0) {
             errors.append(QStringLiteral("Discountul se poate aplica unic doar pe un produs sau subtotal"));
         } else {
@@ -357,9 +371,9 @@ OrderRequest parseFiscalNetOrder(QTextStream& stream, const QString& fileName, c
     const Line first = reader.next();
     if (first.f.isEmpty())
         return reader.fail(kEmptyLines);
-    static const QStringList commands{QStringLiteral("X"),   QStringLiteral("Z"),     QStringLiteral("FRP"),
-                                      QStringLiteral("ECR"), QStringLiteral("DEP"),   QStringLiteral("ITEMS"),
-                                      QStringLiteral("VD"),  QStringLiteral("I"),     QStringLiteral("O")};
+    static const QStringList commands{QStringLiteral("X"),   QStringLiteral("Z"),   QStringLiteral("FRP"),
+                                      QStringLiteral("ECR"), QStringLiteral("DEP"), QStringLiteral("ITEMS"),
+                                      QStringLiteral("VD"),  QStringLiteral("I"),   QStringLiteral("O")};
     const QString code = first.code();
     if (commands.contains(code))
         return reader.command(first);

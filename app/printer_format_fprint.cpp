@@ -7,20 +7,11 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Printer", text);
-}
-
-QString countMessage(const char* text, qsizetype count)
-{
-    return tr(text).arg(count);
-}
-
 QString barcodeRefused()
 {
-    return tr("Tipărirea codurilor de bare nu este suportată de profilurile Tremol S25/M20. Comanda CB nu a fost "
-              "trimisă imprimantei.");
+    return QCoreApplication::translate(
+        "Printer", "Tipărirea codurilor de bare nu este suportată de profilurile Tremol S25/M20. Comanda CB nu a fost "
+                   "trimisă imprimantei.");
 }
 
 struct Line
@@ -52,8 +43,7 @@ struct FPrintReader
         return {OrderFields::split(text, context.fieldSeparator, false), ++lineNumber, text.isEmpty()};
     }
 
-    template <typename Receipt>
-    void addTexts(Receipt& receipt, const Line& line)
+    template <typename Receipt> void addTexts(Receipt& receipt, const Line& line)
     {
         if (line.f.size() == 1) {
             appendTextLines(receipt, QStringLiteral(" "), context);
@@ -92,11 +82,13 @@ OrderRequest FPrintReader::fiscal(const Line& first)
             pending = stream.atEnd() ? Line{} : next();
         }
         if (pending->code().startsWith(QLatin1Char('L')))
-            return fail(tr("Comanda FPrint L nu este suportată."));
+            return fail(QCoreApplication::translate("Printer", "Comanda FPrint L nu este suportată."));
         if (pending->isDiscount()) {
             const QStringList& f = pending->f;
             if (f.size() < 3)
-                return fail(countMessage("Comanda C are obligatoriu 3 parametri. S-au trimis %1 parametri.", f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda C are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(f.size()));
             OrderFields::Amount value;
             if (!OrderFields::amount(f.at(2), 1, pending->number, errors, value))
                 return OrderRequest::invalid(errors);
@@ -128,7 +120,9 @@ OrderRequest FPrintReader::fiscal(const Line& first)
         const QString code = line.code();
         if (code.startsWith(QLatin1Char('S'))) {
             if (f.size() < 6)
-                return fail(countMessage("Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.", f.size()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.")
+                                .arg(f.size()));
             OrderFields::Amount price, quantity;
             if (!OrderFields::amount(f.at(2), 1, line.number, errors, price) ||
                 !OrderFields::amount(f.at(3), 1, line.number, errors, quantity))
@@ -145,7 +139,8 @@ OrderRequest FPrintReader::fiscal(const Line& first)
         } else if (line.isCB()) {
             return OrderRequest::invalid({barcodeRefused()});
         } else if (code.startsWith(QLatin1Char('C'))) {
-            errors.append(QStringLiteral("Comanda Eronata. Discountul se poate aplica in mod UNIC pe produs sau subtotal"));
+            errors.append(
+                QStringLiteral("Comanda Eronata. Discountul se poate aplica in mod UNIC pe produs sau subtotal"));
         } else if (code.startsWith(QLatin1Char('P'))) {
             addTexts(*receipt, line);
         } else if (code.startsWith(QLatin1Char('T')) && f.size() >= 2 && OrderFields::integer(f.at(1)) == 4) {
@@ -156,8 +151,7 @@ OrderRequest FPrintReader::fiscal(const Line& first)
             if (hasRestPayment)
                 return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
                                            "cu restul de plata"));
-            const int index =
-                f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
+            const int index = f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
             if (context.isPayMethodForbidden(index))
                 return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
             OrderFields::Amount value;
@@ -188,7 +182,8 @@ OrderRequest FPrintReader::nonFiscal(const Line& first)
         if (line.isCB())
             return OrderRequest::invalid({barcodeRefused()});
         if (!line.code().startsWith(QLatin1Char('P')))
-            return OrderRequest::invalid({tr("Comandă FPrint nerecunoscută: %1").arg(line.f.at(0))});
+            return OrderRequest::invalid(
+                {QCoreApplication::translate("Printer", "Comandă FPrint nerecunoscută: %1").arg(line.f.at(0))});
         addTexts(*receipt, line);
     }
     return OrderRequest::nonFiscal(std::move(receipt));
@@ -201,7 +196,7 @@ OrderRequest parseFPrintOrder(QTextStream& stream, const OrderContext& context)
     FPrintReader reader{stream, context};
     const Line first = reader.next();
     if (first.f.isEmpty())
-        return OrderRequest::invalid({tr("Eliminati randurile goale")});
+        return OrderRequest::invalid({QCoreApplication::translate("Printer", "Eliminati randurile goale")});
     const QStringList& f = first.f;
     const QString code = first.code();
     if (code.startsWith(QLatin1Char('Z'))) {
@@ -216,11 +211,15 @@ OrderRequest parseFPrintOrder(QTextStream& stream, const OrderContext& context)
     }
     if (code == QLatin1String("FRP")) {
         if (context.fiscalPrinterType != 1)
-            return OrderRequest::invalid({tr("Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                                              .arg(OrderFields::familyName(context.fiscalPrinterType))});
+            return OrderRequest::invalid(
+                {QCoreApplication::translate("Printer",
+                                             "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                     .arg(OrderFields::familyName(context.fiscalPrinterType))});
         if (f.size() < 4)
             return OrderRequest::invalid(
-                {countMessage("Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1", f.size())});
+                {QCoreApplication::translate("Printer",
+                                             "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
+                     .arg(f.size())});
         return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
                                             OrderFields::date(f.at(3)));
     }
@@ -233,7 +232,9 @@ OrderRequest parseFPrintOrder(QTextStream& stream, const OrderContext& context)
     if (code.startsWith(QLatin1Char('I'))) {
         if (f.size() < 3)
             return OrderRequest::invalid(
-                {countMessage("Comanda I are obligatoriu 3 parametri. S-au trimis %1 parametri.", f.size())});
+                {QCoreApplication::translate("Printer",
+                                             "Comanda I are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                     .arg(f.size())});
         const int direction = OrderFields::integer(f.at(1));
         if (direction != 0 && direction != 1)
             return OrderRequest::invalid({QStringLiteral("Tip Actiune Cash Necunoscuta")});
@@ -241,8 +242,7 @@ OrderRequest parseFPrintOrder(QTextStream& stream, const OrderContext& context)
         OrderFields::Amount amount;
         if (!OrderFields::amount(f.at(2), 1, first.number, errors, amount))
             return OrderRequest::invalid(errors);
-        return OrderRequest::cash(direction == 1 ? -amount : amount, QString(), context.fpOperator,
-                                  context.fpPassword);
+        return OrderRequest::cash(direction == 1 ? -amount : amount, QString(), context.fpOperator, context.fpPassword);
     }
     if (code.startsWith(QLatin1String("VD")))
         return OrderRequest::cancelFiscalReceipt();

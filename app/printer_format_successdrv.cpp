@@ -7,16 +7,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Printer", text);
-}
-
-QString countMessage(const char* text, qsizetype count)
-{
-    return tr(text).arg(count);
-}
-
 const QString kEmptyLines = QStringLiteral("Eliminati randurile goale");
 
 struct Record
@@ -50,15 +40,16 @@ struct Adjustment
     }
 
     // direction + kind + 1 + (kind mod 2, with the sign of kind); wraps instead of overflowing.
-    int discountType() const
-    {
-        return static_cast<int>(static_cast<qint64>(direction) + kind + 1 + kind % 2);
-    }
+    int discountType() const { return static_cast<int>(static_cast<qint64>(direction) + kind + 1 + kind % 2); }
 };
 
 struct SuccessDrvReader
 {
-    SuccessDrvReader(QTextStream& s, const OrderContext& c) : stream(s), context(c) {}
+    SuccessDrvReader(QTextStream& s, const OrderContext& c)
+        : stream(s)
+        , context(c)
+    {
+    }
 
     QTextStream& stream;
     const OrderContext& context;
@@ -83,8 +74,7 @@ struct SuccessDrvReader
     }
 
     // Text of a record 2 or 21: the code alone prints one blank.
-    template <typename Receipt>
-    int addText(Receipt& receipt, const Record& r)
+    template <typename Receipt> int addText(Receipt& receipt, const Record& r)
     {
         return int(appendTextLines(receipt, r.count() == 1 ? QStringLiteral(" ") : r.f.at(1), context).size());
     }
@@ -120,12 +110,16 @@ OrderRequest SuccessDrvReader::command(const Record& r)
         return OrderRequest::report(1);
     case 19: {
         if (context.fiscalPrinterType != 1)
-            return fail(tr("Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                            .arg(OrderFields::familyName(context.fiscalPrinterType)));
+            return fail(
+                QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                    .arg(OrderFields::familyName(context.fiscalPrinterType)));
         if (r.count() < 8)
-            return fail(countMessage("Comanda Raport Fiscal Periodic necesita 8 parametri. S-au primit %1", r.count()));
+            return fail(QCoreApplication::translate(
+                            "Printer", "Comanda Raport Fiscal Periodic necesita 8 parametri. S-au primit %1")
+                            .arg(r.count()));
         const auto date = [&](int at) {
-            return OrderFields::date(r.f.at(at) + QLatin1Char('-') + r.f.at(at + 1) + QLatin1Char('-') + r.f.at(at + 2));
+            return OrderFields::date(r.f.at(at) + QLatin1Char('-') + r.f.at(at + 1) + QLatin1Char('-') +
+                                     r.f.at(at + 2));
         };
         return OrderRequest::reportInterval(OrderFields::integer(r.f.at(1)) % 2, date(2), date(5));
     }
@@ -133,11 +127,15 @@ OrderRequest SuccessDrvReader::command(const Record& r)
         break;
     }
     if (r.count() < 3)
-        return fail(countMessage("Comanda 25 are obligatoriu 3 parametri. S-au trimis %1 parametri.", r.count()));
+        return fail(
+            QCoreApplication::translate("Printer", "Comanda 25 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                .arg(r.count()));
     const int direction = OrderFields::integer(r.f.at(1));
     if (direction != 1 && direction != 2)
-        return fail(tr("Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru "
-                       "adăugare de numerar.")
+        return fail(QCoreApplication::translate(
+                        "Printer",
+                        "Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru "
+                        "adăugare de numerar.")
                         .arg(r.f.at(1)));
     OrderFields::Amount amount;
     if (!hundredths(r.f.at(2), r.number, amount, 1))
@@ -167,8 +165,9 @@ OrderRequest SuccessDrvReader::nonFiscal(const Record& first)
             addText(*receipt, current);
         } else if (code == 16) {
             if (current.count() < 3)
-                return fail(countMessage("Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.",
-                                         current.count()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(current.count()));
             receipt->addBarcode() = barcode(current);
         } else {
             return fail(QStringLiteral("Comanda Nerecunoscuta") + current.f.at(0));
@@ -189,7 +188,9 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
     const bool openedBy40 = first.code() == 40;
     if (openedBy40) {
         if (first.count() < 3)
-            return fail(countMessage("Comanda 40 are obligatoriu 3 parametri. S-au trimis %1 parametri.", first.count()));
+            return fail(QCoreApplication::translate("Printer",
+                                                    "Comanda 40 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                            .arg(first.count()));
         if (first.f.at(2).isEmpty())
             return fail(QStringLiteral("Codul fiscal este obligatoriu pentru comanda 40."));
         bill.fiscalCode = first.f.at(2);
@@ -212,7 +213,9 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
         }
     } else {
         if (first.count() < 3)
-            return fail(countMessage("Comanda 0 are obligatoriu 3 parametri. S-au trimis %1 parametri.", first.count()));
+            return fail(QCoreApplication::translate("Printer",
+                                                    "Comanda 0 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                            .arg(first.count()));
         bill.userId = OrderFields::integer(first.f.at(1));
         bill.userPassword = OrderFields::integer(first.f.at(2));
     }
@@ -259,7 +262,9 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
         switch (r.code()) {
         case 1: {
             if (r.count() < 6)
-                return fail(countMessage("Comanda 1 are obligatoriu 6 parametri. S-au trimis %1 parametri.", r.count()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda 1 are obligatoriu 6 parametri. S-au trimis %1 parametri.")
+                                .arg(r.count()));
             OrderFields::Amount price, quantity;
             if (!hundredths(r.f.at(4), r.number, price) || !hundredths(r.f.at(5), r.number, quantity, 1000))
                 return OrderRequest::invalid(errors);
@@ -278,16 +283,18 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
                     addText(*receipt, *ahead);
                 } else {
                     if (ahead->count() < 3)
-                        return fail(countMessage("Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.",
-                                                 ahead->count()));
+                        return fail(QCoreApplication::translate(
+                                        "Printer", "Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                        .arg(ahead->count()));
                     receipt->addBarcode() = barcode(*ahead);
                 }
                 ahead = stream.atEnd() ? std::nullopt : std::optional<Record>(next());
             }
             if (ahead && !ahead->empty && ahead->code() == 7) {
                 if (ahead->count() < 7)
-                    return fail(countMessage("Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.",
-                                             ahead->count()));
+                    return fail(QCoreApplication::translate(
+                                    "Printer", "Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.")
+                                    .arg(ahead->count()));
                 const Adjustment a = Adjustment::of(*ahead, 7);
                 if (a.target == 0) {
                     OrderFields::Amount value;
@@ -318,7 +325,9 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
         }
         case 5: {
             if (r.count() < 3)
-                return fail(countMessage("Comanda 5 are obligatoriu 3 parametri. S-au trimis %1 parametri.", r.count()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda 5 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(r.count()));
             if (!hasProduct) {
                 errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
                 break;
@@ -340,8 +349,12 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
             const qsizetype minimum = openedBy40 ? 6 : 7;
             if (r.count() < minimum)
                 return fail(openedBy40
-                                ? countMessage("Comanda 7 are obligatoriu 6 parametri. S-au trimis %1 parametri.", r.count())
-                                : countMessage("Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.", r.count()));
+                                ? QCoreApplication::translate(
+                                      "Printer", "Comanda 7 are obligatoriu 6 parametri. S-au trimis %1 parametri.")
+                                      .arg(r.count())
+                                : QCoreApplication::translate(
+                                      "Printer", "Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.")
+                                      .arg(r.count()));
             const Adjustment a = Adjustment::of(r, minimum);
             if (a.target == 0) {
                 errors.append(QStringLiteral("Discountul se poate aplica doar in mod UNIC pe produs sau subtotal"));
@@ -356,16 +369,21 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
             break;
         case 16:
             if (r.count() < 3)
-                return fail(countMessage("Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.", r.count()));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(r.count()));
             receipt->addBarcode() = barcode(r);
             break;
         case 10:
-            return fail(tr("Comanda SuccessDRV 10 pentru afișajul extern nu este suportată."));
+            return fail(QCoreApplication::translate("Printer",
+                                                    "Comanda SuccessDRV 10 pentru afișajul extern nu este suportată."));
         case 48:
-            return fail(tr("Comanda SuccessDRV 48 pentru afișajul client nu este suportată."));
+            return fail(QCoreApplication::translate("Printer",
+                                                    "Comanda SuccessDRV 48 pentru afișajul client nu este suportată."));
         case 14:
             if (!openedBy40)
-                return fail(tr("Comanda SuccessDRV 14 nu este validă în interiorul unui bon fiscal."));
+                return fail(QCoreApplication::translate(
+                    "Printer", "Comanda SuccessDRV 14 nu este validă în interiorul unui bon fiscal."));
             return fail(QStringLiteral("Comanda nerecunoscuta") + r.f.at(0));
         default:
             return fail(QStringLiteral("Comanda nerecunoscuta") + r.f.at(0));

@@ -5,16 +5,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Printer", text);
-}
-
-QString countMessage(const char* text, qsizetype count)
-{
-    return tr(text).arg(count);
-}
-
 // Every fault of this format ends the order with its one message.
 struct TallomerReader
 {
@@ -28,8 +18,7 @@ struct TallomerReader
         return OrderFields::split(stream.readLine(), context.fieldSeparator, keepEmpty);
     }
 
-    template <typename Receipt>
-    void addText(Receipt& receipt, const QStringList& f)
+    template <typename Receipt> void addText(Receipt& receipt, const QStringList& f)
     {
         const QString text = f.size() == 1 ? QStringLiteral(" ") : f.at(1);
         const auto flag = [&](int i) { return f.size() > i && OrderFields::integer(f.at(i)) != 0; };
@@ -62,8 +51,12 @@ OrderRequest TallomerReader::cash(const QStringList& f, bool out)
 {
     if (f.size() < 2)
         return OrderRequest::invalid(
-            {out ? countMessage("Comanda SUBSTRACT are obligatoriu 2 parametri. S-au trimis %1 parametri.", f.size())
-                 : countMessage("Comanda ADD are obligatoriu 2 parametri. S-au trimis %1 parametri.", f.size())});
+            {out ? QCoreApplication::translate(
+                       "Printer", "Comanda SUBSTRACT are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+                       .arg(f.size())
+                 : QCoreApplication::translate("Printer",
+                                               "Comanda ADD are obligatoriu 2 parametri. S-au trimis %1 parametri.")
+                       .arg(f.size())});
     QStringList errors;
     OrderFields::Amount amount;
     if (!OrderFields::amount(f.at(1), 1, lineNumber, errors, amount))
@@ -77,7 +70,8 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
 {
     if (head.size() < 3)
         return OrderRequest::invalid(
-            {countMessage("Comanda BF are obligatoriu 3 parametri. S-au trimis %1 parametri.", head.size())});
+            {QCoreApplication::translate("Printer", "Comanda BF are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                 .arg(head.size())});
     auto receipt = std::make_shared<OrderRequest::FiscalReceipt>();
     FiscalBill& bill = receipt->bill;
     bill.userId = OrderFields::integer(head.at(1));
@@ -108,7 +102,9 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
         const qsizetype count = f.size();
         if (code == QLatin1String("P")) {
             if (count < 8)
-                return fail(countMessage("Comanda P are obligatoriu 8 parametri. S-au trimis %1 parametri.", count));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda P are obligatoriu 8 parametri. S-au trimis %1 parametri.")
+                                .arg(count));
             OrderFields::Amount price, quantity, discount;
             if (!OrderFields::amount(f.at(3), 1, lineNumber, errors, price) ||
                 !OrderFields::amount(f.at(4), 1, lineNumber, errors, quantity) ||
@@ -122,8 +118,7 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
             item.discountId = OrderFields::integer(f.at(5));
             item.discountValue = discount;
             item.departmentId = OrderFields::integer(f.at(7));
-            item.measuringUnit =
-                count >= 9 && !f.at(8).trimmed().isEmpty() ? f.at(8) : QStringLiteral("BUC");
+            item.measuringUnit = count >= 9 && !f.at(8).trimmed().isEmpty() ? f.at(8) : QStringLiteral("BUC");
             productSeen = true;
         } else if (code == QLatin1String("MP")) {
             if (!productSeen)
@@ -131,8 +126,7 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
             if (hasRestPayment)
                 return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
                                            "cu restul de plata"));
-            const int index =
-                count == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
+            const int index = count == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
             if (context.isPayMethodForbidden(index))
                 return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
             OrderFields::Amount value;
@@ -145,7 +139,9 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
             hasRestPayment = value == OrderFields::Amount();
         } else if (code == QLatin1String("D")) {
             if (count < 3)
-                return fail(countMessage("Comanda D are obligatoriu 3 parametri. S-au trimis %1 parametri.", count));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda D are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(count));
             if (!productSeen)
                 return fail(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
             OrderFields::Amount value;
@@ -158,7 +154,9 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
             receipt->addDiscount();
         } else if (code == QLatin1String("CB")) {
             if (count < 3)
-                return fail(countMessage("Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.", count));
+                return fail(QCoreApplication::translate(
+                                "Printer", "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                                .arg(count));
             receipt->addBarcode() = barcode(f, context);
         } else if (code == QLatin1String("TN")) {
             addText(*receipt, f);
@@ -171,7 +169,8 @@ OrderRequest TallomerReader::nonFiscal(const QStringList& head)
 {
     if (head.size() < 3)
         return OrderRequest::invalid(
-            {countMessage("Comanda BN are obligatoriu 3 parametri. S-au trimis %1 parametri.", head.size())});
+            {QCoreApplication::translate("Printer", "Comanda BN are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                 .arg(head.size())});
     auto receipt = std::make_shared<OrderRequest::NonFiscalReceipt>();
     NonFiscalBill& bill = receipt->bill;
     bill.userId = context.fpOperator;
@@ -186,7 +185,9 @@ OrderRequest TallomerReader::nonFiscal(const QStringList& head)
         } else if (code == QLatin1String("CB")) {
             if (f.size() < 3)
                 return OrderRequest::invalid(
-                    {countMessage("Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.", f.size())});
+                    {QCoreApplication::translate("Printer",
+                                                 "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+                         .arg(f.size())});
             receipt->addBarcode() = barcode(f, context);
         }
     }
@@ -210,11 +211,15 @@ OrderRequest parseTallomerOrder(QTextStream& stream, const OrderContext& context
         return OrderRequest::report(2);
     if (keyword == QLatin1String("FRP")) {
         if (context.fiscalPrinterType != 1)
-            return OrderRequest::invalid({tr("Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                                              .arg(OrderFields::familyName(context.fiscalPrinterType))});
+            return OrderRequest::invalid(
+                {QCoreApplication::translate("Printer",
+                                             "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                     .arg(OrderFields::familyName(context.fiscalPrinterType))});
         if (f.size() < 4)
             return OrderRequest::invalid(
-                {countMessage("Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1", f.size())});
+                {QCoreApplication::translate("Printer",
+                                             "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
+                     .arg(f.size())});
         return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
                                             OrderFields::date(f.at(3)));
     }

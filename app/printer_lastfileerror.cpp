@@ -59,7 +59,9 @@ void Printer::refreshLastFileError()
             }
             if (!message.isEmpty()) {
                 value = tr("Ultimul fișier %1 a eșuat: %2.").arg(name.isEmpty() ? tr("Partener") : name, message);
-                const auto mentions = [&](const char* part) { return message.contains(QLatin1String(part), Qt::CaseInsensitive); };
+                const auto mentions = [&](const char* part) {
+                    return message.contains(QLatin1String(part), Qt::CaseInsensitive);
+                };
                 if (mentions("Functie interzisa") || mentions("nu a confirmat inchiderea") || mentions("Lipsa hartie"))
                     value += tr(" Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați aparatul și "
                                 "documentul tipărit înainte de altă imprimare; nu retrimiteți bonul integral.");
