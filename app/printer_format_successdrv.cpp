@@ -234,13 +234,16 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
         discount.discountValue = value;
         return true;
     };
-    const auto pay = [&](const Record& r, int index, OrderFields::Amount value) -> std::optional<OrderRequest> {
-        Q_UNUSED(r);
+    // Record 3 and record 5 share their checks; the amount of a record 5 is read only once they pass.
+    const auto pay = [&](int index, const Record* amountOf) -> std::optional<OrderRequest> {
         if (hasRestPayment)
             return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu "
                                        "restul de plata"));
         if (context.isPayMethodForbidden(index))
             return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
+        OrderFields::Amount value;
+        if (amountOf && !hundredths(amountOf->f.at(1), amountOf->number, value))
+            return OrderRequest::invalid(errors);
         FiscalPayment& payment = receipt->addPayment();
         payment.paymentType = index;
         payment.paymentValue = value;
@@ -319,7 +322,7 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
                 errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
                 break;
             }
-            if (auto refused = pay(r, context.implicitPayMethodIndex(), OrderFields::Amount()))
+            if (auto refused = pay(context.implicitPayMethodIndex(), nullptr))
                 return *refused;
             break;
         }
@@ -332,16 +335,7 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
                 errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
                 break;
             }
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
-            const int index = context.payMethodIndexByValue(r.f.at(2));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (!hundredths(r.f.at(1), r.number, value))
-                return OrderRequest::invalid(errors);
-            if (auto refused = pay(r, index, value))
+            if (auto refused = pay(context.payMethodIndexByValue(r.f.at(2)), &r))
                 return *refused;
             break;
         }
