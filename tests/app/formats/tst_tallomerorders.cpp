@@ -8,6 +8,7 @@ class TallomerOrdersTest : public QObject
 private slots:
     void orders_data();
     void orders();
+    void encodings();
 };
 
 namespace {
@@ -151,6 +152,20 @@ void TallomerOrdersTest::orders()
     QFETCH(QByteArray, text);
     QFETCH(QString, expected);
     QCOMPARE(dumpRequest(parseText(QStringLiteral("tallomer"), text, formatContext(settings))), expected);
+}
+
+// The caller hands over the bytes as read: a byte-order mark decides the encoding, otherwise UTF-8.
+void TallomerOrdersTest::encodings()
+{
+    const QString text = QStringLiteral("BN;1;1\nTN;Mulțumim");
+    QByteArray utf16("\xff\xfe", 2);
+    for (QChar c : text)
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    QCOMPARE(dumpRequest(parseText(QStringLiteral("tallomer"), utf16, formatContext())),
+             QStringLiteral("BN header=1 footer=1 user=1/0\nT 'Mulțumim' a0 s"));
+    // "ț" in code page 1250 is no UTF-8: the reader shows the replacement character, it does not guess.
+    QCOMPARE(dumpRequest(parseText(QStringLiteral("tallomer"), QByteArray("BN;1;1\nTN;Mul\xfeumim"), formatContext())),
+             QStringLiteral("BN header=1 footer=1 user=1/0\nT 'Mul\ufffdumim' a0 s"));
 }
 
 QTEST_GUILESS_MAIN(TallomerOrdersTest)
