@@ -101,6 +101,7 @@ Printer::Printer(QObject* parent)
     : QObject(parent), m_timings(processTimings()), m_fileSystem(std::make_shared<PrinterFileSystem>()),
       m_uuid(newUuidText()), m_vats(new Vats()), m_payMethods(new PayMethods())
 {
+    m_ownedLists = {m_vats, m_payMethods};
     initializeOperationCoordinator();
     m_paperWaitTimer.setSingleShot(true);
     connect(&m_paperWaitTimer, &QTimer::timeout, this, &Printer::expireActiveOperation);
@@ -591,10 +592,10 @@ Printer::~Printer()
     m_activeOperation = PrinterOperation();
     m_hasActiveOperation = false;
     // The lists made without a parent belong to no one else once their printer is gone.
-    if (m_vats && !m_vats->parent())
-        m_vats->deleteLater();
-    if (m_payMethods && !m_payMethods->parent())
-        m_payMethods->deleteLater();
+    for (const QPointer<QObject>& list : m_ownedLists) {
+        if (list && !list->parent())
+            list->deleteLater();
+    }
 }
 
 void Printer::copyDataFromPrinter(Printer* source)
@@ -622,8 +623,12 @@ void Printer::copyDataFromPrinter(Printer* source)
     setBaudRate(source->baudRate());
     setDataBits(source->dataBits());
     setParity(source->parity());
+    Vats* oldVats = m_vats;
+    PayMethods* oldPayMethods = m_payMethods;
     setVats(source->vats() ? new Vats(source->vats(), this) : new Vats(this));
     setPayMethods(source->payMethods() ? new PayMethods(source->payMethods(), this) : new PayMethods(this));
+    releaseReplacedList(oldVats, m_vats);
+    releaseReplacedList(oldPayMethods, m_payMethods);
     setStopBits(source->stopBits());
     setIp(source->ip());
     setPort(source->port());
@@ -1506,11 +1511,11 @@ void Printer::onPrintDone(FPCommunicationStatus status, QString printerName, int
                                    : nullptr;
             if (!fresh)
                 fresh = new Vats();
+            m_ownedLists.append(fresh);
             Vats* old = m_vats;
             setVats(fresh);
             ModelResetAccess::reset(m_vats);
-            if (old && old != fresh && old->parent() == this)
-                old->deleteLater();
+            releaseReplacedList(old, fresh);
         }
         emit vatRatesDone(status.hasErrors);
         setPrinterBusy(false);
@@ -1611,9 +1616,20 @@ void Printer::mergePayMethods(const FPCommunicationStatus& status)
             }
         }
     }
+    PayMethods* previous = old;
     setPayMethods(fresh);
-    if (old && old != fresh && old->parent() == this)
+    releaseReplacedList(previous, fresh);
+}
+
+void Printer::releaseReplacedList(QObject* old, QObject* current)
+{
+    if (!old || old == current)
+        return;
+    const bool owned = old->parent() == this || std::any_of(m_ownedLists.begin(), m_ownedLists.end(),
+                                                            [old](const QPointer<QObject>& p) { return p == old; });
+    if (owned)
         old->deleteLater();
+    m_ownedLists.removeAll(QPointer<QObject>(old));
 }
 
 void Printer::releaseHeldFile(FPCommunicationStatus status)
@@ -2180,8 +2196,11 @@ void Printer::setPremadePayMethods_Partner()
         methods->addPayMethod(new QOrvaneFiscalPrinter::PayMethod(QString::fromUtf8(row.name), row.index,
                                                                   integrationValue(row.base, m_fileType), false,
                                                                   row.base == 0, methods));
+    m_ownedLists.append(methods);
+    PayMethods* old = m_payMethods;
     setPayMethods(methods);
     ModelResetAccess::reset(m_payMethods);
+    releaseReplacedList(old, methods);
 }
 
 void Printer::setPremadeVats_Partner()
@@ -2192,8 +2211,11 @@ void Printer::setPremadeVats_Partner()
         const QString code = QString::number(i + 1);
         vats->addVat(new QOrvaneFiscalPrinter::Vat(QString::fromUtf8(names[i]), code, code, false, vats));
     }
+    m_ownedLists.append(vats);
+    Vats* old = m_vats;
     setVats(vats);
     ModelResetAccess::reset(m_vats);
+    releaseReplacedList(old, vats);
 }
 
 int Printer::enqueueHttpStatus(Completion completion, Accepted accepted)

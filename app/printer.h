@@ -551,6 +551,10 @@ private:
     bool m_bluetoothConnectionValidated = false;
     bool m_bluetoothPairValidated = false;
 
+    // Parentless lists this printer made; freed once replaced or with the printer.
+    QList<QPointer<QObject>> m_ownedLists;
+    void releaseReplacedList(QObject* old, QObject* current);
+
     QStringList m_lastNotifiedErrors;
     bool m_shouldEmitGotConnectionResponse = false;
 
