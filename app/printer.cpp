@@ -1775,7 +1775,11 @@ void Printer::processFiles()
                                  [](const QFileInfo& info) { return !isRegularFile(info.filePath()); }),
                   entries.end());
 
-    QCollator collator;
+    // The C locale's collator ignores numeric mode, which natural name order needs.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Romanian, QLocale::Romania);
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     const bool fiscalNet = m_fileType == QLatin1String("fiscalNet");
@@ -1902,6 +1906,9 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
     const QString orderPath = m_newOrderDirectory + QLatin1Char('/') + fileName;
     const bool statusFile = startsWithStatusPrefix(fileName, Qt::CaseSensitive);
     const bool uncertain = isUncertain(status);
+    // Without a file there is nothing to hold; a hold without a file could never be released.
+    if (fileName.isEmpty())
+        return;
     bool move = true;
     if (!noHold && uncertain) {
         move = false;
@@ -1912,8 +1919,6 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
             m_paperUncertain = status.paperOut || status.coverOpen || status.error == 11;
         }
     }
-    if (fileName.isEmpty())
-        return;
     if (!uncertain)
         m_statusFileRetryAfterMs.remove(fileName);
 
