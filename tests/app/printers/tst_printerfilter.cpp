@@ -72,7 +72,8 @@ void PrinterFilterTest::search_data()
     const QStringList all{"Casă 1", "casa", "Casa 2", "Ștefan Depozit"};
     QTest::newRow("empty") << QString() << all;
     QTest::newRow("blank") << QStringLiteral("   \t ") << all;
-    QTest::newRow("two words, many blanks") << QStringLiteral("  casa    1  ") << QStringList{"Casă 1"};
+    // "1" is also found in the serial port ttyS1 of Casa 2.
+    QTest::newRow("two words, many blanks") << QStringLiteral("  casa    1  ") << QStringList{"Casă 1", "Casa 2"};
     QTest::newRow("diacritics folded in the search") << QStringLiteral("CASĂ") << QStringList{"Casă 1", "casa", "Casa 2"};
     QTest::newRow("no split inside a word") << QStringLiteral("casa2") << QStringList{};
     QTest::newRow("comma s and cedilla fold to s") << QStringLiteral("stefan") << QStringList{"Ștefan Depozit"};
@@ -141,7 +142,7 @@ void PrinterFilterTest::sameSearchTextEmitsNothing()
     filter.setSearchText(QStringLiteral("casa"));
     filter.setSearchText(QStringLiteral("casa"));
     QCOMPARE(text.count(), 1);
-    QVERIFY(order.endsWith(QStringList{"search", "count"}));
+    QCOMPARE(order.mid(order.size() - 2), (QStringList{"search", "count"}));
 }
 
 void PrinterFilterTest::countFollowsTheSourceRows()
@@ -150,7 +151,7 @@ void PrinterFilterTest::countFollowsTheSourceRows()
     filter.setSourceModel(&m_source);
     QCOMPARE(filter.count(), 4);
     QSignalSpy count(&filter, &PrinterFilterModel::countChanged);
-    addRow(m_source, {QStringLiteral("Nou")});
+    addRow(m_source, {QStringLiteral("Nou"), QString(), QString()});
     QCOMPARE(filter.count(), 5);
     QVERIFY(count.count() >= 1);
     const int before = count.count();
