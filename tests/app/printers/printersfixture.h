@@ -80,3 +80,15 @@ inline Validation *validation()
 {
     return Validation::GetInstance();
 }
+
+// The panel's entries without the empty printer-name prefix.
+inline QStringList panelMessages()
+{
+    QStringList out;
+    for (QString entry : Validation::GetInstance()->errors()) {
+        if (entry.startsWith(QStringLiteral(": ")))
+            entry.remove(0, 2);
+        out << entry;
+    }
+    return out;
+}
