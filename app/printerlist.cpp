@@ -173,6 +173,8 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     qDebug() << "[TQ] ============================================================";
     qDebug() << "[TQ] Printers() CONSTRUCTOR starting";
     qDebug() << "[TQ] ============================================================";
+    qRegisterMetaType<UsbModel *>();
+    qRegisterMetaType<QList<UsbDeviceDescriptor>>();
     m_settings = Settings::GetInstance(QString(), QString());
     m_logoPreviewPath = AppPaths::logoPreviewFilePath();
 
