@@ -1355,27 +1355,21 @@ void Printers::savePrinter()
         current->disconnect();
         qDebug() << "[TQ] savePrinter() after m_currentPrinter->disconnect() — all signal/slot connections to/from "
                     "this Printer are gone";
-        const bool renamed = copy->name() != current->name();
         if (m_runtime) {
             QPointer<PrinterWorker> old = current->fiscalPrinter();
             if (!printerHasLiveWorker(copy)) {
-                if (old && !renamed) {
-                    qDebug() << "[TQ] savePrinter() copy.fp==nullptr — REPARENT existing fp from current to copy, then "
-                                "null out current.fp (connection should survive)";
+                // A printer deletes the worker it holds, and its results carry the name the worker was made
+                // with: the copy gets a connection of its own under its own name, opened once the old one
+                // has let go of the device.
+                if (old) {
                     QObject::disconnect(old, nullptr, current, nullptr);
-                    old->setParent(copy);
-                    copy->setFiscalPrinter(old);
-                } else {
-                    // The worker and its thread carry the old name; a new one under the new name.
-                    if (old) {
-                        QObject::disconnect(old, nullptr, current, nullptr);
-                        old->CloseConnection();
-                    }
-                    PrinterWorker *fresh = createFiscalPrinterConnection(copy, QString());
-                    if (fresh)
-                        copy->setFiscalPrinter(QPointer<PrinterWorker>(fresh));
-                    qDebug() << "[TQ] savePrinter() renamed printer gets a new connection name=" << copy->name();
+                    old->CloseConnection();
                 }
+                PrinterWorker *fresh = createFiscalPrinterConnection(copy, QString());
+                if (fresh)
+                    copy->setFiscalPrinter(QPointer<PrinterWorker>(fresh));
+                qDebug() << "[TQ] savePrinter() copy.fp==nullptr — new connection for the saved settings name="
+                         << copy->name() << "fp_null=" << boolText(!fresh);
             } else {
                 qDebug() << "[TQ] savePrinter() copy.fp!=nullptr — disconnect signals from current.fp (this is the path "
                             "used after ConnectionSettings test). current.fp will then be destroyed with current.";
