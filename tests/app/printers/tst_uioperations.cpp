@@ -41,7 +41,73 @@ private slots:
     void runtimeOffRefusesSavedPrinterTests();
     void connectionCreation_data();
     void connectionCreation();
+    void queuedWithAFakeWorker();
+    void busyPrinterIsNeitherDeletedNorSaved();
 };
+
+// A worker without a driver answers every request at once with an error, like a printer that cannot
+// be reached; what the printer queued, in which order, is what the interface asked for.
+void UiOperationsTest::queuedWithAFakeWorker()
+{
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    fixture.presetPrinters({lanPrinter(1, "Casa", 2)});
+    Printers *printers = fixture.load(false);
+    Printer *printer = printers->printers.first();
+    auto *fake = new PrinterWorker(printer);
+    fake->state->name = printer->name();
+    printer->setFiscalPrinter(QPointer<PrinterWorker>(fake));
+    printers->setCurrentPrinter(printer);
+
+    QSignalSpy monetar(printers, &Printers::monetarCompleted);
+    printers->getVatRates(0);
+    QVERIFY(printers->getPayMethods(0));
+    printers->printReport(2, "Casa");
+    printers->monetar(true, "4999.99", "", "Casa");
+    printers->cancelRecepit();
+    printers->closeNonFiscalReceipt();
+    printers->closeFiscalReceiptWithCash();
+    printers->printReportInterval(1, QDate(2026, 1, 1), QDate(2026, 1, 2));
+    QCOMPARE(monetar.count(), 1);
+    QVERIFY(monetar.first().first().toBool());
+    // The first reading runs; high priority goes before the waiting normal one, in arrival order.
+    QStringList order = printer->pendingCommands();
+    if (printer->hasActiveOperation())
+        order.prepend(printer->activeCommand());
+    QCOMPARE(order, (QStringList{"getVatRates", "printReport:2", "monetar", "cancelReceipt", "closeNonFiscalReceipt",
+                                 "closeFiscalReceiptWithCash", "printReportInterval:1", "getPayMethods"}));
+    QTRY_VERIFY(!printer->hasActiveOperation() && printer->pendingOperationCount() == 0);
+    QVERIFY(printer->hasErrors());
+    QVERIFY(printers->printNonFiscalText("a", 0, 0, 0, 0, 0, 1, 1));
+    QTRY_VERIFY(!printer->hasActiveOperation() && printer->pendingOperationCount() == 0);
+}
+
+void UiOperationsTest::busyPrinterIsNeitherDeletedNorSaved()
+{
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    fixture.presetPrinters({lanPrinter(1, "Casa", 2)});
+    Printers *printers = fixture.load(false);
+    Printer *printer = printers->printers.first();
+    printer->setPrinterBusy(true);
+    QSignalSpy changed(printers, &Printers::configurationChanged);
+    printers->deletePrinter(1);
+    QCOMPARE(printers->count(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(validation()->errors(),
+             QStringList{"Casa: Așteptați terminarea operației imprimantei înainte de ștergere."});
+    QVERIFY(validation()->hasError());
+
+    Validation::GetInstance()->reset();
+    printers->setCurrentPrinter(1);
+    printers->copyCurrentPrinter();
+    QSignalSpy saved(printers, &Printers::printerSaved);
+    printers->savePrinter();
+    QCOMPARE(saved.first().first().toBool(), false);
+    QCOMPARE(validation()->errors(),
+             QStringList{"Casa: Așteptați terminarea operației imprimantei înainte de salvare."});
+    QCOMPARE(printers->printers.first(), printer);
+}
 
 void UiOperationsTest::connectionCreation_data()
 {
