@@ -1,6 +1,7 @@
 #include "fileexamples.h"
 #include "orderdump.h"
 #include "printer.h"
+#include "printerlist.h"
 #include "printerworker.h"
 #include "settings.h"
 
@@ -28,6 +29,7 @@ private slots:
     void refusesToRun();
     void refusesWhileAnOrderIsHeld();
     void refusesWhenTheQueueIsFull();
+    void printerListPublishesThem();
 };
 
 // Reaches the state that only an uncertain order outcome sets.
@@ -404,6 +406,34 @@ void FileExamplesTest::refusesWhenTheQueueIsFull()
                                           }));
     QCOMPARE(calls, 1);
     QCOMPARE(errors, QStringList{QStringLiteral("Coada imprimantei este plină. Exemplul nu a fost acceptat.")});
+}
+
+// What the user interface calls: the printer list finds the printer by uuid and reports every run once.
+void FileExamplesTest::printerListPublishesThem()
+{
+    Printers list(nullptr, false);
+    auto* partner = new Printer(&list);
+    partner->setFileType(QStringLiteral("fiscalNet"));
+    partner->setFiscalPrinterType(2);
+    list.printers.append(partner);
+    QCOMPARE(list.fileExamples(QStringLiteral("fiscalNet")).size(), 30);
+    QCOMPARE(list.fileExamplesForPrinter(partner->uuid()).size(), 28);
+    QCOMPARE(list.fileExamplesForPrinter(QStringLiteral("nu-exista")).size(), 0);
+    QCOMPARE(list.fileExampleContent(QStringLiteral("qrc:/Exemple/FiscalNet/Comenzi/Raport X.txt")), QStringLiteral("X^\r\n"));
+    QCOMPARE(list.fileExampleContentForPrinter(partner->uuid(), QStringLiteral(":/Exemple/JSON/Comenzi/Raport X.json")),
+             QString());
+    const QString complex = list.fileExampleContentForPrinter(
+        partner->uuid(), QStringLiteral(":/Exemple/FiscalNet/Bonuri Fiscale/Bon Complex.txt"));
+    QVERIFY(complex.contains(QStringLiteral("\r\nTL^Cod: 5941234567894 (cod de bare nesuportat)\r\n")));
+    QVERIFY(!complex.contains(QStringLiteral("CB^")));
+
+    QSignalSpy finished(&list, &Printers::fileExampleTestFinished);
+    QVERIFY(!list.runFileExample(QStringLiteral("nu-exista"), QStringLiteral(":/Exemple/FiscalNet/Comenzi/Raport X.txt")));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("nu-exista"));
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QCOMPARE(finished.at(0).at(2).toStringList(),
+             QStringList{QStringLiteral("Imprimanta selectată nu mai există în configurația aplicației.")});
 }
 
 QTEST_MAIN(FileExamplesTest)
