@@ -119,6 +119,8 @@ bool isForeignManifestUrl(const QString &url)
            || url == kUpdateBaseUrl + QStringLiteral("/android/stable.json") || url == kLegacyManifestUrl;
 }
 
+const char *const kRefusedRedirect = "tallomerRefusedRedirect";
+
 // Redirects are followed only to addresses that the safe-address rule accepts as well.
 QNetworkRequest safeRequest(const QUrl &url, int transferTimeoutMs)
 {
@@ -134,10 +136,12 @@ void verifyRedirects(QNetworkReply *reply)
         const QUrl resolved = reply->url().resolved(target);
         const bool downgrade = reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
                                && resolved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-        if (!downgrade && isSafeRemoteUrl(resolved))
+        if (!downgrade && isSafeRemoteUrl(resolved)) {
             emit reply->redirectAllowed();
-        else
+        } else {
+            reply->setProperty(kRefusedRedirect, true);
             reply->abort();
+        }
     });
 }
 
@@ -157,6 +161,8 @@ UpdateService::UpdateService(Printers *printers, Server *server, QObject *parent
     , printers(printers)
     , server(server)
     , m_installation(Installation::current())
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
 {
     construct();
 }
@@ -166,6 +172,8 @@ UpdateService::UpdateService(UpdateHost *host, const Timing &timing, const Insta
     , m_host(host)
     , m_timing(timing)
     , m_installation(installation)
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
 {
     construct();
 }
@@ -399,9 +407,11 @@ void UpdateService::checkForUpdates(bool manual)
 
 QString UpdateService::replyErrorText(QNetworkReply *reply) const
 {
+    if (reply->property(kRefusedRedirect).toBool())
+        return tr("serverul a redirecționat cererea către o adresă nesigură");
     // A transfer that made no progress within the limit ends as cancelled: say what happened instead.
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-        return tr("serverul nu a răspuns în %1 secunde").arg((m_timing.transferTimeoutMs + 999) / 1000);
+        return tr("serverul nu a răspuns în timp util");
     return reply->errorString();
 }
 
