@@ -589,8 +589,10 @@ void UpdateService::downloadUpdate()
     downloadReply = reply;
     setState(QStringLiteral("downloading"), tr("Se descarcă versiunea %1…").arg(m_manifest.version));
     connect(reply, &QNetworkReply::readyRead, this, &UpdateService::writePackageData);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_downloadProgress = total > 0 ? double(received) / double(total) : 0.0;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        // Without an announced length the total reported at the end is only what arrived: not progress.
+        const bool known = total > 0 && reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+        m_downloadProgress = known ? double(received) / double(total) : 0.0;
         emit downloadProgressChanged();
     });
     connect(reply, &QNetworkReply::finished, this, &UpdateService::finishDownload);
@@ -614,7 +616,7 @@ void UpdateService::finishDownload()
     downloadReply = nullptr;
     if (!reply || !packageFile)
         return;
-    if (!m_downloadOversize)
+    if (!m_downloadOversize && reply->isOpen())
         packageFile->write(reply->readAll());
     reply->deleteLater();
 
@@ -802,8 +804,7 @@ void UpdateService::endIdleWait()
     m_waitingForIdle = false;
     setMaintenance(false, QString());
     setState(QStringLiteral("error"),
-             tr("Imprimantele nu au terminat operațiile în %1 minute; actualizarea nu a fost instalată.")
-                 .arg(qMax(1, m_timing.idleWaitLimitMs / 60000)));
+             tr("Imprimantele nu au terminat operațiile în timpul de așteptare; actualizarea nu a fost instalată."));
 }
 
 void UpdateService::cancelInstallation()

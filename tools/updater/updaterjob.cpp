@@ -120,6 +120,12 @@ bool UpdaterJob::install(const QString &staging)
     QList<Replaced> replaced;
     const QDir stagingDir(staging);
     const QDir targetDir(m_target);
+    QDirIterator folders(staging, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString relative = stagingDir.relativeFilePath(folders.next());
+        if (!targetDir.mkpath(relative))
+            return fail(QStringLiteral("Dosarul %1 nu poate fi creat.").arg(relative));
+    }
     bool ok = true;
     QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (ok && it.hasNext()) {
