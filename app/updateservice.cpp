@@ -2,6 +2,11 @@
 
 #include "apppaths.h"
 #include "auditservice.h"
+#include "printer.h"
+#include "printerworker.h"
+#include "usbmodel.h"
+#include "printerlist.h"
+#include "server.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -167,6 +172,19 @@ UpdateService::UpdateService(Printers *printers, Server *server, QObject *parent
     construct();
 }
 
+UpdateService::UpdateService(Printers *printers, Server *server, const Timing &timing, const Installation &installation,
+                             QObject *parent)
+    : QObject(parent)
+    , printers(printers)
+    , server(server)
+    , m_timing(timing)
+    , m_installation(installation)
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
+{
+    construct();
+}
+
 UpdateService::UpdateService(UpdateHost *host, const Timing &timing, const Installation &installation, QObject *parent)
     : QObject(parent)
     , m_host(host)
@@ -206,6 +224,7 @@ void UpdateService::construct()
 
     if (Settings *settings = Settings::GetInstance())
         connect(settings, &Settings::appBusyChanged, this, &UpdateService::printingStateChanged);
+    watchPrinters();
 
     removeUpdaterLeftovers();
     loadLastUpdateResult();
@@ -749,21 +768,60 @@ bool UpdateService::applicationBusy() const
     Settings *settings = Settings::GetInstance();
     if (settings && settings->appBusy())
         return true;
-    if (m_host)
-        return m_host->printersBusy();
+    return m_host ? m_host->printersBusy() : printersBusy();
+}
+
+// The same rule as the quit handshake: any operation of any origin queued or running on any printer,
+// or an order-file run in progress, keeps the installation waiting.
+bool UpdateService::printersBusy() const
+{
+    if (!printers)
+        return false;
+    if (printers->printingCount() > 0)
+        return true;
+    for (Printer *printer : std::as_const(printers->printers)) {
+        if (printer && printer->hasOperationActivity())
+            return true;
+    }
     return false;
+}
+
+// Every printer's end of work is a reason to look again; queued, so that the printer list has counted
+// it first. The list of printers is followed as printers are added and removed.
+void UpdateService::watchPrinters()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_printerConnections))
+        disconnect(connection);
+    m_printerConnections.clear();
+    if (m_host || !printers)
+        return;
+    m_printerConnections << connect(printers, &Printers::canAddNewPrinterChanged, this, &UpdateService::watchPrinters,
+                                    Qt::QueuedConnection);
+    m_printerConnections << connect(printers, &Printers::allPrintersDonePrinting, this,
+                                    &UpdateService::printingStateChanged, Qt::QueuedConnection);
+    for (Printer *printer : std::as_const(printers->printers)) {
+        if (printer)
+            m_printerConnections << connect(printer, &Printer::finishedPrinting, this,
+                                            &UpdateService::printingStateChanged, Qt::QueuedConnection);
+    }
 }
 
 void UpdateService::setMaintenance(bool enabled, const QString &message)
 {
     if (m_host)
         m_host->setMaintenanceMode(enabled, message);
+    else if (server)
+        server->setMaintenanceMode(enabled, message);
 }
 
 void UpdateService::closeApplication()
 {
     if (m_host) {
         m_host->closeApplication();
+        return;
+    }
+    if (printers) {
+        printers->setAppAboutToClose(true);
         return;
     }
     QCoreApplication::quit();

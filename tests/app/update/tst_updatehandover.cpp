@@ -2,6 +2,12 @@
 #include "updatetestserver.h"
 #include "zipwriter.h"
 
+#include "printer.h"
+#include "printerworker.h"
+#include "usbmodel.h"
+#include "printerlist.h"
+#include "server.h"
+
 #include <QProcess>
 #include <QTimer>
 
@@ -501,6 +507,35 @@ private slots:
         QCOMPARE(service->statusMessage(), QStringLiteral("Pachetul pregătit nu mai trece verificarea de integritate."));
         QVERIFY(!fx.host.maintenanceOn());
         QCOMPARE(fx.host.closeRequests, 0);
+    }
+
+    // The program's own printer list and HTTP server take the places of the stand-in.
+    void realServerAndPrinterList()
+    {
+        UpdateFixture fx;
+        writeFile(fx.appDir.filePath(QStringLiteral("TallomerUpdater")), kArgsRecorder, true);
+        QTemporaryDir chosen;
+        const QString path = chosen.filePath(QStringLiteral("local.zip"));
+        writeFile(path, goodPackage());
+        Printers printers(nullptr, false);
+        Server server;
+        UpdateService service(&printers, &server, fx.timing, fx.installation);
+        service.installLocalPackage(QUrl::fromLocalFile(path));
+
+        Settings::GetInstance()->setAppBusy(true);
+        service.installUpdate();
+        QCOMPARE(service.state(), QStringLiteral("waiting"));
+        QVERIFY(server.maintenanceMode());
+        QCOMPARE(server.maintenanceMessage(), QStringLiteral("Tallomer se pregătește pentru actualizare."));
+        service.cancelInstallation();
+        QVERIFY(!server.maintenanceMode());
+
+        service.installUpdate();
+        QVERIFY(server.maintenanceMode());
+        Settings::GetInstance()->setAppBusy(false);
+        QCOMPARE(service.state(), QStringLiteral("installing"));
+        QVERIFY(server.maintenanceMode());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fx.appDir.filePath(QStringLiteral("args.txt"))), 10000);
     }
 
     void automaticInstallAfterVerifiedDownload()
