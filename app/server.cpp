@@ -387,6 +387,18 @@ bool Server::isRateLimited(const QString &clientKey, bool *firstRefusal)
     if (!m_rateLimitEnabled)
         return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_rateWindows.size() > 4096 && !m_rateWindows.contains(clientKey)) {
+        // Forget the clients whose window has run out, so that many passing addresses cost nothing.
+        for (auto it = m_rateWindows.begin(); it != m_rateWindows.end();) {
+            if (now - it->startMs >= m_timing.rateWindowMs) {
+                if (it->refused > 1)
+                    recordRateSummary(it.key(), *it);
+                it = m_rateWindows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     RateWindow &window = m_rateWindows[clientKey];
     if (window.startMs != 0 && now - window.startMs < m_timing.rateWindowMs) {
         if (window.count >= m_timing.rateLimitPerWindow) {
