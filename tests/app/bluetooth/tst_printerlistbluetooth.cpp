@@ -300,6 +300,21 @@ private slots:
         QCOMPARE(rig.forget->at(2).at(0).toBool(), true);
     }
 
+    // The program's own backend on this machine: without an adapter the search says so.
+    void realBackendWithoutAdapter()
+    {
+        if (!QBluetoothLocalDevice::allDevices().isEmpty())
+            QSKIP("this machine has a Bluetooth adapter");
+        Printers printers(nullptr, false);
+        QSignalSpy started(&printers, &Printers::bluetoothDiscoveryStarted);
+        QSignalSpy finished(&printers, &Printers::bluetoothDiscoveryFinished);
+        printers.newPrinter()->setFiscalPrinterType(1);
+        printers.startBluetoothDiscoveryAgent();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(finished.at(0).at(0).toString().startsWith(QStringLiteral("Nu este disponibil niciun adaptor Bluetooth.")));
+        QCOMPARE(started.count(), 0);
+    }
+
     void stopDropsTheList()
     {
         Rig rig;
