@@ -102,6 +102,8 @@ Printer *makePrinter(Printers &printers, quint16 emulatorPort)
     auto *printer = new Printer(&printers);
     printer->setName(QStringLiteral("Casa 1"));
     printer->setFiscalPrinterType(FiscalPrinterType::DATECS);
+    printer->setFpOperator(1);
+    printer->setFpPassword(1);
     printer->vats()->addVat(new Vat(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("A"), false, printer));
     printer->payMethods()->addPayMethod(new PayMethod(QStringLiteral("Numerar"), 0, QStringLiteral("numerar"), false, true, printer));
     printer->setFiscalPrinter(PrinterWorker::GetFiscalPrinter(
