@@ -68,7 +68,7 @@ private slots:
     void explicitTokenOf16CharactersOpensTheNetwork();
     void environmentTokenWinsOverTheSetting();
     void portInUseIsReportedAndALaterSaveTriesAgain();
-    void emptyExpectedTokenRefusesEverything();
+    void blankTokensNeverMatch();
     void maintenanceSurvivesARestart();
     void rateLimitCountsPerClient();
     void curlIsAnsweredLikeAnyClient();
@@ -245,9 +245,9 @@ void HttpLifecycleTest::portInUseIsReportedAndALaterSaveTriesAgain()
     QVERIFY(m_server->isListening());
 }
 
-void HttpLifecycleTest::emptyExpectedTokenRefusesEverything()
+void HttpLifecycleTest::blankTokensNeverMatch()
 {
-    // No explicit token and no generated one: nothing, not even an empty header, gets in.
+    // A blank explicit token counts as none, and an empty or bare header never matches.
     ScopedEnv env("TALLOMER_HTTP_TOKEN", "   ");
     const QString generated = m_env->settings()->httpApiToken();
     m_server->CreateServer(m_port);
