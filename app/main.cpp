@@ -6,20 +6,13 @@
 #include "traymenupositioner.h"
 #include "validation.h"
 
-#if __has_include("printerlist.h")
-#include "printerfilter.h"
-#include "printerlist.h"
-#define TALLOMER_HAS_PRINTERS 1
-#endif
-#if __has_include("server.h")
 #include "apidocumentationcontroller.h"
+#include "printerfilter.h"
+#include "printerworker.h"
+#include "usbmodel.h"
+#include "printerlist.h"
 #include "server.h"
-#define TALLOMER_HAS_SERVER 1
-#endif
-#if __has_include("updateservice.h")
 #include "updateservice.h"
-#define TALLOMER_HAS_UPDATES 1
-#endif
 
 #include <fiscalprinter.h>
 
@@ -183,10 +176,8 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("themeManager"), themeManager);
     TrayMenuPositioner trayMenuPositioner(&app);
     context->setContextProperty(QStringLiteral("trayMenuPositioner"), &trayMenuPositioner);
-#ifdef TALLOMER_HAS_SERVER
     ApiDocumentationController apiDocumentationController(&app);
     context->setContextProperty(QStringLiteral("apiDocumentationController"), &apiDocumentationController);
-#endif
     Settings *settings = Settings::GetInstance(QCoreApplication::applicationFilePath(), AppPaths::configFilePath());
     if (!settings->parent())
         settings->setParent(&app);
@@ -276,31 +267,21 @@ int main(int argc, char *argv[])
                               {QStringLiteral("summary"), QObject::tr("Tallomer s-a oprit.")}});
     });
 
-#ifdef TALLOMER_HAS_PRINTERS
     auto *printers = new Printers(&app, true);
     context->setContextProperty(QStringLiteral("printers"), printers);
     auto *printerFilter = new PrinterFilterModel(&app);
     printerFilter->setSourceModel(printers);
     context->setContextProperty(QStringLiteral("printerFilter"), printerFilter);
-#endif
-#ifdef TALLOMER_HAS_SERVER
     auto *server = new Server(&app);
-#ifdef TALLOMER_HAS_PRINTERS
     server->SetPrintersManagerReference(printers);
-#endif
     QObject::connect(settings, &Settings::communicationTypeChanged, server, &Server::reactToCommunicationTypeChange,
                      Qt::DirectConnection);
     settings->setCommunicationType(settings->communicationType(), true);
-#endif
-#if defined(TALLOMER_HAS_UPDATES) && defined(TALLOMER_HAS_PRINTERS) && defined(TALLOMER_HAS_SERVER)
     auto *updateService = new UpdateService(printers, server, &app, false);
     context->setContextProperty(QStringLiteral("updateService"), updateService);
-#endif
     context->setContextProperty(QStringLiteral("ApplicationPath"), AppPaths::dataRoot());
 
-#ifdef TALLOMER_HAS_PRINTERS
     QObject::connect(printers, &Printers::allPrintersDonePrinting, &app, []() { QCoreApplication::exit(0); });
-#endif
 
     const QUrl mainUrl(QStringLiteral("qrc:/qml/main.qml"));
     watchRootCreation(engine, mainUrl);
@@ -331,15 +312,11 @@ int main(int argc, char *argv[])
         }
     }
 
-#ifdef TALLOMER_HAS_PRINTERS
     if (!smokeTest)
         printers->initializePrinters();
-#endif
-#if defined(TALLOMER_HAS_UPDATES) && defined(TALLOMER_HAS_PRINTERS) && defined(TALLOMER_HAS_SERVER)
     // No update server is asked during the smoke test.
     if (!smokeTest)
         QTimer::singleShot(0, updateService, &UpdateService::startAutomaticChecks);
-#endif
 
     if (smokeTest) {
         QTimer::singleShot(5000, Qt::CoarseTimer, &app, []() {
