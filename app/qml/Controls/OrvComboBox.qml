@@ -285,6 +285,7 @@ FocusScope {
         }
         TextInput {
             id: input
+            objectName: "searchInput"
             anchors.left: magnifier.right
             anchors.leftMargin: 8
             anchors.right: clearIcon.left

@@ -37,6 +37,7 @@ Item {
 
     Rectangle {
         id: outline
+        objectName: "outline"
         x: 1
         y: 6
         width: control.width - 2

@@ -244,7 +244,7 @@ Item {
                     variant: "ghost"
                     text: "‹"
                     width: 34
-                    font.pixelSize: 24
+                    font.pointSize: 18
                     tooltip: qsTr("Luna anterioară")
                     anchors.left: parent.left
                     onClicked: picker.shiftMonth(-1)
@@ -264,7 +264,7 @@ Item {
                     variant: "ghost"
                     text: "›"
                     width: 34
-                    font.pixelSize: 24
+                    font.pointSize: 18
                     tooltip: qsTr("Luna următoare")
                     anchors.right: parent.right
                     onClicked: picker.shiftMonth(1)
