@@ -81,7 +81,8 @@ private:
     bool rejectForMaintenance(QHttpServerResponder &responder);
     bool rejectDisabledHttpChannel(const QHttpServerRequest &request, QHttpServerResponder &responder);
     quint64 allocateHttpRequestId();
-    bool isRateLimited(const QString &clientKey, quint64 requestId);
+    bool isRateLimited(const QString &clientKey, bool *firstRefusal);
+    void recordRateSummary(const QString &clientKey, const RateWindow &window);
     bool isAuthorized(const QHttpServerRequest &request) const;
     bool parseJsonRequest(const QHttpServerRequest &request, QJsonObject *object, QString *code,
                           QString *message) const;
@@ -90,6 +91,7 @@ private:
                              const QString &message, QHttpServerResponder::StatusCode status,
                              bool audit = true);
 
+    void startWaiting(const QPointer<HttpRequestContext> &context, int operationId);
     static bool isUpgradeRequest(const QHttpServerRequest &request);
     void rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServerResponder &responder);
     void watchConnection(QTcpSocket *socket);
