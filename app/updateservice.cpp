@@ -2,6 +2,11 @@
 
 #include "apppaths.h"
 #include "auditservice.h"
+#include "printer.h"
+#include "printerworker.h"
+#include "usbmodel.h"
+#include "printerlist.h"
+#include "server.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -119,6 +124,8 @@ bool isForeignManifestUrl(const QString &url)
            || url == kUpdateBaseUrl + QStringLiteral("/android/stable.json") || url == kLegacyManifestUrl;
 }
 
+const char *const kRefusedRedirect = "tallomerRefusedRedirect";
+
 // Redirects are followed only to addresses that the safe-address rule accepts as well.
 QNetworkRequest safeRequest(const QUrl &url, int transferTimeoutMs)
 {
@@ -134,10 +141,12 @@ void verifyRedirects(QNetworkReply *reply)
         const QUrl resolved = reply->url().resolved(target);
         const bool downgrade = reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
                                && resolved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-        if (!downgrade && isSafeRemoteUrl(resolved))
+        if (!downgrade && isSafeRemoteUrl(resolved)) {
             emit reply->redirectAllowed();
-        else
+        } else {
+            reply->setProperty(kRefusedRedirect, true);
             reply->abort();
+        }
     });
 }
 
@@ -157,6 +166,21 @@ UpdateService::UpdateService(Printers *printers, Server *server, QObject *parent
     , printers(printers)
     , server(server)
     , m_installation(Installation::current())
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
+{
+    construct();
+}
+
+UpdateService::UpdateService(Printers *printers, Server *server, const Timing &timing, const Installation &installation,
+                             QObject *parent)
+    : QObject(parent)
+    , printers(printers)
+    , server(server)
+    , m_timing(timing)
+    , m_installation(installation)
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
 {
     construct();
 }
@@ -166,6 +190,8 @@ UpdateService::UpdateService(UpdateHost *host, const Timing &timing, const Insta
     , m_host(host)
     , m_timing(timing)
     , m_installation(installation)
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
 {
     construct();
 }
@@ -198,6 +224,7 @@ void UpdateService::construct()
 
     if (Settings *settings = Settings::GetInstance())
         connect(settings, &Settings::appBusyChanged, this, &UpdateService::printingStateChanged);
+    watchPrinters();
 
     removeUpdaterLeftovers();
     loadLastUpdateResult();
@@ -399,9 +426,11 @@ void UpdateService::checkForUpdates(bool manual)
 
 QString UpdateService::replyErrorText(QNetworkReply *reply) const
 {
+    if (reply->property(kRefusedRedirect).toBool())
+        return tr("serverul a redirecționat cererea către o adresă nesigură");
     // A transfer that made no progress within the limit ends as cancelled: say what happened instead.
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-        return tr("serverul nu a răspuns în %1 secunde").arg((m_timing.transferTimeoutMs + 999) / 1000);
+        return tr("serverul nu a răspuns în timp util");
     return reply->errorString();
 }
 
@@ -579,8 +608,10 @@ void UpdateService::downloadUpdate()
     downloadReply = reply;
     setState(QStringLiteral("downloading"), tr("Se descarcă versiunea %1…").arg(m_manifest.version));
     connect(reply, &QNetworkReply::readyRead, this, &UpdateService::writePackageData);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_downloadProgress = total > 0 ? double(received) / double(total) : 0.0;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        // Without an announced length the total reported at the end is only what arrived: not progress.
+        const bool known = total > 0 && reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+        m_downloadProgress = known ? double(received) / double(total) : 0.0;
         emit downloadProgressChanged();
     });
     connect(reply, &QNetworkReply::finished, this, &UpdateService::finishDownload);
@@ -604,7 +635,7 @@ void UpdateService::finishDownload()
     downloadReply = nullptr;
     if (!reply || !packageFile)
         return;
-    if (!m_downloadOversize)
+    if (!m_downloadOversize && reply->isOpen())
         packageFile->write(reply->readAll());
     reply->deleteLater();
 
@@ -737,21 +768,60 @@ bool UpdateService::applicationBusy() const
     Settings *settings = Settings::GetInstance();
     if (settings && settings->appBusy())
         return true;
-    if (m_host)
-        return m_host->printersBusy();
+    return m_host ? m_host->printersBusy() : printersBusy();
+}
+
+// The same rule as the quit handshake: any operation of any origin queued or running on any printer,
+// or an order-file run in progress, keeps the installation waiting.
+bool UpdateService::printersBusy() const
+{
+    if (!printers)
+        return false;
+    if (printers->printingCount() > 0)
+        return true;
+    for (Printer *printer : std::as_const(printers->printers)) {
+        if (printer && printer->hasOperationActivity())
+            return true;
+    }
     return false;
+}
+
+// Every printer's end of work is a reason to look again; queued, so that the printer list has counted
+// it first. The list of printers is followed as printers are added and removed.
+void UpdateService::watchPrinters()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_printerConnections))
+        disconnect(connection);
+    m_printerConnections.clear();
+    if (m_host || !printers)
+        return;
+    m_printerConnections << connect(printers, &Printers::canAddNewPrinterChanged, this, &UpdateService::watchPrinters,
+                                    Qt::QueuedConnection);
+    m_printerConnections << connect(printers, &Printers::allPrintersDonePrinting, this,
+                                    &UpdateService::printingStateChanged, Qt::QueuedConnection);
+    for (Printer *printer : std::as_const(printers->printers)) {
+        if (printer)
+            m_printerConnections << connect(printer, &Printer::finishedPrinting, this,
+                                            &UpdateService::printingStateChanged, Qt::QueuedConnection);
+    }
 }
 
 void UpdateService::setMaintenance(bool enabled, const QString &message)
 {
     if (m_host)
         m_host->setMaintenanceMode(enabled, message);
+    else if (server)
+        server->setMaintenanceMode(enabled, message);
 }
 
 void UpdateService::closeApplication()
 {
     if (m_host) {
         m_host->closeApplication();
+        return;
+    }
+    if (printers) {
+        printers->setAppAboutToClose(true);
         return;
     }
     QCoreApplication::quit();
@@ -792,8 +862,7 @@ void UpdateService::endIdleWait()
     m_waitingForIdle = false;
     setMaintenance(false, QString());
     setState(QStringLiteral("error"),
-             tr("Imprimantele nu au terminat operațiile în %1 minute; actualizarea nu a fost instalată.")
-                 .arg(qMax(1, m_timing.idleWaitLimitMs / 60000)));
+             tr("Imprimantele nu au terminat operațiile în timpul de așteptare; actualizarea nu a fost instalată."));
 }
 
 void UpdateService::cancelInstallation()

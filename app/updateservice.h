@@ -88,6 +88,8 @@ public:
     static constexpr qint64 MaxPackageSize = 1073741824;
 
     UpdateService(Printers *printers, Server *server, QObject *parent = nullptr, bool unused = false);
+    UpdateService(Printers *printers, Server *server, const Timing &timing, const Installation &installation,
+                  QObject *parent = nullptr);
     UpdateService(UpdateHost *host, const Timing &timing, const Installation &installation, QObject *parent = nullptr);
     ~UpdateService() override;
 
@@ -166,6 +168,8 @@ private:
     QString selectedReleaseNotes() const;
     QString replyErrorText(QNetworkReply *reply) const;
     bool applicationBusy() const;
+    bool printersBusy() const;
+    void watchPrinters();
     void setMaintenance(bool enabled, const QString &message);
     void closeApplication();
     void audit(const QString &action, const QString &status, const QString &summary,
@@ -181,8 +185,8 @@ private:
         qint64 size = -1;
     };
 
-    Printers *printers = nullptr;
-    Server *server = nullptr;
+    QPointer<Printers> printers;
+    QPointer<Server> server;
     UpdateHost *m_host = nullptr;
     Timing m_timing;
     Installation m_installation;
@@ -193,6 +197,7 @@ private:
     QSaveFile *packageFile = nullptr;
     QTimer checkTimer;
     QTimer m_idleWaitTimer;
+    QList<QMetaObject::Connection> m_printerConnections;
     Manifest m_manifest;
 
     QString m_availableVersion;
