@@ -280,6 +280,16 @@ ApplicationWindow {
         }
     }
 
+    // One line when the first frame is on the screen; start-up measurements look for it.
+    Connections {
+        id: firstFrame
+        target: window
+        function onFrameSwapped() {
+            console.info("[STARTUP] main window shown")
+            firstFrame.enabled = false
+        }
+    }
+
     Component {
         id: placeholderComponent
         PlaceholderPage {}
