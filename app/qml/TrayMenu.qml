@@ -36,7 +36,7 @@ Window {
         property color iconColor: "#0F6FB9"
         property string title
         property string description
-        signal activated()
+        signal chosen()
         width: parent ? parent.width : 0
         height: 52
         radius: 10
@@ -69,7 +69,7 @@ Window {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: row.activated()
+            onClicked: row.chosen()
         }
     }
 
@@ -149,7 +149,7 @@ Window {
                 icon: AppControls.OrvaneIcons.printer
                 title: qsTr("Arată aplicația")
                 description: qsTr("Administrare imprimante fiscale")
-                onActivated: {
+                onChosen: {
                     menu.hide()
                     menu.showRequested()
                 }
@@ -160,7 +160,7 @@ Window {
                 iconColor: "#B42318"
                 title: qsTr("Închide aplicația")
                 description: qsTr("Oprește driverul Tallomer")
-                onActivated: {
+                onChosen: {
                     menu.hide()
                     menu.quitRequested()
                 }

@@ -26,7 +26,7 @@ ApplicationWindow {
     readonly property var currentPrinterCopy: printersRef ? printersRef.currentPrinterCopy : null
     readonly property bool printerBusy: (currentPrinter && currentPrinter.printerBusy)
                                         || (currentPrinterCopy && currentPrinterCopy.printerBusy)
-    readonly property bool keyboardShown: inputPanel.active
+    readonly property bool keyboardShown: inputPanel.wanted
     property var headerButtons: []
 
     width: 1024

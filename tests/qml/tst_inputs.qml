@@ -238,5 +238,22 @@ Item {
             compare(menu.y, menu.parent.height - menu.height - 8)
             menu.close()
         }
+
+        function test_contextMenuSelectsAndCopies() {
+            const edit = createTemporaryObject(editComponent, root, { x: 20, y: 20 })
+            const menu = createTemporaryObject(menuComponent, root)
+            menu.openFor(edit, 5, 5)
+            tryCompare(menu, "opened", true)
+            mouseClick(findChild(menu.contentItem, "selectAllRow"))
+            compare(edit.selectedText, "Bon fiscal 42")
+            tryCompare(menu, "visible", false)
+            edit.select(0, 0)
+            menu.openFor(edit, 5, 5)
+            tryCompare(menu, "opened", true)
+            mouseClick(findChild(menu.contentItem, "copyRow"))
+            // Nothing was selected: everything is selected first, then copied.
+            compare(edit.selectedText, "Bon fiscal 42")
+            tryCompare(menu, "visible", false)
+        }
     }
 }

@@ -50,7 +50,7 @@ Popup {
         id: row
         property string icon
         property string label
-        signal activated()
+        signal chosen()
         width: parent ? parent.width : 0
         height: 39
         radius: 7
@@ -77,7 +77,7 @@ Popup {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: row.activated()
+            onClicked: row.chosen()
         }
     }
 
@@ -102,7 +102,7 @@ Popup {
             objectName: "selectAllRow"
             icon: OrvaneIcons.selectAll
             label: qsTr("Selectează tot")
-            onActivated: {
+            onChosen: {
                 if (menu.editor)
                     menu.editor.selectAll()
                 menu.close()
@@ -112,7 +112,7 @@ Popup {
             objectName: "copyRow"
             icon: OrvaneIcons.copy
             label: qsTr("Copiază")
-            onActivated: {
+            onChosen: {
                 if (menu.editor) {
                     if (menu.editor.selectedText === "")
                         menu.editor.selectAll()

@@ -51,6 +51,7 @@ private slots:
     void instanceKilledEarlierDoesNotBlockTheNextStart();
     void silentInstanceLeadsToTheAlreadyRunningNotice();
     void smokeTestTouchesNothingOfTheUser();
+    void languageWithoutTranslationFallsBackToRomanian();
 
 private:
     QProcess *start(ProgramRunner &runner, const QStringList &arguments = {},
@@ -292,6 +293,19 @@ void StartupTest::smokeTestTouchesNothingOfTheUser()
     runningOutput += running->readAll();
     QVERIFY2(!runningOutput.contains(kActivated), runningOutput.constData());
     QCOMPARE(running->state(), QProcess::Running);
+}
+
+void StartupTest::languageWithoutTranslationFallsBackToRomanian()
+{
+    // No translation of the interface into German exists: the start goes on in Romanian and stores it.
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("language")), m_instanceId);
+    ProgramRunner::writeConfig(runner.configFile(), "[App]\nLng=de\n");
+    QProcess *program = start(runner);
+    QByteArray output;
+    QVERIFY2(waitForOutput(*program, output, "[STARTUP] main window shown"), output.constData());
+    QTRY_COMPARE(QSettings(runner.configFile(), QSettings::IniFormat).value(QStringLiteral("App/Lng")).toString(),
+                 QStringLiteral("ro"));
+    QCOMPARE(program->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
