@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QSharedMemory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +105,7 @@ private slots:
     void cleanupTestCase();
     void windowInEachTheme_data();
     void windowInEachTheme();
+    void alreadyRunningNotice();
 
 private:
     bool startDisplay();
@@ -211,6 +213,48 @@ void MainWindowScreensTest::windowInEachTheme()
     program.waitForFinished();
     QVERIFY2(problem.isEmpty(), qPrintable(problem + QLatin1Char('\n') + QString::fromUtf8(output)));
     qInfo().noquote() << "screenshot:" << path;
+}
+
+void MainWindowScreensTest::alreadyRunningNotice()
+{
+    // An instance that holds the lock but does not answer: the second start shows its notice.
+    const QString instanceId = newInstanceId();
+    QSharedMemory holder;
+    holder.setKey(instanceId + QLatin1Char('.') + QString::number(::getuid()));
+    QVERIFY(holder.create(1));
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("notice")), instanceId);
+    ProgramRunner::writeConfig(runner.configFile(), "[App]\nThemeName=dark\n");
+
+    QProcess program;
+    QProcessEnvironment env = runner.environment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TALLOMER_BINARY), QStringList());
+    QByteArray output;
+    QVERIFY2(waitForOutput(program, output, "showing the notice"), output.constData());
+
+    const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(QStringLiteral("already-running-notice.png"));
+    QString problem = QStringLiteral("no screenshot taken");
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        const QImage shot = grabDisplay(path).convertToFormat(QImage::Format_RGB32);
+        const QRect area = shot.isNull() ? QRect() : drawnArea(shot);
+        problem = QStringLiteral("notice area is %1x%2").arg(area.width()).arg(area.height());
+        // Centred on the screen, 520 x 282, with the dark theme's header gradient at its top.
+        if (qAbs(area.width() - 520) <= 2 && qAbs(area.height() - 282) <= 2
+            && qAbs(area.center().x() - shot.width() / 2) <= 2 && qAbs(area.center().y() - shot.height() / 2) <= 2) {
+            const QColor header = shot.pixelColor(area.left() + 4, area.top() + 28);
+            problem = near(header, QColor(0x0D, 0x4F, 0x80), 16) ? QString() : QStringLiteral("header is %1").arg(header.name());
+            if (problem.isEmpty())
+                break;
+        }
+        QTest::qWait(250);
+    }
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem + QLatin1Char('\n') + QString::fromUtf8(output)));
 }
 
 int main(int argc, char **argv)
