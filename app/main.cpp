@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,7 +150,11 @@ int main(int argc, char *argv[])
 
     if (!checkLibraryIdentity())
         return 1;
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    QFont applicationFont(QStringLiteral("Segoe UI"), 10);
+    // Debian ships no Segoe UI: the system's sans font stands in rather than whatever the font matcher picks.
+    if (!QFontDatabase::hasFamily(applicationFont.family()))
+        applicationFont.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QApplication::setFont(applicationFont);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/KeyboardStyle"));

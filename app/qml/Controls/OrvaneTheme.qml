@@ -9,7 +9,9 @@ QtObject {
     readonly property bool isBlue: currentTheme === "blue"
     readonly property bool isDark: currentTheme === "dark"
 
-    readonly property string fontFamily: "Segoe UI"
+    // Where Segoe UI is not installed the application's own font (the system sans font) stands in.
+    readonly property string fontFamily: Qt.fontFamilies().indexOf("Segoe UI") >= 0 ? "Segoe UI"
+                                                                                   : Qt.application.font.family
 
     function pick(light, blue, dark) {
         return isDark ? dark : (isClassic ? light : blue)
