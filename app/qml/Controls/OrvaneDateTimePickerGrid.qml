@@ -341,25 +341,30 @@ Item {
             }
 
             Row {
+                id: timeRow
                 visible: picker.hasTimeSelection
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 6
+                readonly property real boxWidth: (parent.width - 4 * spacing - 2 * 8) / 3
                 SpinBox {
                     objectName: "hoursBox"
+                    width: timeRow.boxWidth
                     from: 0; to: 23; editable: true
                     value: popup.tempDate.getHours()
                     onValueModified: picker.setTimePart(0, value)
                 }
-                Text { text: ":"; anchors.verticalCenter: parent.verticalCenter; color: OrvaneTheme.orvaneDateTimePicker.textColor }
+                Text { text: ":"; width: 8; horizontalAlignment: Text.AlignHCenter; anchors.verticalCenter: parent.verticalCenter; color: OrvaneTheme.orvaneDateTimePicker.textColor }
                 SpinBox {
                     objectName: "minutesBox"
+                    width: timeRow.boxWidth
                     from: 0; to: 59; editable: true
                     value: popup.tempDate.getMinutes()
                     onValueModified: picker.setTimePart(1, value)
                 }
-                Text { text: ":"; anchors.verticalCenter: parent.verticalCenter; color: OrvaneTheme.orvaneDateTimePicker.textColor }
+                Text { text: ":"; width: 8; horizontalAlignment: Text.AlignHCenter; anchors.verticalCenter: parent.verticalCenter; color: OrvaneTheme.orvaneDateTimePicker.textColor }
                 SpinBox {
                     objectName: "secondsBox"
+                    width: timeRow.boxWidth
                     from: 0; to: 59; editable: true
                     value: popup.tempDate.getSeconds()
                     onValueModified: picker.setTimePart(2, value)
