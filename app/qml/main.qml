@@ -125,12 +125,12 @@ ApplicationWindow {
     function pushPage(fileName, properties) {
         const component = pageComponent(fileName)
         const props = properties || {}
-        if (component === placeholderComponent)
+        if (component === placeholderComponent) {
+            // Named at creation: the window's rules read the name as soon as the page becomes current.
             props.pageFile = fileName
-        const page = stack.push(component, props)
-        if (page && component === placeholderComponent)
-            page.objectName = fileName
-        return page
+            props.objectName = fileName
+        }
+        return stack.push(component, props)
     }
 
     function popToFirst(animated) {
@@ -198,7 +198,8 @@ ApplicationWindow {
     function applyCurrentPageRules() {
         if (validationRef)
             validationRef.setShouldBufferErrors(true)
-        const name = currentPageName
+        // Read from the stack itself: the derived name may not have been updated yet.
+        const name = stack.currentItem ? stack.currentItem.objectName : ""
         if (name === "SelectionPage.qml") {
             headerButtons = []
             return
