@@ -3,7 +3,9 @@
 #include "apppaths.h"
 #include "auditservice.h"
 #include "orderformats.h"
+#include "printerfoldername.h"
 #include "printerworker.h"
+#include "responsejson.h"
 #include "validation.h"
 
 #include <QBuffer>
@@ -111,6 +113,8 @@ Printer::Printer(QObject* parent)
     connect(&m_statusFileRescanTimer, &QTimer::timeout, this, [this] { onDirectoryChanged(m_newOrderDirectory); });
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, inside the quiet time.
+    m_quietTimer->setTimerType(Qt::PreciseTimer);
     m_quietTimer->setInterval(m_timings.quietTimeMs);
     connect(m_quietTimer, &QTimer::timeout, this, &Printer::filesReadyToProcess, Qt::QueuedConnection);
 }
@@ -376,23 +380,9 @@ struct ModelResetAccess : QAbstractItemModel
     }
 };
 
-// The answer object of the program (printerName, code, requestId, operationId, the three lists and the
-// three numbers).
 QJsonObject answerObject(const FPCommunicationStatus& status, const QString& printerName)
 {
-    return QJsonObject{{"printerName", printerName},
-                       {"code", status.hasErrors ? QStringLiteral("printer-error") : QStringLiteral("ok")},
-                       {"requestId", QString()},
-                       {"operationId", 0},
-                       {"hasErrors", status.hasErrors},
-                       {"errors", QJsonArray::fromStringList(status.errors)},
-                       {"hasWarnings", status.hasWarnings},
-                       {"warnings", QJsonArray::fromStringList(status.warnings)},
-                       {"hasInfo", status.hasInfo},
-                       {"info", QJsonArray::fromStringList(status.info)},
-                       {"docNumber", status.docNumber},
-                       {"zNumber", status.zNumber},
-                       {"receiptNumber", status.receiptNumber}};
+    return ResponseJson(status, printerName).object();
 }
 
 QJsonObject numberedAnswer(const FPCommunicationStatus& status, const QString& printerName, quint64 operationId,
@@ -1714,7 +1704,8 @@ void Printer::setMainDirectory(QString newMainDirectory, bool _isSilent)
 {
     m_mainDirectory = newMainDirectory;
     if (!_isSilent) {
-        const QString base = newMainDirectory + QLatin1Char('/') + m_name;
+        // The name goes through the folder-name rule: it must never climb out of the main folder.
+        const QString base = newMainDirectory + QLatin1Char('/') + PrinterFolderName::of(m_name, m_index);
         const QString extension = m_fileType == QLatin1String("json") ? QStringLiteral(".json") : QStringLiteral(".txt");
         setNewOrderDirectory(base + QStringLiteral("/Bonuri Noi"));
         setIssueOrderDirectory(base + QStringLiteral("/Bonuri Emise"));
