@@ -6,6 +6,7 @@
 #include "printerfoldername.h"
 #include "printerworker.h"
 #include "responsejson.h"
+#include "serialportscan.h"
 #include "validation.h"
 
 #include <QBuffer>
@@ -21,8 +22,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaEnum>
-#include <QSerialPortInfo>
-#include <QThread>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -2468,33 +2467,11 @@ void Printer::getAllSerialPorts()
         return;
     m_serialPortScanActive = true;
     emit serialPortScanActiveChanged();
-    QPointer<Printer> self(this);
-    QThread* scan = QThread::create([self] {
-        QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-        QVariantList result;
-        for (const QSerialPortInfo& port : ports) {
-            const QString text = port.description().isEmpty()
-                                     ? port.portName()
-                                     : QStringLiteral("%1 (%2)").arg(port.portName(), port.description());
-            result.append(QVariantMap{{"text", text}, {"value", port.systemLocation()}});
-        }
-        std::sort(result.begin(), result.end(), [](const QVariant& a, const QVariant& b) {
-            return a.toMap().value("text").toString().compare(b.toMap().value("text").toString(),
-                                                              Qt::CaseInsensitive) < 0;
-        });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result] {
-                if (!self)
-                    return;
-                self->m_serialPortScanActive = false;
-                emit self->serialPortScanActiveChanged();
-                emit self->receivedSerialPorts(result);
-            },
-            Qt::QueuedConnection);
+    SerialPortScan::start(this, [this](QVariantList result) {
+        m_serialPortScanActive = false;
+        emit serialPortScanActiveChanged();
+        emit receivedSerialPorts(result);
     });
-    connect(scan, &QThread::finished, scan, &QObject::deleteLater);
-    scan->start();
 }
 
 QJsonObject printerAuditConfig(const Printer* printer)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "printerworker.h"
 #include "usbdevicedescriptor.h"
+#include "usbmodel.h"
 
 #include <QAbstractListModel>
 #include <QBluetoothDeviceInfo>

@@ -1,3 +1,4 @@
+#include "printer.h"
 #include "serialportscan.h"
 
 #include <QSignalSpy>
@@ -40,6 +41,7 @@ private slots:
     void onlyTheLastPassCounts();
     void startRunsOffTheCallingThread();
     void noCompletionWhenTheContextIsGone();
+    void printerOffersTheScannedPorts();
 };
 
 void SerialPortScanTest::entries_data()
@@ -129,6 +131,27 @@ void SerialPortScanTest::noCompletionWhenTheContextIsGone()
     QTRY_VERIFY(scanned.load());
     QTest::qWait(100);
     QVERIFY(!called);
+    SerialPortScan::setSource({});
+    SerialPortScan::setTiming({});
+}
+
+// The connection page asks the printer, which must give the same deduplicated, sorted list.
+void SerialPortScanTest::printerOffersTheScannedPorts()
+{
+    SerialPortScan::setSource([] { return QList<Port>{{"ttyUSB1", "Casa"}, {"ttyS0", ""}, {"TTYS0", "dup"}}; });
+    SerialPortScan::setTiming({2, 1});
+    Printer printer;
+    QSignalSpy active(&printer, &Printer::serialPortScanActiveChanged);
+    QSignalSpy received(&printer, &Printer::receivedSerialPorts);
+    printer.getAllSerialPorts();
+    QVERIFY(printer.serialPortScanActive());
+    printer.getAllSerialPorts();
+    QTRY_COMPARE(received.count(), 1);
+    QVERIFY(!printer.serialPortScanActive());
+    QCOMPARE(active.count(), 2);
+    const QVariantList result = received.at(0).at(0).toList();
+    QCOMPARE(texts(result), (QStringList{"ttyS0", "Casa \u2014 ttyUSB1"}));
+    QCOMPARE(values(result), (QStringList{"ttyS0", "ttyUSB1"}));
     SerialPortScan::setSource({});
     SerialPortScan::setTiming({});
 }
