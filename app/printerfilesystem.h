@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The few file operations of file mode that tests must be able to make fail. The default writes
+// answers atomically and moves order files with a plain rename.
+class PrinterFileSystem
+{
+public:
+    virtual ~PrinterFileSystem() = default;
+
+    // Replaces the file's content as a whole (readers never see half a file); false when it could not.
+    virtual bool writeFile(const QString& path, const QByteArray& content);
+    virtual bool rename(const QString& from, const QString& to);
+};

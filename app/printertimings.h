@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Every wait of the printer core in one place; the defaults are the production values and only tests
+// shorten them.
+struct PrinterTimings
+{
+    // Deadline of the active operation (paused while a print waits for paper).
+    int operationDeadlineMs = 120000;
+    // Background polls are held back this long after every other operation.
+    int pollCooldownMs = 5000;
+    // Longest single wait of a held background poll before it tries again.
+    int heldPollRetryMaxMs = 120000;
+    // Quiet time after a change of the new-orders folder before the folder is read.
+    int quietTimeMs = 500;
+    // Locked order files: attempts and the pause between them.
+    int openRetryIntervalMs = 100;
+    int openAttempts = 10;
+    // A status file that failed with an uncertain result is not sent again sooner than this.
+    int statusFileRetryMs = 15000;
+    // Interval of the background poll summary log line.
+    qint64 pollSummaryIntervalMs = 300000;
+};

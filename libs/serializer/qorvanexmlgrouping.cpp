@@ -1,0 +1,1 @@
+#include "qorvanexmlgrouping.h"
