@@ -4,12 +4,30 @@
 #include "auditservice.h"
 #include "orderformats.h"
 #include "printerworker.h"
+#include "responsejson.h"
 #include "validation.h"
 
+#include <QBuffer>
+#include <QCollator>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QSerialPortInfo>
+#include <QThread>
 #include <QUuid>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
 
 using QOrvaneFiscalPrinter::FPCommunicationStatus;
 using QOrvaneFiscalPrinter::PayMethods;
@@ -84,14 +102,20 @@ Printer::Printer(QObject* parent)
     : QObject(parent), m_timings(processTimings()), m_fileSystem(std::make_shared<PrinterFileSystem>()),
       m_uuid(newUuidText()), m_vats(new Vats()), m_payMethods(new PayMethods())
 {
+    m_ownedLists = {m_vats, m_payMethods};
     initializeOperationCoordinator();
+    m_paperWaitTimer.setSingleShot(true);
+    connect(&m_paperWaitTimer, &QTimer::timeout, this, &Printer::expireActiveOperation);
+    m_heldPollTimer.setSingleShot(true);
+    connect(&m_heldPollTimer, &QTimer::timeout, this, &Printer::startNextOperation);
+    m_statusFileRescanTimer.setSingleShot(true);
+    connect(&m_statusFileRescanTimer, &QTimer::timeout, this, [this] { onDirectoryChanged(m_newOrderDirectory); });
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(m_timings.quietTimeMs);
     connect(m_quietTimer, &QTimer::timeout, this, &Printer::filesReadyToProcess, Qt::QueuedConnection);
 }
 
-Printer::~Printer() = default;
 
 void Printer::setTimings(const PrinterTimings& timings)
 {
@@ -312,83 +336,324 @@ int Printer::printerBarcodeType(int requested) const { return m_fiscalPrinterTyp
 
 qint64 Printer::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
-// ---- provisional: filled in after the interface is published
-void Printer::copyDataFromPrinter(Printer*) {}
-void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker) { m_worker = worker; }
-int Printer::enqueueOperation(PrinterOperationType, PrinterOperationOrigin, PrinterOperationPriority, const QString&,
-                              bool, Action, Completion, Accepted)
+
+namespace {
+
+const char* boolWord(bool value)
 {
-    return 0;
+    return value ? "true" : "false";
 }
-void Printer::startNextOperation() {}
-void Printer::completeActiveOperation(const FPCommunicationStatus&) {}
-bool Printer::cancelPendingOperation(int) { return false; }
-void Printer::setActiveOperationCommand(const QString& command)
+
+bool isCommunicationError(const FPCommunicationStatus& status)
 {
-    m_activeCommand = command;
-    if (m_hasActiveOperation)
-        m_activeOperation.command = command;
+    return status.error >= 2 && status.error <= 7;
 }
-bool Printer::isActiveOperationCompletion(int id) const
+
+bool isUncertain(const FPCommunicationStatus& status)
 {
-    return m_hasActiveOperation && (id == m_activeOperation.requestId || id == m_dispatchedRequestId);
+    return status.hasErrors && (isCommunicationError(status) || status.error == 11 || status.paperOut ||
+                                status.coverOpen);
 }
-bool Printer::statusPollingAllowed() const { return nowMs() >= m_statusPollingBlockedUntilMs; }
-void Printer::blockStatusPollingFor(int ms)
+
+QStringList withoutDuplicates(const QStringList& list)
 {
-    m_statusPollingBlockedUntilMs = qMax(m_statusPollingBlockedUntilMs, nowMs() + qMax(0, ms));
+    QStringList out;
+    for (const QString& entry : list) {
+        if (!out.contains(entry))
+            out.append(entry);
+    }
+    return out;
 }
-bool Printer::hasCriticalOperation() const { return false; }
-void Printer::refreshOperationState() {}
-QStringList Printer::pendingCommands() const { return {}; }
-int Printer::enqueueHttpStatus(Completion, Accepted) { return 0; }
-int Printer::enqueueHttpPrint(QByteArray, Completion, Accepted) { return 0; }
-int Printer::enqueueFileExample(QByteArray, QString, Completion, Accepted) { return 0; }
-bool Printer::httpPayloadRequiresStatusPreflight(const QByteArray&) { return true; }
-void Printer::dispatchActivePrintPayload(int) {}
-void Printer::printFileData(QTextStream* stream, QString* fileName, int requestId)
+
+// Protected model resets, reached through a derived class name.
+struct ModelResetAccess : QAbstractItemModel
 {
-    sendOrderRequest(parseOrder(*stream, fileName ? *fileName : QString(), orderContext()), requestId);
-}
-void Printer::printFileData_tallomer(QTextStream* stream, int requestId)
+    static void reset(QAbstractItemModel* model)
+    {
+        if (!model)
+            return;
+        (model->*static_cast<void (QAbstractItemModel::*)()>(&ModelResetAccess::beginResetModel))();
+        (model->*static_cast<void (QAbstractItemModel::*)()>(&ModelResetAccess::endResetModel))();
+    }
+};
+
+QJsonObject answerObject(const FPCommunicationStatus& status, const QString& printerName)
 {
-    sendOrderRequest(parseTallomerOrder(*stream, orderContext()), requestId);
+    return ResponseJson(status, printerName).object();
 }
-void Printer::printFileData_fprint(QTextStream* stream, int requestId)
+
+QJsonObject numberedAnswer(const FPCommunicationStatus& status, const QString& printerName, quint64 operationId,
+                           int requestId)
 {
-    sendOrderRequest(parseFPrintOrder(*stream, orderContext()), requestId);
+    QJsonObject answer = answerObject(status, printerName);
+    answer.insert("requestId", QString::number(qMax(0, requestId)));
+    answer.insert("operationId", double(operationId));
+    return answer;
 }
-void Printer::printFileData_fiscalNet(QTextStream* stream, QString* fileName, int requestId)
+
+QString resultWord(const FPCommunicationStatus& status)
 {
-    sendOrderRequest(parseFiscalNetOrder(*stream, fileName ? *fileName : QString(), orderContext()), requestId);
+    if (status.hasErrors)
+        return QStringLiteral("error");
+    if (status.hasWarnings)
+        return QStringLiteral("warning");
+    return QStringLiteral("success");
 }
-void Printer::printFileData_succesDRV(QTextStream* stream, int requestId)
+
+void auditPrinterOperation(const Printer& printer, const QString& correlationId, quint64 operationId, int requestId,
+                           PrinterOperationOrigin origin, PrinterOperationType type, const QString& command,
+                           const QString& state, const QString& result, qint64 durationMs,
+                           const FPCommunicationStatus* status)
 {
-    sendOrderRequest(parseSuccessDrvOrder(*stream, orderContext()), requestId);
+    if (type == PrinterOperationType::Status && origin == PrinterOperationOrigin::Background)
+        return;
+    AuditService* audit = AuditService::instance();
+    if (!audit)
+        return;
+    const QString typeWord = printerOperationTypeWord(type);
+    QVariantMap fields{
+        {"correlation_id", correlationId},
+        {"printer_uuid", printer.uuid()},
+        {"printer_name", printer.name()},
+        {"operation_id", QVariant::fromValue<quint64>(operationId)},
+        {"request_id", requestId},
+        {"origin", printerOperationOriginWord(origin)},
+        {"category", QStringLiteral("operation")},
+        {"action", QStringLiteral("printer.operation.%1").arg(state)},
+        {"status", result},
+        {"summary", QCoreApplication::translate("Printer", "Operația %1 (%2) pentru %3: %4.")
+                        .arg(command, typeWord, printer.name(), state)},
+        {"details_json", AuditService::compactJson(QJsonDocument(
+                             QJsonObject{{"command", command}, {"type", typeWord}, {"state", state}}))},
+        {"duration_ms", QVariant::fromValue<qint64>(durationMs)},
+    };
+    if (status)
+        fields.insert("response_json", AuditService::compactJson(QJsonDocument(
+                                           numberedAnswer(*status, printer.name(), operationId, requestId))));
+    audit->record(fields);
 }
-void Printer::printFileData_json(QTextStream* stream, int requestId)
+
+struct HealthState
 {
-    sendOrderRequest(parseJsonOrder(*stream, orderContext()), requestId);
-}
-void Printer::sendOrderRequest(const OrderRequest&, int) {}
-OrderContext Printer::orderContext() const { return {}; }
-bool Printer::completePaymentDifferenceWithCash(FiscalBill*, bool, bool, QList<QString>&) const { return true; }
-void Printer::writeResponse(FPCommunicationStatus, bool) {}
-void Printer::refreshLastFileError() {}
-bool Printer::acknowledgeLastFileError(QString) { return false; }
-void Printer::logStatusPollSummaryIfDue() {}
-void Printer::setMainDirectory(QString newMainDirectory, bool)
+    QString severity;
+    QStringList messages;
+};
+
+HealthState healthOf(bool hasErrors, const QStringList& errors, bool hasWarnings, const QStringList& warnings)
 {
-    m_mainDirectory = newMainDirectory;
-    emit mainDirectoryChanged();
+    HealthState state;
+    state.severity = hasErrors ? QStringLiteral("error")
+                               : (hasWarnings ? QStringLiteral("warning") : QStringLiteral("healthy"));
+    QStringList source = hasErrors ? errors : (hasWarnings ? warnings : QStringList());
+    source.removeAll(QString());
+    source.removeDuplicates();
+    std::stable_sort(source.begin(), source.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    state.messages = source;
+    return state;
 }
-void Printer::setDefaultMainDirectory() { setMainDirectory(AppPaths::printersRoot(), false); }
-void Printer::setNewOrderDirectory(QString value)
+
+void auditBackgroundStatusTransition(const Printer& printer, const FPCommunicationStatus& status)
 {
-    m_newOrderDirectory = value;
-    emit newOrderDirectoryChanged();
+    AuditService* audit = AuditService::instance();
+    if (!audit)
+        return;
+    const HealthState before =
+        healthOf(printer.hasErrors(), printer.errors(), printer.hasWarnings(), printer.warnings());
+    const HealthState after = healthOf(status.hasErrors, status.errors, status.hasWarnings, status.warnings);
+    if (before.severity == after.severity && before.messages == after.messages)
+        return;
+    const QString joined = after.messages.join(QStringLiteral("; "));
+    QString action;
+    QString summary;
+    if (after.severity == QLatin1String("healthy")) {
+        action = QStringLiteral("printer.status.recovered");
+        summary = QCoreApplication::translate("Printer", "Imprimanta %1 a revenit la starea funcțională.")
+                      .arg(printer.name());
+    } else if (before.severity == QLatin1String("healthy")) {
+        action = after.severity == QLatin1String("error") ? QStringLiteral("printer.status.error-detected")
+                                                         : QStringLiteral("printer.status.warning-detected");
+        summary = QCoreApplication::translate("Printer", "Monitorizarea a detectat o problemă la imprimanta %1: %2")
+                      .arg(printer.name(), joined);
+    } else {
+        action = QStringLiteral("printer.status.changed");
+        summary = QCoreApplication::translate("Printer", "Starea imprimantei %1 s-a modificat: %2")
+                      .arg(printer.name(), joined);
+    }
+    const auto stateJson = [](const HealthState& s) {
+        return QJsonObject{{"severity", s.severity}, {"messages", QJsonArray::fromStringList(s.messages)}};
+    };
+    audit->record(QVariantMap{
+        {"correlation_id", AuditService::newCorrelationId()},
+        {"printer_uuid", printer.uuid()},
+        {"printer_name", printer.name()},
+        {"origin", QStringLiteral("background")},
+        {"category", QStringLiteral("status")},
+        {"action", action},
+        {"status", after.severity == QLatin1String("healthy") ? QStringLiteral("success") : after.severity},
+        {"summary", summary},
+        {"details_json", AuditService::compactJson(QJsonDocument(
+                             QJsonObject{{"before", stateJson(before)}, {"after", stateJson(after)}}))},
+    });
 }
-void Printer::setStatus(FPCommunicationStatus) {}
+
+QString fileResponseFingerprint(QFile& file, const QByteArray& content)
+{
+    const QFileInfo info(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(info.absoluteFilePath().toUtf8());
+    hash.addData(QByteArray(1, '\0'));
+    hash.addData(QByteArray::number(info.size()));
+    hash.addData(QByteArray(1, '\0'));
+    hash.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
+    hash.addData(QByteArray(1, '\0'));
+    hash.addData(content);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Regular files only: links (also to a file), folders, pipes and devices are not orders.
+bool isRegularFile(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode);
+}
+
+// Line breaks inside a field would let one answer look like several.
+QString answerField(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QString clashFreePath(const QString& directory, const QString& name)
+{
+    QString path = directory + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return path;
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = dot < 0 ? QStringLiteral("%1_%2").arg(base).arg(n)
+                                          : QStringLiteral("%1_%2.%3").arg(base).arg(n).arg(suffix);
+        path = directory + QLatin1Char('/') + candidate;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+QString stampedName(const QString& name)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy_HHmmss_zzz"));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        return name.left(dot) + QLatin1Char('_') + stamp + name.mid(dot);
+    return name + QLatin1Char('_') + stamp;
+}
+
+bool startsWithStatusPrefix(const QString& name, Qt::CaseSensitivity cs)
+{
+    return name.startsWith(Printer::StatusFilePrefix, cs);
+}
+
+} // namespace
+
+Printer::~Printer()
+{
+    qDebug() << "[TQ] ~Printer DESTRUCTOR name=" << m_name << "index=" << m_index
+             << "fp_was_null=" << boolWord(m_worker.isNull());
+    if (m_watcher)
+        m_watcher->deleteLater();
+    if (m_worker) {
+        qDebug() << "[TQ] ~Printer name=" << m_name << "is deleting its fiscalPrinter (will drop connection)";
+        for (const QMetaObject::Connection& c : m_workerConnections)
+            disconnect(c);
+        m_worker->deleteLater();
+    }
+    if (m_quietTimer)
+        m_quietTimer->deleteLater();
+    m_pendingOperations.clear();
+    m_activeOperation = PrinterOperation();
+    m_hasActiveOperation = false;
+    // The lists made without a parent belong to no one else once their printer is gone.
+    for (const QPointer<QObject>& list : m_ownedLists) {
+        if (list && !list->parent())
+            list->deleteLater();
+    }
+}
+
+void Printer::copyDataFromPrinter(Printer* source)
+{
+    if (!source)
+        return;
+    setIndex(source->index());
+    setUuid(source->uuid());
+    setName(source->name());
+    setMainDirectory(source->mainDirectory(), true);
+    setNewOrderDirectory(source->newOrderDirectory());
+    setIssueOrderDirectory(source->issueOrderDirectory());
+    setErrOrderDirectory(source->errOrderDirectory());
+    setAnafDirectory(source->anafDirectory());
+    setAnswerFile(source->answerFile());
+    setWriteErrInDifferentFile(source->writeErrInDifferentFile());
+    setAddFileNameToErrorMessage(source->addFileNameToErrorMessage());
+    setErrFile(source->errFile());
+    setAddDateTimeToMovedFiles(source->addDateTimeToMovedFiles());
+    setPrintOrdersAtStartUp(source->printOrdersAtStartUp());
+    setFillPayDifferenceWithCash(source->fillPayDifferenceWithCash());
+    setFiscalPrinterType(source->fiscalPrinterType());
+    setConnectionType(source->connectionType());
+    setSerialPortName(source->serialPortName());
+    setBaudRate(source->baudRate());
+    setDataBits(source->dataBits());
+    setParity(source->parity());
+    Vats* oldVats = m_vats;
+    PayMethods* oldPayMethods = m_payMethods;
+    setVats(source->vats() ? new Vats(source->vats(), this) : new Vats(this));
+    setPayMethods(source->payMethods() ? new PayMethods(source->payMethods(), this) : new PayMethods(this));
+    releaseReplacedList(oldVats, m_vats);
+    releaseReplacedList(oldPayMethods, m_payMethods);
+    setStopBits(source->stopBits());
+    setIp(source->ip());
+    setPort(source->port());
+    setLanPassword(source->lanPassword());
+    setFileType(source->fileType());
+    setFileExtension(source->fileExtension());
+    setFpOperator(source->fpOperator());
+    setFpPassword(source->fpPassword());
+    setFieldSeparator(source->fieldSeparator());
+    setHasErrors(source->hasErrors());
+    setErrors(source->errors());
+    setAcknowledgedFileResponseFingerprint(source->acknowledgedFileResponseFingerprint());
+    setHasWarnings(source->hasWarnings());
+    setWarnings(source->warnings());
+    setHasInfo(source->hasInfo());
+    setInfos(source->infos());
+    setPrintAtStartup(source->printAtStartup());
+    setSplitNonFiscalText(source->splitNonFiscalText());
+    setMaxCharactersPerLine(source->maxCharactersPerLine());
+    setUsbPath(source->usbPath());
+    setBluetoothAddress(source->bluetoothAddress());
+    setBluetoothUuid(source->bluetoothUuid());
+    setBluetoothPort(source->bluetoothPort());
+    setBluetoothSerialPort(source->bluetoothSerialPort());
+    setUseImplicitPaymentMethod(source->useImplicitPaymentMethod());
+    refreshLastFileError();
+}
+
+void Printer::setStatus(FPCommunicationStatus status)
+{
+    setHasErrors(status.hasErrors);
+    setErrors(status.errors);
+    setHasWarnings(status.hasWarnings);
+    setWarnings(status.warnings);
+    setHasInfo(status.hasInfo);
+    setInfos(status.info);
+}
+
 void Printer::setHasErrors(bool value)
 {
     if (m_hasErrors == value)
@@ -396,7 +661,20 @@ void Printer::setHasErrors(bool value)
     m_hasErrors = value;
     emit hasErrorsChanged(m_name);
 }
-void Printer::setErrors(QStringList value) { assign(this, m_errors, value, &Printer::errorsChanged); }
+
+void Printer::setErrors(QStringList value)
+{
+    if (m_errors == value)
+        return;
+    m_errors = value;
+    emit errorsChanged();
+    if (value.isEmpty() || value == m_lastNotifiedErrors)
+        return;
+    m_lastNotifiedErrors = value;
+    qDebug() << "[printerErrorNotification] emitting for" << m_name << value;
+    emit printerErrorNotification(m_name, value);
+}
+
 void Printer::setHasWarnings(bool value) { assign(this, m_hasWarnings, value, &Printer::hasWarningsChanged); }
 void Printer::setWarnings(QStringList value) { assign(this, m_warnings, value, &Printer::warningsChanged); }
 void Printer::setHasInfo(bool value) { assign(this, m_hasInfo, value, &Printer::hasInfoChanged); }
@@ -405,26 +683,1819 @@ void Printer::setConfigurationErrors(QStringList value)
 {
     assign(this, m_configurationErrors, value, &Printer::configurationErrorsChanged);
 }
-void Printer::addError(QString) {}
-void Printer::setIsEdited(bool value) { assign(this, m_isEdited, value, &Printer::isEditedChanged); }
-void Printer::setIsStatusViewed(bool value) { assign(this, m_isStatusViewed, value, &Printer::isStatusViewedChanged); }
-void Printer::setShouldEmitGotConnectionResponse(bool value) { m_shouldEmitGotConnectionResponse = value; }
-void Printer::setStatusRequestBusy(bool) {}
-void Printer::setPrinterBusy(bool) {}
-void Printer::setPrintingFiles(bool) {}
-void Printer::handleOperationDeadline() {}
-void Printer::onPrintDone(FPCommunicationStatus, QString, int) {}
-void Printer::onDirectoryChanged(QString) {}
-void Printer::filesReadyToProcess() {}
-void Printer::processFiles() {}
-void Printer::setVatValue(int, QString) {}
-void Printer::setPayMethodValue(int, QString) {}
-bool Printer::ensureDatecsPaymentMethodDefaults() { return false; }
-void Printer::setPremadePayMethods_Partner() {}
-void Printer::setPremadeVats_Partner() {}
-void Printer::getAllSerialPorts() {}
-void Printer::print() {}
-void Printer::initializeOperationCoordinator() {}
 
-QJsonObject printerAuditConfig(const Printer*) { return {}; }
-QString statusErrorCategory(const FPCommunicationStatus&) { return QStringLiteral("none"); }
+void Printer::addError(QString message)
+{
+    if (m_errors.contains(message))
+        return;
+    m_errors.append(message);
+    emit errorsChanged();
+}
+
+void Printer::setIsEdited(bool value)
+{
+    if (m_isEdited == value)
+        return;
+    qDebug() << "[TQ] setIsEdited name=" << m_name << ":" << boolWord(m_isEdited) << "->" << boolWord(value);
+    m_isEdited = value;
+    if (!value)
+        onDirectoryChanged(m_newOrderDirectory);
+    emit isEditedChanged();
+}
+
+void Printer::setIsStatusViewed(bool value)
+{
+    if (m_isStatusViewed == value)
+        return;
+    qDebug() << "[TQ] setIsStatusViewed name=" << m_name << ":" << boolWord(m_isStatusViewed) << "->"
+             << boolWord(value);
+    m_isStatusViewed = value;
+    emit isStatusViewedChanged();
+}
+
+void Printer::setShouldEmitGotConnectionResponse(bool value) { m_shouldEmitGotConnectionResponse = value; }
+
+void Printer::initializeOperationCoordinator()
+{
+    m_operationDeadlineTimer.setSingleShot(true);
+    connect(&m_operationDeadlineTimer, &QTimer::timeout, this, &Printer::handleOperationDeadline,
+            Qt::UniqueConnection);
+}
+
+int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin origin,
+                              PrinterOperationPriority priority, const QString& command, bool critical, Action action,
+                              Completion completion, Accepted accepted)
+{
+    const bool background = type == PrinterOperationType::Status && origin == PrinterOperationOrigin::Background;
+    if (background) {
+        int merged = 0;
+        if (m_hasActiveOperation && m_activeOperation.isBackgroundStatus()) {
+            merged = m_activeOperation.requestId;
+        } else {
+            for (const PrinterOperation& op : m_pendingOperations) {
+                if (op.isBackgroundStatus()) {
+                    merged = op.requestId;
+                    break;
+                }
+            }
+        }
+        if (merged > 0) {
+            qDebug() << "[TQ] background status coalesced for" << m_name;
+            return merged;
+        }
+    }
+    if (m_pendingOperations.size() >= std::size_t(MaxPendingOperations)) {
+        qWarning() << "[TQ] operation queue full for" << m_name << "command=" << command;
+        if (!background) {
+            setHasErrors(true);
+            addError(QCoreApplication::translate("Printer", "Coada imprimantei este plina. Comanda %1 nu a fost "
+                                                            "acceptata.")
+                         .arg(command));
+            auditPrinterOperation(*this, AuditService::newCorrelationId(), 0, 0, origin, type, command,
+                                  QStringLiteral("rejected"), QStringLiteral("error"), 0, nullptr);
+        }
+        return 0;
+    }
+    if (m_nextRequestId < 1)
+        m_nextRequestId = 1;
+    PrinterOperation op;
+    op.operationId = m_nextOperationId++;
+    op.correlationId = AuditService::newCorrelationId();
+    op.requestId = m_nextRequestId;
+    m_nextRequestId = op.requestId == INT_MAX ? 1 : op.requestId + 1;
+    op.type = type;
+    op.origin = origin;
+    op.priority = priority;
+    op.command = command;
+    op.critical = critical;
+    op.action = std::move(action);
+    op.completion = std::move(completion);
+    const int requestId = op.requestId;
+    const quint64 operationId = op.operationId;
+    const QString correlationId = op.correlationId;
+
+    auto at = std::find_if(m_pendingOperations.begin(), m_pendingOperations.end(),
+                           [priority](const PrinterOperation& waiting) { return waiting.priority < priority; });
+    m_pendingOperations.insert(at, std::move(op));
+
+    if (accepted)
+        accepted(requestId);
+    qInfo() << "[TQ_OP]" << "state=queued" << "printerId=" << m_index << "printer=" << m_name
+            << "operationId=" << operationId << "requestId=" << requestId
+            << "origin=" << printerOperationOriginWord(origin) << "type=" << printerOperationTypeWord(type)
+            << "command=" << command << "pending=" << m_pendingOperations.size();
+    auditPrinterOperation(*this, correlationId, operationId, requestId, origin, type, command,
+                          QStringLiteral("queued"), QStringLiteral("pending"), 0, nullptr);
+    refreshOperationState();
+    if (!m_hasActiveOperation)
+        startNextOperation();
+    return requestId;
+}
+
+void Printer::startNextOperation()
+{
+    if (m_hasActiveOperation || m_pendingOperations.empty())
+        return;
+    if (m_pendingOperations.front().isBackgroundStatus() && !statusPollingAllowed()) {
+        const qint64 remaining = m_statusPollingBlockedUntilMs - nowMs();
+        m_heldPollTimer.start(int(std::clamp<qint64>(remaining, 1, m_timings.heldPollRetryMaxMs)));
+        return;
+    }
+    m_activeOperation = std::move(m_pendingOperations.front());
+    m_pendingOperations.pop_front();
+    m_hasActiveOperation = true;
+    m_dispatchedRequestId = m_activeOperation.requestId;
+    m_activeOperation.startedAtMs = nowMs();
+    m_activeOperation.deadlineMs = m_activeOperation.startedAtMs + m_timings.operationDeadlineMs;
+    m_operationDeadlineTimer.start(m_timings.operationDeadlineMs);
+    m_activeCommand = m_activeOperation.command;
+    m_fileOutcomePending = m_activeOperation.critical;
+    refreshOperationState();
+
+    const PrinterOperation& op = m_activeOperation;
+    qInfo() << "[TQ_OP]" << "state=started" << "printerId=" << m_index << "printer=" << m_name
+            << "operationId=" << op.operationId << "requestId=" << op.requestId
+            << "origin=" << printerOperationOriginWord(op.origin) << "type=" << printerOperationTypeWord(op.type)
+            << "command=" << op.command << "pending=" << m_pendingOperations.size();
+    auditPrinterOperation(*this, op.correlationId, op.operationId, op.requestId, op.origin, op.type, op.command,
+                          QStringLiteral("started"), QStringLiteral("pending"), 0, nullptr);
+
+    if (!m_worker) {
+        const QString message = QCoreApplication::translate("Printer", "Imprimanta fiscala nu mai este disponibila.");
+        setHasErrors(true);
+        addError(message);
+        FPCommunicationStatus result;
+        result.hasErrors = true;
+        result.errors = QStringList{message};
+        completeActiveOperation(result);
+        return;
+    }
+    if (op.action) {
+        Action action = op.action;
+        action(op.requestId);
+        return;
+    }
+    qWarning() << "[TQ] operation has no dispatch action for" << m_name;
+    FPCommunicationStatus result;
+    result.hasErrors = true;
+    result.errors = QStringList{QCoreApplication::translate("Printer", "Operatia nu are o actiune executabila.")};
+    completeActiveOperation(result);
+}
+
+void Printer::completeActiveOperation(const FPCommunicationStatus& status)
+{
+    if (!m_hasActiveOperation)
+        return;
+    const QString correlationId = m_activeOperation.correlationId;
+    const quint64 operationId = m_activeOperation.operationId;
+    const PrinterOperationType type = m_activeOperation.type;
+    const PrinterOperationOrigin origin = m_activeOperation.origin;
+    const QString command = m_activeOperation.command;
+    const int requestId = m_activeOperation.requestId;
+    const qint64 startedAt = m_activeOperation.startedAtMs;
+    const bool background = m_activeOperation.isBackgroundStatus();
+
+    if (Completion completion = m_activeOperation.completion)
+        completion(status);
+
+    m_hasActiveOperation = false;
+    m_operationDeadlineTimer.stop();
+    m_paperWaitTimer.stop();
+    setPaperRecoveryPending(false);
+    m_activeOperation = PrinterOperation();
+    m_dispatchedRequestId = -1;
+    m_bufferedPayload.clear();
+    m_activeCommand.clear();
+    m_httpZResult.reset();
+    if (!background)
+        blockStatusPollingFor(m_timings.pollCooldownMs);
+    refreshOperationState();
+
+    const qint64 duration = startedAt >= 1 ? qMax<qint64>(0, nowMs() - startedAt) : 0;
+    qInfo() << "[TQ_OP]" << "state=finished" << "printerId=" << m_index << "printer=" << m_name
+            << "operationId=" << operationId << "requestId=" << requestId
+            << "origin=" << printerOperationOriginWord(origin) << "type=" << printerOperationTypeWord(type)
+            << "command=" << command << "durationMs=" << duration << "errorCategory=" << statusErrorCategory(status)
+            << "pending=" << m_pendingOperations.size();
+    auditPrinterOperation(*this, correlationId, operationId, requestId, origin, type, command,
+                          QStringLiteral("finished"), resultWord(status), duration, &status);
+    if (background)
+        emit backgroundStatusRequestFinished();
+    scheduleStartNext(0);
+}
+
+void Printer::scheduleStartNext(int delayMs)
+{
+    QTimer::singleShot(delayMs, this, &Printer::startNextOperation);
+}
+
+bool Printer::cancelPendingOperation(int requestId)
+{
+    auto it = std::find_if(m_pendingOperations.begin(), m_pendingOperations.end(),
+                           [requestId](const PrinterOperation& op) { return op.requestId == requestId; });
+    if (it == m_pendingOperations.end())
+        return false;
+    qInfo() << "[TQ] pending operation cancelled" << "printer=" << m_name << "operationId=" << it->operationId
+            << "requestId=" << it->requestId << "command=" << it->command;
+    auditPrinterOperation(*this, it->correlationId, it->operationId, it->requestId, it->origin, it->type, it->command,
+                          QStringLiteral("cancelled"), QStringLiteral("warning"), 0, nullptr);
+    m_pendingOperations.erase(it);
+    refreshOperationState();
+    if (!m_hasActiveOperation)
+        scheduleStartNext(0);
+    return true;
+}
+
+void Printer::setActiveOperationCommand(const QString& command)
+{
+    m_activeCommand = command;
+    if (m_hasActiveOperation)
+        m_activeOperation.command = command;
+}
+
+bool Printer::isActiveOperationCompletion(int id) const
+{
+    return m_hasActiveOperation && (id == m_activeOperation.requestId || id == m_dispatchedRequestId);
+}
+
+bool Printer::statusPollingAllowed() const { return nowMs() >= m_statusPollingBlockedUntilMs; }
+
+void Printer::blockStatusPollingFor(int ms)
+{
+    m_statusPollingBlockedUntilMs = qMax(m_statusPollingBlockedUntilMs, nowMs() + qMax(0, ms));
+}
+
+bool Printer::hasCriticalOperation() const
+{
+    const auto critical = [](const PrinterOperation& op) {
+        return op.type == PrinterOperationType::Print || op.type == PrinterOperationType::Report ||
+               op.type == PrinterOperationType::Monetar || op.type == PrinterOperationType::Maintenance;
+    };
+    if (m_hasActiveOperation && critical(m_activeOperation))
+        return true;
+    return std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), critical);
+}
+
+QStringList Printer::pendingCommands() const
+{
+    QStringList commands;
+    for (const PrinterOperation& op : m_pendingOperations)
+        commands.append(op.command);
+    return commands;
+}
+
+void Printer::handleOperationDeadline()
+{
+    if (!m_hasActiveOperation || m_paperRecoveryPending)
+        return;
+    expireActiveOperation();
+}
+
+void Printer::expireActiveOperation()
+{
+    if (!m_hasActiveOperation)
+        return;
+    m_paperWaitTimer.stop();
+    setPaperRecoveryPending(false);
+    FPCommunicationStatus result;
+    result.hasErrors = true;
+    result.error = QOrvaneFiscalPrinter::FPCommunicationError::ResponseTimeout;
+    result.errors = QStringList{QCoreApplication::translate("Printer", "Operatia %1 a depasit timpul maxim de "
+                                                                       "executie.")
+                                    .arg(m_activeCommand)};
+    qWarning() << "[TQ_OP] state=deadline-expired" << "printerId=" << m_index
+               << "operationId=" << m_activeOperation.operationId << "requestId=" << m_activeOperation.requestId
+               << "command=" << m_activeCommand;
+    if (m_worker)
+        m_worker->CloseConnection();
+    if (m_hasActiveOperation)
+        onPrintDone(result, m_name, m_activeOperation.requestId);
+}
+
+void Printer::resumeDeadline()
+{
+    m_paperWaitTimer.stop();
+    if (!m_hasActiveOperation)
+        return;
+    m_activeOperation.deadlineMs = nowMs() + m_timings.operationDeadlineMs;
+    m_operationDeadlineTimer.start(m_timings.operationDeadlineMs);
+}
+
+void Printer::onPaperRecoveryChanged(bool waiting, int requestId)
+{
+    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print ||
+        !isActiveOperationCompletion(requestId))
+        return;
+    setPaperRecoveryPending(waiting);
+    if (waiting) {
+        m_operationDeadlineTimer.stop();
+        m_paperWaitTimer.start(m_timings.paperWaitLimitMs);
+    } else {
+        resumeDeadline();
+    }
+    qInfo() << "[TQ_OP] paper-recovery" << (waiting ? "waiting" : "resumed") << "printer=" << m_name
+            << "requestId=" << requestId;
+}
+
+void Printer::announceActivity()
+{
+    const bool activity = m_hasActiveOperation || !m_pendingOperations.empty() || m_printingFiles;
+    if (activity == m_activityAnnounced)
+        return;
+    m_activityAnnounced = activity;
+    if (activity)
+        emit startedPrinting();
+    else
+        emit finishedPrinting();
+}
+
+void Printer::refreshOperationState()
+{
+    const auto printOp = [](const PrinterOperation& op) { return op.type == PrinterOperationType::Print; };
+    const auto foreground = [](const PrinterOperation& op) { return !op.isBackgroundStatus(); };
+    const bool busy = (m_hasActiveOperation && foreground(m_activeOperation)) ||
+                      std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), foreground);
+    setPrinterBusy(busy);
+    setStatusRequestBusy(m_hasActiveOperation && m_activeOperation.isBackgroundStatus());
+    const bool printing = (m_hasActiveOperation && printOp(m_activeOperation)) ||
+                          std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), printOp);
+    m_noPrintOperation = !printing;
+    if (printing && !m_printingFiles) {
+        m_printingFiles = true;
+        announceActivity();
+    } else if (!printing && m_printingFiles) {
+        m_printingFiles = false;
+        announceActivity();
+        onDirectoryChanged(m_newOrderDirectory);
+    }
+    announceActivity();
+}
+
+void Printer::setPrinterBusy(bool busy)
+{
+    const auto foreground = [](const PrinterOperation& op) { return !op.isBackgroundStatus(); };
+    if (!busy && ((m_hasActiveOperation && foreground(m_activeOperation)) ||
+                  std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), foreground)))
+        busy = true;
+    if (busy == m_printerBusy)
+        return;
+    qDebug() << "[TQ] setPrinterBusy name=" << m_name << "index=" << m_index << ":" << boolWord(m_printerBusy) << "->"
+             << boolWord(busy);
+    m_printerBusy = busy;
+    emit printerBusyChanged();
+}
+
+void Printer::setStatusRequestBusy(bool busy)
+{
+    if (busy != m_statusRequestBusy)
+        qDebug() << "[TQ] setStatusRequestBusy name=" << m_name << "index=" << m_index << ":"
+                 << boolWord(m_statusRequestBusy) << "->" << boolWord(busy);
+    m_statusRequestBusy = busy;
+    emit statusRequestBusyChanged();
+}
+
+void Printer::setPrintingFiles(bool _value)
+{
+    if (_value) {
+        if (!m_printingFiles) {
+            m_printingFiles = true;
+            announceActivity();
+        }
+        return;
+    }
+    const auto printOp = [](const PrinterOperation& op) { return op.type == PrinterOperationType::Print; };
+    if ((m_hasActiveOperation && printOp(m_activeOperation)) ||
+        std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), printOp)) {
+        if (!m_printingFiles) {
+            m_printingFiles = true;
+            announceActivity();
+        }
+        return;
+    }
+    if (m_printingFiles) {
+        m_printingFiles = false;
+        announceActivity();
+        onDirectoryChanged(m_newOrderDirectory);
+    }
+}
+
+QString statusErrorCategory(const FPCommunicationStatus& status)
+{
+    if (!status.hasErrors)
+        return QStringLiteral("none");
+    switch (int(status.error)) {
+    case 1:
+        return QStringLiteral("device-nak");
+    case 2:
+        return QStringLiteral("response-crc");
+    case 3:
+        return QStringLiteral("sequence-mismatch");
+    case 4:
+        return QStringLiteral("response-timeout");
+    case 5:
+        return QStringLiteral("transport-write");
+    case 6:
+        return QStringLiteral("connection");
+    case 7:
+        return QStringLiteral("malformed-response");
+    case 8:
+        return QStringLiteral("validation");
+    case 9:
+        return QStringLiteral("busy");
+    case 10:
+        return QStringLiteral("cancelled");
+    case 11:
+        return QStringLiteral("paper-out");
+    default:
+        break;
+    }
+    const QString joined = status.errors.join(QLatin1Char(' '));
+    if (joined.contains(QLatin1String("malformat"), Qt::CaseInsensitive) ||
+        joined.contains(QLatin1String("protocol"), Qt::CaseInsensitive) ||
+        joined.contains(QLatin1String("BCC"), Qt::CaseInsensitive))
+        return QStringLiteral("protocol");
+    if (status.paperOut || status.coverOpen)
+        return QStringLiteral("hardware");
+    return QStringLiteral("fiscal");
+}
+
+void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
+{
+    if (worker == m_worker)
+        return;
+    setPaperRecoveryPending(false);
+    // A deadline paused for the old worker's paper wait would never be resumed by it.
+    if (m_hasActiveOperation && !m_operationDeadlineTimer.isActive())
+        resumeDeadline();
+    qDebug() << "[TQ] Printer::setFiscalPrinter name=" << m_name << "index=" << m_index
+             << "old_fp_null=" << boolWord(m_worker.isNull()) << "new_fp_null=" << boolWord(worker.isNull())
+             << "old==new=" << boolWord(worker == m_worker);
+    if (m_worker) {
+        for (const QMetaObject::Connection& c : m_workerConnections)
+            disconnect(c);
+        disconnect(m_worker, nullptr, this, nullptr);
+        qDebug() << "[TQ] Printer::setFiscalPrinter name=" << m_name
+                 << "CLOSING + DELETING old fp (this drops the connection if it was live)";
+        PrinterWorker* old = m_worker;
+        old->CloseConnection();
+        old->deleteLater();
+    }
+    m_workerConnections.clear();
+    m_worker = worker;
+    if (!m_worker)
+        return;
+    PrinterWorker* bound = m_worker;
+    m_workerConnections.append(connect(
+        bound, &PrinterWorker::printDone, this,
+        [this, bound](QOrvaneFiscalPrinter::FPCommunicationStatus status, QString name, int id) {
+            if (m_worker != bound)
+                return;
+            onPrintDone(status, name, id);
+        },
+        Qt::QueuedConnection));
+    m_workerConnections.append(connect(
+        bound, &PrinterWorker::operationStarted, this,
+        [this, bound](qulonglong, int requestId, QString) {
+            if (m_worker != bound)
+                return;
+            if (m_hasActiveOperation)
+                m_dispatchedRequestId = requestId;
+        },
+        Qt::DirectConnection));
+    m_workerConnections.append(connect(
+        bound, &PrinterWorker::paperRecoveryChanged, this,
+        [this, bound](bool waiting, int requestId) {
+            if (m_worker != bound)
+                return;
+            onPaperRecoveryChanged(waiting, requestId);
+        },
+        Qt::QueuedConnection));
+}
+
+void Printer::onPrintDone(FPCommunicationStatus status, QString printerName, int id)
+{
+    qDebug() << "[TQ_OP]" << "state=completion-received" << "printer=" << printerName << "command=" << m_activeCommand
+             << "hasErrors=" << status.hasErrors << "errorCategory=" << statusErrorCategory(status)
+             << "requestId=" << id;
+    if (printerName != m_name) {
+        qDebug() << "[TQ] *** onPrintDone DROPPED: name mismatch will leave statusRequestBusy/printerBusy stuck on "
+                    "this Printer (name="
+                 << m_name << ")";
+        return;
+    }
+    if (!isActiveOperationCompletion(id)) {
+        qWarning() << "[TQ] completion ignored: no matching active operation" << "printer=" << m_name
+                   << "receivedRequestId=" << id << "activeRequestId=" << activeRequestId();
+        return;
+    }
+    const QString command = m_activeOperation.command;
+    const PrinterOperationType type = m_activeOperation.type;
+    const PrinterOperationOrigin origin = m_activeOperation.origin;
+    const int requestId = m_activeOperation.requestId;
+    const quint64 operationId = m_activeOperation.operationId;
+    const bool background = m_activeOperation.isBackgroundStatus();
+
+    if (command == QLatin1String("getPayMethods") && !status.hasErrors) {
+        bool complete = false;
+        if (m_fiscalPrinterType == 1) {
+            complete = status.info.size() == 10;
+            for (int i = 0; complete && i < 9; ++i)
+                complete = status.info.at(i) == QLatin1String("1") || status.info.at(i) == QLatin1String("0");
+        } else {
+            complete = !status.info.isEmpty();
+        }
+        if (!complete) {
+            status.hasErrors = true;
+            status.errors.append(QCoreApplication::translate(
+                "Printer", "Citirea metodelor de plată este incompletă. Metodele salvate au fost păstrate; "
+                           "reîncercați citirea."));
+            qWarning() << "[TQ_PAY] Incomplete payment method response" << "printer=" << m_name
+                       << "values=" << status.info;
+        }
+    }
+
+    if (status.hasErrors && (m_index == 0 || m_isEdited) && origin != PrinterOperationOrigin::Background) {
+        const bool dayClosure = std::any_of(status.errors.begin(), status.errors.end(), [](const QString& e) {
+            const QString lower = e.toLower();
+            return lower.contains(QLatin1String("24")) &&
+                   (lower.contains(QLatin1String("ore")) || lower.contains(QLatin1String("hour")));
+        });
+        if (dayClosure) {
+            setStatus(status);
+            setShouldEmitGotConnectionResponse(false);
+            completeActiveOperation(status);
+            emit fiscalDayClosureRequired(status.errors.join(QLatin1Char('\n')));
+            return;
+        }
+    }
+
+    bool httpPrint = false;
+    bool exampleRun = false;
+    if (!background) {
+        m_consecutivePollFailures = 0;
+        httpPrint = type == PrinterOperationType::Print && origin == PrinterOperationOrigin::Http;
+        exampleRun = type == PrinterOperationType::Print && origin == PrinterOperationOrigin::Ui &&
+                     (command == QLatin1String("beforeFileExampleStatus") || command == QLatin1String("fileExample"));
+    } else {
+        if (status.error == QOrvaneFiscalPrinter::FPCommunicationError::Cancelled) {
+            qInfo() << "[TQ_POLL] state=cancelled-for-connection-replacement" << "printerId=" << m_index
+                    << "printer=" << m_name << "requestId=" << id;
+            completeActiveOperation(FPCommunicationStatus());
+            return;
+        }
+        ++m_pollCounters.polls;
+        if (status.hasErrors && isCommunicationError(status)) {
+            ++m_consecutivePollFailures;
+            if (m_consecutivePollFailures == 1) {
+                ++m_pollCounters.suppressedCommunicationErrors;
+                qInfo() << "[TQ_POLL]" << "state=notification-suppressed" << "printerId=" << m_index
+                        << "printer=" << m_name << "consecutiveFailures=" << m_consecutivePollFailures;
+                logStatusPollSummaryIfDue();
+                completeActiveOperation(status);
+                return;
+            }
+            if (m_consecutivePollFailures == 2)
+                ++m_pollCounters.finalErrors;
+        } else if (status.hasErrors) {
+            m_consecutivePollFailures = 0;
+        } else {
+            if (m_consecutivePollFailures > 0) {
+                ++m_pollCounters.recovered;
+                qInfo() << "[TQ_POLL]" << "state=recovered" << "printerId=" << m_index << "printer=" << m_name
+                        << "previousConsecutiveFailures=" << m_consecutivePollFailures;
+            }
+            m_consecutivePollFailures = 0;
+        }
+        logStatusPollSummaryIfDue();
+    }
+
+    if (status.hasErrors && isCommunicationError(status) && status.info.isEmpty()) {
+        status.info.append(QStringLiteral("Verificați dacă imprimanta este pornită și nu afișează alte erori."));
+        switch (m_connectionType) {
+        case 1:
+            status.info.append(QStringLiteral("Verificați cablul de conectare și portul serial."));
+            status.info.append(QStringLiteral("Setări curente: port %1, %2 baud.").arg(m_serialPortName).arg(m_baudRate));
+            break;
+        case 2:
+            status.info.append(QStringLiteral("Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă."));
+            status.info.append(QStringLiteral("Setări curente: %1:%2.").arg(m_ip).arg(m_port));
+            break;
+        case 3:
+            status.info.append(QStringLiteral("Verificați dacă Bluetooth este activ și imprimanta este asociată."));
+            break;
+        case 4:
+            status.info.append(QStringLiteral("Verificați cablul USB și conexiunea imprimantei."));
+            break;
+        default:
+            break;
+        }
+        status.info.append(QStringLiteral("După remediere, așteptați reverificarea automată a conexiunii."));
+        status.hasInfo = !status.info.isEmpty();
+    }
+
+    if (status.receiptState == 2 || status.receiptState == 3) {
+        status.info.append(QStringLiteral("Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
+                                          "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral."));
+        if (command == QLatin1String("beforePrintStatus") || command == QLatin1String("beforeHttpPrintStatus")) {
+            status.hasErrors = true;
+            status.errors.prepend(
+                status.receiptState == 3
+                    ? QStringLiteral("Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti "
+                                     "bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea "
+                                     "documentului tiparit.")
+                    : QStringLiteral("Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau "
+                                     "finalizati bonul din pagina de status, apoi retrimiteti fisierul numai dupa "
+                                     "verificarea documentului tiparit."));
+        }
+    }
+
+    if (type == PrinterOperationType::Print && status.hasErrors) {
+        if (isCommunicationError(status))
+            status.info.append(QStringLiteral("Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
+                                              "ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti "
+                                              "conexiunea si verificati bonul; nu il retrimiteti automat."));
+        if (status.paperOut || status.coverOpen || status.error == 11) {
+            if (m_fiscalPrinterType == 2)
+                status.info.append(QStringLiteral(
+                    "Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. "
+                    "Verificați dacă bonul a ieșit complet și este închis; Tallomer nu retrimite automat fișierul "
+                    "început."));
+            else if (m_fiscalPrinterType == 1)
+                status.info.append(QStringLiteral("Recuperarea automată Datecs nu a putut fi confirmată. Verificați "
+                                                  "bonul tipărit și starea lui înainte de orice retrimitere."));
+            else
+                status.info.append(QStringLiteral(
+                    "Înlocuiți rola și verificați bonul tipărit și starea lui. Tallomer nu retrimite automat un "
+                    "fișier început dacă nu poate confirma ce comenzi au fost executate."));
+        }
+    }
+
+    if (command != QLatin1String("getPayMethods") && command != QLatin1String("getVatRates"))
+        status.info = withoutDuplicates(status.info);
+    status.hasInfo = !status.info.isEmpty();
+    if (background)
+        auditBackgroundStatusTransition(*this, status);
+
+    const bool setupTest = type == PrinterOperationType::Test && origin == PrinterOperationOrigin::Setup &&
+                           (command == QLatin1String("testUsb") || command == QLatin1String("testBluetooth"));
+    setHasErrors(false);
+    setErrors({});
+    setHasWarnings(false);
+    setWarnings({});
+    setHasInfo(false);
+    setInfos({});
+    if (status.hasErrors) {
+        if ((m_index == 0 || m_isEdited) && !m_isStatusViewed && !setupTest) {
+            if (Validation* validation = Validation::GetInstance()) {
+                validation->addErrors(status.errors, m_name, true);
+                validation->setHasError(true);
+            }
+        }
+        setHasErrors(true);
+        setErrors(status.errors);
+    } else {
+        m_lastNotifiedErrors.clear();
+    }
+    if (status.hasWarnings) {
+        setHasWarnings(true);
+        setWarnings(status.warnings);
+    }
+    if (status.hasInfo) {
+        setHasInfo(true);
+        setInfos(status.info);
+    }
+
+    const auto end = [this, command](const FPCommunicationStatus& result) {
+        const bool failed = result.hasErrors;
+        completeActiveOperation(result);
+        if (command == QLatin1String("testConnection"))
+            emit manualConnectionTestFinished(!failed);
+    };
+    const auto announceThenEnd = [this, &end](const FPCommunicationStatus& result) {
+        if (m_shouldEmitGotConnectionResponse) {
+            m_shouldEmitGotConnectionResponse = false;
+            emit gotConnectionResponse();
+        }
+        end(result);
+    };
+    const auto stillActive = [this, operationId] {
+        return m_hasActiveOperation && m_activeOperation.operationId == operationId;
+    };
+
+    if (httpPrint && command == QLatin1String("beforeHttpPrintStatus")) {
+        if (status.hasErrors) {
+            completeActiveOperation(status);
+            return;
+        }
+        setActiveOperationCommand(QStringLiteral("http"));
+        QTimer::singleShot(0, this, [this, stillActive, requestId] {
+            if (!stillActive())
+                return;
+            QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+            printFileData_json(&stream, requestId);
+        });
+        return;
+    }
+    if (httpPrint) {
+        if (command == QLatin1String("Z") && !status.hasErrors) {
+            if (m_worker) {
+                m_httpZResult = status;
+                setActiveOperationCommand(QStringLiteral("getStatus"));
+                m_worker->status(false, requestId);
+                return;
+            }
+            end(status);
+            return;
+        }
+        if (m_httpZResult) {
+            // The Z report was printed; a failing status reading after it must not report it as failed.
+            FPCommunicationStatus zResult = *m_httpZResult;
+            if (status.hasErrors) {
+                zResult.warnings.append(status.errors);
+                zResult.hasWarnings = true;
+                end(zResult);
+                return;
+            }
+        }
+        end(status);
+        return;
+    }
+    if (exampleRun) {
+        if (command == QLatin1String("beforeFileExampleStatus") && !status.hasErrors) {
+            setActiveOperationCommand(QStringLiteral("fileExample"));
+            QTimer::singleShot(0, this, [this, stillActive, requestId] {
+                if (!stillActive())
+                    return;
+                QBuffer buffer(&m_bufferedPayload);
+                if (buffer.open(QIODevice::ReadOnly)) {
+                    m_fileOutcomePending = false;
+                    QTextStream stream(&buffer);
+                    QString fileName = m_currentOrderFile;
+                    printFileData(&stream, &fileName, requestId);
+                } else if (m_worker) {
+                    m_worker->InvalidFile(
+                        {QCoreApplication::translate("Printer", "Exemplul selectat nu a putut fi citit.")}, m_name,
+                        requestId);
+                }
+            });
+            return;
+        }
+        completeActiveOperation(status);
+        return;
+    }
+    if (m_fileOutcomePending) {
+        writeResponse(status, false);
+        if (status.hasErrors) {
+            m_printingList.clear();
+            setPrintingFiles(false);
+            setPrinterBusy(false);
+            m_fileOutcomePending = false;
+            end(status);
+            return;
+        }
+        m_fileOutcomePending = false;
+        setPrintingFiles(false);
+        if (command == QLatin1String("Z")) {
+            if (m_worker) {
+                setActiveOperationCommand(QStringLiteral("getStatus"));
+                m_worker->status(false, requestId);
+                return;
+            }
+            end(status);
+            return;
+        }
+        print();
+        end(status);
+        return;
+    }
+    if (command == QLatin1String("test") || command == QLatin1String("testUsb")) {
+        setPrinterBusy(false);
+        m_activeCommand.clear();
+        completeActiveOperation(status);
+        return;
+    }
+    if (command == QLatin1String("initialization")) {
+        setPrinterBusy(false);
+        m_activeCommand.clear();
+        setPrintingFiles(false);
+        emit printerDoneInitializing();
+        completeActiveOperation(status);
+        return;
+    }
+    if (command == QLatin1String("testBluetooth")) {
+        setPrinterBusy(false);
+        m_activeCommand.clear();
+        if (!status.hasErrors)
+            setBluetoothConnectionValidated(true);
+        completeActiveOperation(status);
+        return;
+    }
+    if (command == QLatin1String("getVatRates")) {
+        m_activeCommand.clear();
+        if (!status.hasErrors) {
+            Vats* fresh = m_worker ? m_worker->parse(&QOrvaneFiscalPrinter::FiscalPrinter::MakeVatsFromInfo,
+                                                     QList<QString>(status.info))
+                                   : nullptr;
+            if (!fresh)
+                fresh = new Vats();
+            m_ownedLists.append(fresh);
+            Vats* old = m_vats;
+            setVats(fresh);
+            ModelResetAccess::reset(m_vats);
+            releaseReplacedList(old, fresh);
+        }
+        emit vatRatesDone(status.hasErrors);
+        setPrinterBusy(false);
+        announceThenEnd(status);
+        return;
+    }
+    if (command == QLatin1String("getPayMethods")) {
+        m_activeCommand.clear();
+        if (!status.hasErrors)
+            mergePayMethods(status);
+        setPrinterBusy(false);
+        emit payMethodsDone(status.hasErrors);
+        announceThenEnd(status);
+        return;
+    }
+    if (command == QLatin1String("getStatus") || command == QLatin1String("pollStatus") ||
+        command == QLatin1String("testConnection")) {
+        m_activeCommand.clear();
+        if (status.hasErrors) {
+            setPrinterBusy(false);
+            setPrintingFiles(false);
+        } else if (m_fileOnHold && (!m_currentOrderFile.isEmpty() || m_pendingFinish.active()) &&
+                   status.receiptState != 2 && status.receiptState != 3) {
+            releaseHeldFile(status);
+        } else if (m_printingFiles) {
+            m_fileOutcomePending = true;
+            print();
+        } else {
+            setPrinterBusy(false);
+            setPrintingFiles(false);
+        }
+        announceThenEnd(status);
+        return;
+    }
+    if (command == QLatin1String("beforePrintStatus")) {
+        m_activeCommand.clear();
+        if (status.hasErrors) {
+            writeResponse(status, false);
+            setPrintingFiles(false);
+            setPrinterBusy(false);
+            completeActiveOperation(status);
+            return;
+        }
+        setActiveOperationCommand(QStringLiteral("printFile"));
+        QTimer::singleShot(0, this, [this, stillActive, requestId] {
+            if (stillActive())
+                dispatchActivePrintPayload(requestId);
+        });
+        return;
+    }
+    if (command == QLatin1String("uploadLogo")) {
+        m_activeCommand.clear();
+        setPrinterBusy(false);
+        if (!status.hasErrors && m_worker)
+            m_worker->CloseConnection();
+        announceThenEnd(status);
+        return;
+    }
+    qDebug() << "[TQ] onPrintDone completed unhandled command; clearing busy state name=" << m_name
+             << "cmd=" << m_activeCommand;
+    m_activeCommand.clear();
+    setPrinterBusy(false);
+    setPrintingFiles(false);
+    announceThenEnd(status);
+}
+
+void Printer::mergePayMethods(const FPCommunicationStatus& status)
+{
+    PayMethods* old = m_payMethods;
+    const int implicit = old ? old->getIndexOfImplicitPaymentMethod() : -1;
+    PayMethods* fresh = m_worker ? m_worker->parse(&QOrvaneFiscalPrinter::FiscalPrinter::MakePayMethodsFromInfo,
+                                                   QList<QString>(status.info))
+                                 : nullptr;
+    if (!fresh)
+        fresh = new PayMethods();
+    fresh->setParent(this);
+    for (QOrvaneFiscalPrinter::PayMethod* method : fresh->getPayMethods()) {
+        if (!method)
+            continue;
+        QOrvaneFiscalPrinter::PayMethod* known = old ? old->getPayMethod(method->index()) : nullptr;
+        if (known) {
+            method->setValue(known->value());
+            method->setImplicitPaymentMethod_Silent(false);
+        } else if (m_fileType == QLatin1String("fiscalNet")) {
+            method->setValue(QString::number(method->index() + 1));
+        } else if (m_fileType == QLatin1String("fprint")) {
+            method->setValue(QString::number(method->index() > 3 ? method->index() + 1 : method->index()));
+        }
+    }
+    QOrvaneFiscalPrinter::PayMethod* keep = implicit >= 0 ? fresh->getPayMethod(implicit) : nullptr;
+    if (keep && !keep->interzis()) {
+        fresh->makeImplicitPaymentMethod(implicit);
+    } else {
+        for (QOrvaneFiscalPrinter::PayMethod* method : fresh->getPayMethods()) {
+            if (method && !method->interzis()) {
+                fresh->makeImplicitPaymentMethod(method->index());
+                break;
+            }
+        }
+    }
+    PayMethods* previous = old;
+    setPayMethods(fresh);
+    releaseReplacedList(previous, fresh);
+}
+
+void Printer::releaseReplacedList(QObject* old, QObject* current)
+{
+    if (!old || old == current)
+        return;
+    const bool owned = old->parent() == this || std::any_of(m_ownedLists.begin(), m_ownedLists.end(),
+                                                            [old](const QPointer<QObject>& p) { return p == old; });
+    if (owned)
+        old->deleteLater();
+    m_ownedLists.removeAll(QPointer<QObject>(old));
+}
+
+void Printer::releaseHeldFile(FPCommunicationStatus status)
+{
+    if (m_pendingFinish.active()) {
+        // The order's answer is final; only the steps that failed are tried again.
+        if (!finishPending()) {
+            setPrinterBusy(false);
+            return;
+        }
+    } else if (m_printDispatched) {
+        status.hasErrors = true;
+        if (m_paperUncertain) {
+            status.errors = QStringList{
+                QStringLiteral("Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi "
+                               "confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere.")
+                    .arg(m_name, m_currentOrderFile)};
+            if (m_fiscalPrinterType == 2)
+                status.info.append(QStringLiteral("Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
+                                                  "terminarea imprimarii, apoi verificati daca bonul este complet si "
+                                                  "inchis."));
+            else if (m_fiscalPrinterType == 1)
+                status.info.append(QStringLiteral(
+                    "Datecs nu a putut confirma reluarea automata. Verificati daca bonul este complet si inchis."));
+            else
+                status.info.append(QStringLiteral("Verificati daca bonul a continuat dupa schimbarea rolei si daca "
+                                                  "este complet si inchis."));
+            status.info.append(QStringLiteral(
+                "Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu "
+                "stabiliti ce comenzi au fost executate; rezolvati orice bon ramas deschis inainte de urmatoarea "
+                "imprimare."));
+        } else {
+            status.errors = QStringList{QStringLiteral(
+                "Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a "
+                "fost mutat in Bonuri Eronate pentru verificare manuala.")};
+            status.info.append(
+                QStringLiteral("Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier."));
+        }
+        status.info = withoutDuplicates(status.info);
+        status.hasInfo = true;
+        m_fileOnHold = false;
+        writeResponse(status, true);
+        setHasErrors(true);
+        setErrors(status.errors);
+        setHasInfo(true);
+        setInfos(status.info);
+        if (m_pendingFinish.active()) {
+            m_printDispatched = false;
+            m_paperUncertain = false;
+            m_currentOrderFile.clear();
+            setPrinterBusy(false);
+            return;
+        }
+    }
+    m_fileOnHold = false;
+    m_printDispatched = false;
+    m_paperUncertain = false;
+    m_currentOrderFile.clear();
+    setPrinterBusy(false);
+    setPrintingFiles(false);
+    QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
+}
+
+void Printer::logStatusPollSummaryIfDue()
+{
+    const qint64 now = nowMs();
+    if (m_lastPollSummaryMs == 0) {
+        m_lastPollSummaryMs = now;
+        return;
+    }
+    if (now - m_lastPollSummaryMs < m_timings.pollSummaryIntervalMs)
+        return;
+    qInfo() << "[TQ_POLL_SUMMARY]" << "printerId=" << m_index << "printer=" << m_name
+            << "polls=" << m_pollCounters.polls
+            << "suppressedCommunicationErrors=" << m_pollCounters.suppressedCommunicationErrors
+            << "recovered=" << m_pollCounters.recovered << "finalErrors=" << m_pollCounters.finalErrors;
+    m_lastPollSummaryMs = now;
+    m_pollCounters = PollCounters();
+}
+
+void Printer::setMainDirectory(QString newMainDirectory, bool _isSilent)
+{
+    m_mainDirectory = newMainDirectory;
+    if (!_isSilent) {
+        const QString base = newMainDirectory + QLatin1Char('/') + m_name;
+        const QString extension = m_fileType == QLatin1String("json") ? QStringLiteral(".json") : QStringLiteral(".txt");
+        setNewOrderDirectory(base + QStringLiteral("/Bonuri Noi"));
+        setIssueOrderDirectory(base + QStringLiteral("/Bonuri Emise"));
+        setErrOrderDirectory(base + QStringLiteral("/Bonuri Eronate"));
+        setAnafDirectory(base + QStringLiteral("/ANAF"));
+        setAnswerFile(base + QStringLiteral("/Fisier Raspuns") + extension);
+        setErrFile(base + QStringLiteral("/Fisier Erori") + extension);
+    }
+    emit mainDirectoryChanged();
+}
+
+void Printer::setDefaultMainDirectory() { setMainDirectory(AppPaths::printersRoot(), false); }
+
+void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
+{
+    if (m_watcher)
+        m_watcher->deleteLater();
+    m_watcher = nullptr;
+    m_newOrderDirectory = newNewOrderDirectory;
+    if (!newNewOrderDirectory.trimmed().isEmpty() && QFileInfo(newNewOrderDirectory).isDir()) {
+        qDebug() << "NEW FILE SYSTEM WATCHER";
+        m_watcher = new QFileSystemWatcher(this);
+        m_watcher->addPath(newNewOrderDirectory);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
+                Qt::QueuedConnection);
+    }
+    emit newOrderDirectoryChanged();
+}
+
+void Printer::onDirectoryChanged(QString path)
+{
+    Q_UNUSED(path);
+    qDebug() << "DIRECTORY CHANGED";
+    if (m_quietTimer)
+        m_quietTimer->start(m_timings.quietTimeMs);
+}
+
+void Printer::filesReadyToProcess()
+{
+    qDebug() << "Files ready to process";
+    if (m_isEdited)
+        return;
+    QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
+}
+
+void Printer::processFiles()
+{
+    qDebug() << "Process Files";
+    if (m_isEdited || m_printingFiles || m_fileOnHold)
+        return;
+    m_printingList.clear();
+    QDir folder(m_newOrderDirectory);
+    QFileInfoList entries;
+    if (!m_newOrderDirectory.trimmed().isEmpty())
+        entries = folder.entryInfoList(QStringList{QStringLiteral("*.%1").arg(m_fileExtension)},
+                                       QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const QFileInfo& info) { return !isRegularFile(info.filePath()); }),
+                  entries.end());
+
+    // The C locale's collator ignores numeric mode, which natural name order needs.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Romanian, QLocale::Romania);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const bool fiscalNet = m_fileType == QLatin1String("fiscalNet");
+    const auto stripped = [fiscalNet](const QString& name) {
+        if (!fiscalNet)
+            return name;
+        if (name.startsWith(QLatin1String("nf_"), Qt::CaseInsensitive))
+            return name.mid(3);
+        if (name.startsWith(QLatin1String("display_"), Qt::CaseInsensitive))
+            return name.mid(8);
+        return name;
+    };
+    QList<std::pair<QFileInfo, QDateTime>> timed;
+    for (const QFileInfo& info : entries)
+        timed.append({info, info.lastModified()});
+    std::stable_sort(timed.begin(), timed.end(), [&](const auto& a, const auto& b) {
+        if (a.second != b.second)
+            return a.second < b.second;
+        const int byName = collator.compare(stripped(a.first.fileName()), stripped(b.first.fileName()));
+        if (byName != 0)
+            return byName < 0;
+        return collator.compare(a.first.fileName(), b.first.fileName()) < 0;
+    });
+
+    const qint64 now = nowMs();
+    qint64 nextStatusRetry = 0;
+    QStringList statusFiles;
+    QStringList orders;
+    for (const auto& entry : timed) {
+        const QString name = entry.first.fileName();
+        if (startsWithStatusPrefix(name, Qt::CaseInsensitive)) {
+            // A status file that could not be answered is asked again only at the poll pace.
+            const qint64 retryAt = m_statusFileRetryAfterMs.value(name, 0);
+            if (retryAt > now) {
+                nextStatusRetry = nextStatusRetry == 0 ? retryAt : qMin(nextStatusRetry, retryAt);
+                continue;
+            }
+            statusFiles.append(name);
+        } else {
+            orders.append(name);
+        }
+    }
+    if (nextStatusRetry > 0)
+        m_statusFileRescanTimer.start(int(qMax<qint64>(1, nextStatusRetry - now)));
+    m_printingList = statusFiles + orders;
+    if (m_noPrintOperation) {
+        m_fileOutcomePending = true;
+        print();
+    }
+}
+
+void Printer::print()
+{
+    if (m_printingList.isEmpty() || m_fileOnHold) {
+        m_fileOutcomePending = false;
+        setPrintingFiles(false);
+        setPrinterBusy(false);
+        return;
+    }
+    const QString name = m_printingList.takeFirst();
+    const QString path = m_newOrderDirectory + QLatin1Char('/') + name;
+    QFile file(path);
+    QByteArray content;
+    bool opened = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        opened = true;
+        m_openRetryCounts.remove(path);
+        content = file.readAll();
+        file.close();
+    } else {
+        const int failures = m_openRetryCounts.value(path, 0) + 1;
+        m_openRetryCounts.insert(path, failures);
+        if (failures < m_timings.openAttempts) {
+            m_printingList.prepend(name);
+            QTimer::singleShot(m_timings.openRetryIntervalMs, this, &Printer::print);
+            return;
+        }
+        m_openRetryCounts.remove(path);
+    }
+    const QString command =
+        startsWithStatusPrefix(name, Qt::CaseInsensitive) ? QStringLiteral("statusFile") : QStringLiteral("printFile");
+    const int requestId = enqueueOperation(
+        PrinterOperationType::Print, PrinterOperationOrigin::File, PrinterOperationPriority::High, command, true,
+        [this, name, content, opened](int id) { runPrintAction(id, name, content, opened); });
+    if (requestId == 0)
+        m_printingList.prepend(name);
+}
+
+void Printer::runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened)
+{
+    m_fileOnHold = false;
+    m_printDispatched = false;
+    m_paperUncertain = false;
+    m_currentOrderFile = fileName;
+    if (!opened) {
+        if (m_worker)
+            m_worker->InvalidFile(
+                {QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi deschis.").arg(fileName)}, m_name,
+                requestId);
+        return;
+    }
+    m_bufferedPayload = content;
+    m_fileOutcomePending = true;
+    setPrintingFiles(true);
+    if (fileName.toLower().startsWith(StatusFilePrefix)) {
+        setActiveOperationCommand(QStringLiteral("getStatusFile"));
+    } else {
+        setActiveOperationCommand(QStringLiteral("beforePrintStatus"));
+        m_fileOutcomePending = false;
+    }
+    if (m_worker)
+        m_worker->status(false, requestId);
+}
+
+void Printer::showFileError(const QString& message)
+{
+    setHasErrors(true);
+    addError(message);
+}
+
+void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
+{
+    const QString fileName = m_currentOrderFile;
+    const QString orderPath = m_newOrderDirectory + QLatin1Char('/') + fileName;
+    const bool statusFile = startsWithStatusPrefix(fileName, Qt::CaseSensitive);
+    const bool uncertain = isUncertain(status);
+    // Without a file there is nothing to hold; a hold without a file could never be released.
+    if (fileName.isEmpty())
+        return;
+    bool move = true;
+    if (!noHold && uncertain) {
+        move = false;
+        if (statusFile) {
+            m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
+        } else {
+            m_fileOnHold = true;
+            m_paperUncertain = status.paperOut || status.coverOpen || status.error == 11;
+        }
+    }
+    if (!uncertain)
+        m_statusFileRetryAfterMs.remove(fileName);
+
+    const bool json = m_fileType == QLatin1String("json");
+    if (AuditService* audit = AuditService::instance()) {
+        const quint64 operationId = m_hasActiveOperation ? m_activeOperation.operationId : 0;
+        const int requestId = m_hasActiveOperation ? m_activeOperation.requestId : 0;
+        QString commandJson;
+        if (json) {
+            QFile order(orderPath);
+            if (order.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = order.readAll();
+                QJsonParseError error;
+                const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+                commandJson = error.error == QJsonParseError::NoError ? AuditService::compactJson(doc)
+                                                                      : QString::fromUtf8(bytes);
+            }
+        }
+        audit->record(QVariantMap{
+            {"correlation_id",
+             m_hasActiveOperation ? m_activeOperation.correlationId : AuditService::newCorrelationId()},
+            {"printer_uuid", m_uuid},
+            {"printer_name", m_name},
+            {"operation_id", QVariant::fromValue<quint64>(operationId)},
+            {"request_id", requestId},
+            {"origin", QStringLiteral("file")},
+            {"category", QStringLiteral("json-exchange")},
+            {"action", QStringLiteral("file.command.completed")},
+            {"status", resultWord(status)},
+            {"summary", QCoreApplication::translate("Printer", "Fișierul %1 a fost procesat pentru imprimanta %2.")
+                            .arg(fileName, m_name)},
+            {"command_json", commandJson},
+            {"response_json", AuditService::compactJson(QJsonDocument(
+                                  numberedAnswer(status, m_name, operationId, requestId)))},
+            {"details_json", AuditService::compactJson(
+                                 QJsonDocument(QJsonObject{{"fileName", fileName}, {"fileType", m_fileType}}))},
+        });
+    }
+
+    const QString archiveName = m_addDateTimeToMovedFiles ? stampedName(fileName) : fileName;
+    QByteArray answer;
+    QString target;
+    if (json) {
+        target = m_answerFile;
+        answer = QJsonDocument(answerObject(status, m_name)).toJson(QJsonDocument::Indented);
+    } else if (status.hasErrors) {
+        target = m_writeErrInDifferentFile ? m_errFile : m_answerFile;
+        QStringList fields;
+        if (m_addFileNameToErrorMessage)
+            fields.append(answerField(fileName));
+        fields.append(QStringLiteral("ERR"));
+        for (const QString& error : status.errors)
+            fields.append(answerField(error));
+        answer = fields.join(m_fieldSeparator).toUtf8();
+    } else {
+        target = m_answerFile;
+        answer = QStringLiteral("OK%1%2%1%3%1%4")
+                     .arg(m_fieldSeparator, answerField(status.docNumber), answerField(status.zNumber),
+                          answerField(status.receiptNumber))
+                     .toUtf8();
+    }
+    const QString archiveDirectory = status.hasErrors ? m_errOrderDirectory : m_issueOrderDirectory;
+    const bool written = !target.trimmed().isEmpty() && m_fileSystem->writeFile(target, answer);
+    refreshLastFileError();
+    if (!written) {
+        qWarning() << "[TQ_FILE] Failed to write answer file" << target << "for" << orderPath;
+        showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
+                                                             "%2.")
+                          .arg(fileName, target));
+        if (statusFile) {
+            m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
+            return;
+        }
+        if (move) {
+            // Not answered, so not archived: the folder waits until the answer can be written.
+            m_fileOnHold = true;
+            m_pendingFinish = PendingFinish{fileName, target, answer, orderPath, archiveDirectory, archiveName};
+        }
+        return;
+    }
+    if (!move)
+        return;
+    const QString archivePath = clashFreePath(archiveDirectory, archiveName);
+    if (m_fileSystem->rename(orderPath, archivePath))
+        return;
+    qWarning() << "[TQ_FILE] Failed to archive processed file" << orderPath << "to" << archivePath;
+    if (statusFile) {
+        m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
+        return;
+    }
+    m_fileOnHold = true;
+    m_pendingFinish = PendingFinish{fileName, QString(), QByteArray(), orderPath, archiveDirectory, archiveName};
+    showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
+                                                         "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
+                      .arg(fileName, archiveDirectory));
+}
+
+bool Printer::finishPending()
+{
+    if (!m_pendingFinish.active())
+        return true;
+    if (!m_pendingFinish.answer.isEmpty() || !m_pendingFinish.answerPath.isEmpty()) {
+        if (!m_pendingFinish.answerPath.trimmed().isEmpty() &&
+            m_fileSystem->writeFile(m_pendingFinish.answerPath, m_pendingFinish.answer)) {
+            m_pendingFinish.answer.clear();
+            m_pendingFinish.answerPath.clear();
+            refreshLastFileError();
+        } else {
+            qWarning() << "[TQ_FILE] Failed to write answer file" << m_pendingFinish.answerPath << "for"
+                       << m_pendingFinish.orderPath;
+            showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
+                                                                 "%2.")
+                              .arg(m_pendingFinish.fileName, m_pendingFinish.answerPath));
+            return false;
+        }
+    }
+    const QString archivePath = clashFreePath(m_pendingFinish.archiveDirectory, m_pendingFinish.archiveName);
+    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath)) {
+        qWarning() << "[TQ_FILE] Failed to archive processed file" << m_pendingFinish.orderPath << "to" << archivePath;
+        showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va "
+                                                             "fi retrimisa; urmatoarele fisiere asteapta mutarea lui.")
+                          .arg(m_pendingFinish.fileName, m_pendingFinish.archiveDirectory));
+        return false;
+    }
+    m_pendingFinish = PendingFinish();
+    return true;
+}
+
+void Printer::setLastFileError(const QString& value)
+{
+    if (m_lastFileError == value)
+        return;
+    m_lastFileError = value;
+    emit lastFileErrorChanged();
+}
+
+void Printer::refreshLastFileError()
+{
+    QString value;
+    if (m_fiscalPrinterType == 2 && !m_writeErrInDifferentFile) {
+        QFile file(m_answerFile);
+        if (!m_answerFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const QByteArray content = file.read(8192);
+            if (fileResponseFingerprint(file, content) != m_acknowledgedFileResponseFingerprint) {
+                const QString text = QString::fromUtf8(content).trimmed();
+                QString name;
+                QString message;
+                if (text.startsWith(QLatin1Char('{'))) {
+                    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
+                    if (answer.value("hasErrors").toBool()) {
+                        message = answer.value("errors").toArray().at(0).toString();
+                        name = answer.value("requestId").toVariant().toString();
+                    }
+                } else {
+                    const QString prefix = QStringLiteral("ERR") + m_fieldSeparator;
+                    const QString infix = m_fieldSeparator + QStringLiteral("ERR") + m_fieldSeparator;
+                    if (text.startsWith(prefix)) {
+                        message = text.mid(prefix.size());
+                    } else if (const qsizetype at = text.indexOf(infix); at >= 0) {
+                        name = text.left(at);
+                        message = text.mid(at + infix.size());
+                    }
+                }
+                if (!message.isEmpty()) {
+                    value = QCoreApplication::translate("Printer", "Ultimul fișier %1 a eșuat: %2.")
+                                .arg(name.isEmpty() ? QCoreApplication::translate("Printer", "Partener") : name,
+                                     message);
+                    if (message.contains(QLatin1String("Functie interzisa"), Qt::CaseInsensitive) ||
+                        message.contains(QLatin1String("nu a confirmat inchiderea"), Qt::CaseInsensitive) ||
+                        message.contains(QLatin1String("Lipsa hartie"), Qt::CaseInsensitive))
+                        value += QCoreApplication::translate(
+                            "Printer", " Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați "
+                                       "aparatul și documentul tipărit înainte de altă imprimare; nu retrimiteți bonul "
+                                       "integral.");
+                }
+            }
+        }
+    }
+    setLastFileError(value);
+}
+
+bool Printer::acknowledgeLastFileError(QString expectedError)
+{
+    refreshLastFileError();
+    if (m_lastFileError.isEmpty() || m_lastFileError != expectedError)
+        return false;
+    QFile file(m_answerFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.read(8192);
+    setAcknowledgedFileResponseFingerprint(fileResponseFingerprint(file, content));
+    refreshLastFileError();
+    return m_lastFileError.isEmpty();
+}
+
+namespace {
+
+// Integration value of a payment kind's base number for an order-file format.
+QString integrationValue(int base, const QString& fileType)
+{
+    if (fileType == QLatin1String("fiscalNet"))
+        return QString::number(base + 1);
+    if (fileType == QLatin1String("fprint"))
+        return QString::number(base > 3 ? base + 1 : base);
+    return QString::number(base);
+}
+
+} // namespace
+
+void Printer::setVatValue(int idx, QString val)
+{
+    if (!m_vats)
+        return;
+    if (QOrvaneFiscalPrinter::Vat* vat = m_vats->getVat(idx))
+        vat->setValue(val.trimmed());
+}
+
+void Printer::setPayMethodValue(int idx, QString val)
+{
+    if (!m_payMethods)
+        return;
+    QOrvaneFiscalPrinter::PayMethod* method = m_payMethods->getPayMethod(idx);
+    if (method && !method->interzis())
+        method->setValue(val.trimmed());
+}
+
+bool Printer::ensureDatecsPaymentMethodDefaults()
+{
+    if (m_fiscalPrinterType != 1 || !m_payMethods)
+        return false;
+    static const char* const names[] = {
+        QT_TRANSLATE_NOOP("Printer", "Numerar"),          QT_TRANSLATE_NOOP("Printer", "Card"),
+        QT_TRANSLATE_NOOP("Printer", "Credit"),           QT_TRANSLATE_NOOP("Printer", "Tichete de masă"),
+        QT_TRANSLATE_NOOP("Printer", "Tichete valorice"), QT_TRANSLATE_NOOP("Printer", "Voucher"),
+        QT_TRANSLATE_NOOP("Printer", "Plată modernă"),    QT_TRANSLATE_NOOP("Printer", "Avans în numerar"),
+        QT_TRANSLATE_NOOP("Printer", "Alte metode de plată"),
+    };
+    bool changed = false;
+    for (int index = 0; index < 9; ++index) {
+        if (m_payMethods->getPayMethod(index))
+            continue;
+        const QString value = integrationValue(index, m_fileType);
+        const QList<QOrvaneFiscalPrinter::PayMethod*> methods = m_payMethods->getPayMethods();
+        if (std::any_of(methods.begin(), methods.end(),
+                        [&value](QOrvaneFiscalPrinter::PayMethod* m) { return m && m->value() == value; }))
+            continue;
+        m_payMethods->addPayMethod(new QOrvaneFiscalPrinter::PayMethod(
+            QCoreApplication::translate("Printer", names[index]), index, value, false, index == 0, m_payMethods));
+        changed = true;
+    }
+    if (m_payMethods->getIndexOfImplicitPaymentMethod() < 0 && m_payMethods->getPayMethod(0)) {
+        m_payMethods->makeImplicitPaymentMethod(0);
+        ModelResetAccess::reset(m_payMethods);
+        return true;
+    }
+    if (changed)
+        ModelResetAccess::reset(m_payMethods);
+    return changed;
+}
+
+void Printer::setPremadePayMethods_Partner()
+{
+    struct Row
+    {
+        const char* name;
+        int index;
+        int base;
+    };
+    static const Row rows[] = {{"Card", 1, 1},
+                               {"Avans Numerar", 2, 7},
+                               {"Cash", 3, 0},
+                               {"Tichete de Masa", 4, 3},
+                               {"Tichete Valorice", 5, 4},
+                               {"Voucher", 6, 5},
+                               {"Credit", 7, 2},
+                               {"Metode Moderne de Plata", 8, 6},
+                               {"Alte Metode de Plata", 9, 8}};
+    auto* methods = new PayMethods();
+    for (const Row& row : rows)
+        methods->addPayMethod(new QOrvaneFiscalPrinter::PayMethod(QString::fromUtf8(row.name), row.index,
+                                                                  integrationValue(row.base, m_fileType), false,
+                                                                  row.base == 0, methods));
+    m_ownedLists.append(methods);
+    PayMethods* old = m_payMethods;
+    setPayMethods(methods);
+    ModelResetAccess::reset(m_payMethods);
+    releaseReplacedList(old, methods);
+}
+
+void Printer::setPremadeVats_Partner()
+{
+    static const char* const names[] = {"19%", "9%", "5%", "0%", "Scutit", "Alte", "3%", "7%"};
+    auto* vats = new Vats();
+    for (int i = 0; i < 8; ++i) {
+        const QString code = QString::number(i + 1);
+        vats->addVat(new QOrvaneFiscalPrinter::Vat(QString::fromUtf8(names[i]), code, code, false, vats));
+    }
+    m_ownedLists.append(vats);
+    Vats* old = m_vats;
+    setVats(vats);
+    ModelResetAccess::reset(m_vats);
+    releaseReplacedList(old, vats);
+}
+
+int Printer::enqueueHttpStatus(Completion completion, Accepted accepted)
+{
+    return enqueueOperation(
+        PrinterOperationType::Status, PrinterOperationOrigin::Http, PrinterOperationPriority::Normal,
+        QStringLiteral("httpStatus"), false,
+        [this](int requestId) {
+            if (m_worker)
+                m_worker->status(false, requestId);
+        },
+        std::move(completion), std::move(accepted));
+}
+
+namespace {
+
+QString payloadType(const QByteArray& payload, bool* isObject = nullptr)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    const bool object = error.error == QJsonParseError::NoError && doc.isObject();
+    if (isObject)
+        *isObject = object;
+    if (!object)
+        return {};
+    const QJsonValue type = doc.object().value(QStringLiteral("type"));
+    return type.isString() ? type.toString() : QString();
+}
+
+} // namespace
+
+bool Printer::httpPayloadRequiresStatusPreflight(const QByteArray& payload)
+{
+    bool object = false;
+    const QString type = payloadType(payload, &object).trimmed().toUpper();
+    if (!object)
+        return true;
+    return type != QLatin1String("Z") && type != QLatin1String("VD") && type != QLatin1String("CN");
+}
+
+int Printer::enqueueHttpPrint(QByteArray payload, Completion completion, Accepted accepted)
+{
+    const bool preflight = httpPayloadRequiresStatusPreflight(payload);
+    const QString untrimmed = payloadType(payload).toUpper();
+    const bool recovery = untrimmed == QLatin1String("VD") || untrimmed == QLatin1String("CN");
+    const QString command = recovery    ? QStringLiteral("httpRecovery")
+                            : preflight ? QStringLiteral("beforeHttpPrintStatus")
+                                        : QStringLiteral("http");
+    return enqueueOperation(
+        PrinterOperationType::Print, PrinterOperationOrigin::Http, PrinterOperationPriority::High, command, true,
+        [this, payload, preflight](int requestId) {
+            m_bufferedPayload = payload;
+            if (!m_worker)
+                return;
+            if (preflight) {
+                m_worker->status(false, requestId);
+                return;
+            }
+            const quint64 operationId = m_activeOperation.operationId;
+            QTimer::singleShot(0, this, [this, requestId, operationId] {
+                if (!isActiveOperationCompletion(requestId) || m_activeOperation.operationId != operationId)
+                    return;
+                QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+                printFileData_json(&stream, requestId);
+            });
+        },
+        std::move(completion), std::move(accepted));
+}
+
+int Printer::enqueueFileExample(QByteArray content, QString fileName, Completion completion, Accepted accepted)
+{
+    return enqueueOperation(
+        PrinterOperationType::Print, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
+        QStringLiteral("beforeFileExampleStatus"), false,
+        [this, content, fileName](int requestId) {
+            m_printDispatched = false;
+            m_paperUncertain = false;
+            m_fileOnHold = false;
+            m_currentOrderFile = fileName;
+            m_bufferedPayload = content;
+            m_fileOutcomePending = false;
+            if (m_worker)
+                m_worker->status(false, requestId);
+        },
+        std::move(completion), std::move(accepted));
+}
+
+void Printer::dispatchActivePrintPayload(int requestId)
+{
+    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
+        return;
+    QBuffer buffer(&m_bufferedPayload);
+    if (buffer.open(QIODevice::ReadOnly)) {
+        m_fileOutcomePending = true;
+        m_printDispatched = true;
+        QTextStream stream(&buffer);
+        QString fileName = m_currentOrderFile;
+        printFileData(&stream, &fileName, requestId);
+        return;
+    }
+    if (m_worker)
+        m_worker->InvalidFile({QCoreApplication::translate("Printer", "Continutul fisierului %1 nu a putut fi citit.")
+                                   .arg(m_currentOrderFile)},
+                              m_name, requestId);
+}
+
+OrderContext Printer::orderContext() const
+{
+    OrderContext context;
+    context.printerName = m_name;
+    context.fiscalPrinterType = m_fiscalPrinterType;
+    context.fileType = m_fileType;
+    context.fpOperator = m_fpOperator;
+    context.fpPassword = m_fpPassword;
+    context.fieldSeparator = m_fieldSeparator;
+    context.maxCharactersPerLine = m_maxCharactersPerLine;
+    context.splitNonFiscalText = m_splitNonFiscalText;
+    context.useImplicitPaymentMethod = m_useImplicitPaymentMethod;
+    context.fillPayDifferenceWithCash = m_fillPayDifferenceWithCash;
+    if (m_vats) {
+        for (QOrvaneFiscalPrinter::Vat* vat : m_vats->getVats()) {
+            if (vat)
+                context.vats.append({vat->name(), vat->index(), vat->value(), vat->disabled()});
+        }
+    }
+    if (m_payMethods) {
+        for (QOrvaneFiscalPrinter::PayMethod* method : m_payMethods->getPayMethods()) {
+            if (method)
+                context.payMethods.append({method->name(), method->index(), method->value(), method->interzis(),
+                                           method->implicitPaymentMethod()});
+        }
+    }
+    return context;
+}
+
+void Printer::printFileData(QTextStream* stream, QString* fileName, int requestId)
+{
+    if (!stream)
+        return;
+    sendOrderRequest(parseOrder(*stream, fileName ? *fileName : QString(), orderContext()), requestId);
+}
+
+void Printer::printFileData_tallomer(QTextStream* stream, int requestId)
+{
+    if (stream)
+        sendOrderRequest(parseTallomerOrder(*stream, orderContext()), requestId);
+}
+
+void Printer::printFileData_fprint(QTextStream* stream, int requestId)
+{
+    if (stream)
+        sendOrderRequest(parseFPrintOrder(*stream, orderContext()), requestId);
+}
+
+void Printer::printFileData_fiscalNet(QTextStream* stream, QString* fileName, int requestId)
+{
+    if (stream)
+        sendOrderRequest(parseFiscalNetOrder(*stream, fileName ? *fileName : QString(), orderContext()), requestId);
+}
+
+void Printer::printFileData_succesDRV(QTextStream* stream, int requestId)
+{
+    if (stream)
+        sendOrderRequest(parseSuccessDrvOrder(*stream, orderContext()), requestId);
+}
+
+void Printer::printFileData_json(QTextStream* stream, int requestId)
+{
+    if (stream)
+        sendOrderRequest(parseJsonOrder(*stream, orderContext()), requestId);
+}
+
+void Printer::sendOrderRequest(const OrderRequest& request, int requestId)
+{
+    using QOrvaneFiscalPrinter::Enums;
+    using QOrvaneFiscalPrinter::FiscalPrinter;
+    qDebug() << "[TQ] order request printer=" << m_name << "requestId=" << requestId
+             << "kind=" << OrderRequest::kindName(request.kind);
+    PrinterWorker* worker = m_worker;
+    if (!worker)
+        return;
+    switch (request.kind) {
+    case OrderRequest::Kind::Invalid:
+        worker->InvalidFile(request.errors.isEmpty()
+                                ? QList<QString>{QCoreApplication::translate("Printer", "Comanda nu a putut fi citita.")}
+                                : QList<QString>(request.errors),
+                            m_name, requestId);
+        return;
+    case OrderRequest::Kind::Report:
+        if (request.reportType == Enums::Z)
+            setActiveOperationCommand(QStringLiteral("Z"));
+        worker->post(&FiscalPrinter::PrintFiscalReport, Enums::FiscalReportType(request.reportType), requestId);
+        return;
+    case OrderRequest::Kind::ReportInterval:
+        worker->post(&FiscalPrinter::PrintFiscalReportInterval, Enums::FiscalReportIntervalType(request.intervalType),
+                     request.from, request.to, requestId);
+        return;
+    case OrderRequest::Kind::Cash:
+        worker->Monetar(request.amount, request.description, request.operatorCode, request.operatorPassword,
+                        requestId);
+        return;
+    case OrderRequest::Kind::CancelFiscalReceipt:
+        worker->post(&FiscalPrinter::CancelFiscalBill, requestId);
+        return;
+    case OrderRequest::Kind::CloseNonFiscalReceipt:
+        worker->post(&FiscalPrinter::CloseNonFiscalBill, true, requestId);
+        return;
+    case OrderRequest::Kind::FiscalReceipt:
+        worker->PrintFiscalBill(request.fiscalReceipt ? &request.fiscalReceipt->bill : nullptr, requestId);
+        return;
+    case OrderRequest::Kind::NonFiscalReceipt:
+        worker->PrintNonFiscalBill(request.nonFiscalReceipt ? &request.nonFiscalReceipt->bill : nullptr, requestId);
+        return;
+    }
+}
+
+bool Printer::completePaymentDifferenceWithCash(FiscalBill* bill, bool hasPayment, bool hasRestPayment,
+                                                QList<QString>& errors) const
+{
+    if (!bill)
+        return true;
+    const int code = orderContext().paymentDifferenceCashCode(*bill, hasPayment, hasRestPayment, errors);
+    if (code == -2)
+        return false;
+    if (code >= 0) {
+        // The new line belongs to the bill's owner like its other lines.
+        auto* item = new Item;
+        item->type = 1;
+        item->fiscalPayment = new FiscalPayment;
+        item->fiscalPayment->paymentType = code;
+        bill->items.append(item);
+    }
+    return true;
+}
+
+void Printer::getAllSerialPorts()
+{
+    if (m_serialPortScanActive)
+        return;
+    m_serialPortScanActive = true;
+    emit serialPortScanActiveChanged();
+    QPointer<Printer> self(this);
+    QThread* scan = QThread::create([self] {
+        QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        QVariantList result;
+        for (const QSerialPortInfo& port : ports) {
+            const QString text = port.description().isEmpty()
+                                     ? port.portName()
+                                     : QStringLiteral("%1 (%2)").arg(port.portName(), port.description());
+            result.append(QVariantMap{{"text", text}, {"value", port.systemLocation()}});
+        }
+        std::sort(result.begin(), result.end(), [](const QVariant& a, const QVariant& b) {
+            return a.toMap().value("text").toString().compare(b.toMap().value("text").toString(),
+                                                              Qt::CaseInsensitive) < 0;
+        });
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, result] {
+                if (!self)
+                    return;
+                self->m_serialPortScanActive = false;
+                emit self->serialPortScanActiveChanged();
+                emit self->receivedSerialPorts(result);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(scan, &QThread::finished, scan, &QObject::deleteLater);
+    scan->start();
+}
+
+QJsonObject printerAuditConfig(const Printer* printer)
+{
+    if (!printer)
+        return {};
+    return QJsonObject{{"uuid", printer->uuid()},
+                       {"index", printer->index()},
+                       {"name", printer->name()},
+                       {"fiscalPrinterType", printer->fiscalPrinterType()},
+                       {"connectionType", printer->connectionType()},
+                       {"serialPortName", printer->serialPortName()},
+                       {"baudRate", printer->baudRate()},
+                       {"ip", printer->ip()},
+                       {"port", printer->port()},
+                       {"lanPassword", QStringLiteral("***")},
+                       {"fpOperator", printer->fpOperator()},
+                       {"fpPassword", QStringLiteral("***")},
+                       {"mainDirectory", printer->mainDirectory()},
+                       {"newOrderDirectory", printer->newOrderDirectory()},
+                       {"issueOrderDirectory", printer->issueOrderDirectory()},
+                       {"errOrderDirectory", printer->errOrderDirectory()}};
+}

@@ -20,8 +20,10 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PrinterWorker;
 class QFileSystemWatcher;
@@ -469,6 +471,10 @@ private slots:
     void print();
 
 private:
+    // Tests reach the counters that production code never sets directly.
+    friend struct PrinterTestAccess;
+
+private:
     void initializeOperationCoordinator();
     void announceActivity();
     void scheduleStartNext(int delayMs);
@@ -478,6 +484,9 @@ private:
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened);
     void setLastFileError(const QString& value);
+    void resumeDeadline();
+    void expireActiveOperation();
+    void showFileError(const QString& message);
     qint64 nowMs() const;
 
     PrinterTimings m_timings;
@@ -542,13 +551,17 @@ private:
     bool m_bluetoothConnectionValidated = false;
     bool m_bluetoothPairValidated = false;
 
+    // Parentless lists this printer made; freed once replaced or with the printer.
+    QList<QPointer<QObject>> m_ownedLists;
+    void releaseReplacedList(QObject* old, QObject* current);
+
     QStringList m_lastNotifiedErrors;
     bool m_shouldEmitGotConnectionResponse = false;
 
     QPointer<PrinterWorker> m_worker;
     QList<QMetaObject::Connection> m_workerConnections;
 
-    QList<PrinterOperation> m_pendingOperations;
+    std::deque<PrinterOperation> m_pendingOperations;
     PrinterOperation m_activeOperation;
     bool m_hasActiveOperation = false;
     quint64 m_nextOperationId = 1;
@@ -556,6 +569,8 @@ private:
     int m_dispatchedRequestId = -1;
     QString m_activeCommand;
     QTimer m_operationDeadlineTimer;
+    QTimer m_paperWaitTimer;
+    QTimer m_heldPollTimer;
     qint64 m_statusPollingBlockedUntilMs = 0;
     bool m_printingFiles = false;
     bool m_noPrintOperation = true;
@@ -573,9 +588,22 @@ private:
     bool m_fileOnHold = false;
     bool m_printDispatched = false;
     bool m_paperUncertain = false;
-    // The held file's order was printed; a release only retries the archive move.
-    bool m_heldAfterSuccess = false;
-    QString m_heldArchivePath;
+    // An answered order whose answer or archive move did not go through: the folder stays held and a
+    // release only finishes these steps, it never sends the order again.
+    struct PendingFinish
+    {
+        QString fileName;
+        QString answerPath;
+        QByteArray answer; // empty once written
+        QString orderPath;
+        QString archiveDirectory;
+        QString archiveName;
+        bool active() const { return !fileName.isEmpty(); }
+    };
+    PendingFinish m_pendingFinish;
+    bool finishPending();
+    QTimer m_statusFileRescanTimer;
+    std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;
 
     int m_consecutivePollFailures = 0;
     PollCounters m_pollCounters;

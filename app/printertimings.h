@@ -12,6 +12,9 @@ struct PrinterTimings
     int pollCooldownMs = 5000;
     // Longest single wait of a held background poll before it tries again.
     int heldPollRetryMaxMs = 120000;
+    // Bound of a paused deadline: the worker's own paper-wait limit (900000 ms) plus one deadline, so a
+    // worker that never reports back cannot hold the queue for ever.
+    int paperWaitLimitMs = 1020000;
     // Quiet time after a change of the new-orders folder before the folder is read.
     int quietTimeMs = 500;
     // Locked order files: attempts and the pause between them.

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "datecsemulator.h"
+#include "emulatorthread.h"
+#include "printertestaccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Records the answer writes and archive moves of a printer; moves can be made to fail.
+class RecordingFileSystem : public PrinterFileSystem
+{
+public:
+    bool writeFile(const QString& path, const QByteArray& content) override
+    {
+        writes.append(path);
+        return PrinterFileSystem::writeFile(path, content);
+    }
+    bool rename(const QString& from, const QString& to) override
+    {
+        moves.append(QFileInfo(from).fileName());
+        return PrinterFileSystem::rename(from, to);
+    }
+    QStringList writes;
+    QStringList moves;
+};
+
+// A Datecs printer emulated on a pseudo-terminal behind the real PrinterWorker, and a Printer in file
+// mode whose folders live in a temporary directory.
+class EmulatedPrinter
+{
+public:
+    explicit EmulatedPrinter(const QString& fileType = QStringLiteral("json"), PrinterTimings timings = fastTimings())
+    {
+        thread.start();
+        emulator = DatecsEmulator::startOnPty(thread, &slavePath, &error);
+        if (!emulator)
+            return;
+        printer = std::make_unique<Printer>();
+        printer->setTimings(timings);
+        files = std::make_shared<RecordingFileSystem>();
+        printer->setFileSystem(files);
+        printer->setName(QStringLiteral("Casa D"));
+        printer->setIndex(1);
+        printer->setFiscalPrinterType(1);
+        printer->setFpOperator(1);
+        printer->setFpPassword(1);
+        printer->setFileType(fileType);
+        printer->setFileExtension(fileType == QLatin1String("json") ? QStringLiteral("json") : QStringLiteral("bon"));
+        printer->vats()->addVat(new QOrvaneFiscalPrinter::Vat("19%", "1", "1", false, printer->vats()));
+        printer->payMethods()->addPayMethod(
+            new QOrvaneFiscalPrinter::PayMethod("Numerar", 0, "0", false, true, printer->payMethods()));
+        printer->payMethods()->addPayMethod(
+            new QOrvaneFiscalPrinter::PayMethod("Card", 1, "1", false, false, printer->payMethods()));
+        printer->setMainDirectory(dir.path(), false);
+        for (const QString& folder : {printer->newOrderDirectory(), printer->issueOrderDirectory(),
+                                      printer->errOrderDirectory(), printer->anafDirectory()})
+            QDir().mkpath(folder);
+        // The watcher needs the folder to exist.
+        printer->setNewOrderDirectory(printer->newOrderDirectory());
+        connectWorker(slavePath);
+    }
+
+    ~EmulatedPrinter()
+    {
+        printer.reset();
+        // The worker is released later; its thread must end before the emulator's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        thread.stop();
+    }
+
+    bool ok() const { return emulator && printer && dir.isValid(); }
+
+    void connectWorker(const QString& port)
+    {
+        const QOrvaneConnectionInfo::SerialConnectionInfo info{port, 115200, 8, 0, 1, true, true};
+        printer->setFiscalPrinter(PrinterWorker::GetFiscalPrinter(
+            printer->name(), QOrvaneFiscalPrinter::FiscalPrinterType::DATECS, info, 48, nullptr));
+    }
+
+    QString newOrders() const { return printer->newOrderDirectory(); }
+    QString issued() const { return printer->issueOrderDirectory(); }
+    QString failed() const { return printer->errOrderDirectory(); }
+
+    // Written beside the folder first and renamed in, as billing software should.
+    QString drop(const QString& name, const QByteArray& content, const QDateTime& modified = QDateTime())
+    {
+        const QString staging = dir.filePath(QStringLiteral("staging-") + name);
+        QFile file(staging);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        file.flush();
+        if (modified.isValid())
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+        file.close();
+        const QString target = newOrders() + QLatin1Char('/') + name;
+        QFile::rename(staging, target);
+        return target;
+    }
+
+    QStringList entries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    }
+
+    QByteArray answer() const
+    {
+        QFile file(printer->answerFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A background poll as the heartbeat asks for it.
+    int poll()
+    {
+        return printer->enqueueOperation(
+            PrinterOperationType::Status, PrinterOperationOrigin::Background, PrinterOperationPriority::Low,
+            QStringLiteral("pollStatus"), false, [p = printer.get()](int id) {
+                if (p->fiscalPrinter())
+                    p->fiscalPrinter()->status(true, id);
+            });
+    }
+
+    EmulatorThread thread;
+    DatecsEmulator* emulator = nullptr;
+    QString slavePath;
+    QString error;
+    QTemporaryDir dir;
+    std::unique_ptr<Printer> printer;
+    std::shared_ptr<RecordingFileSystem> files;
+};
+
+inline QByteArray receiptOrder(const QString& product, const QString& price = QStringLiteral("5.00"))
+{
+    return QStringLiteral(R"({"type":"BF","commands":[{"type":"P","productName":"%1","price":"%2","quantity":1,
+                          "vatId":"1"},{"type":"MP","paymentType":"0"}]})")
+        .arg(product, price)
+        .toUtf8();
+}

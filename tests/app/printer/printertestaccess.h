@@ -1,0 +1,74 @@
+#pragma once
+
+#include "printer.h"
+#include "printerworker.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+struct PrinterTestAccess
+{
+    static void setNextRequestId(Printer& printer, int id) { printer.m_nextRequestId = id; }
+    static bool fileOutcomePending(const Printer& printer) { return printer.m_fileOutcomePending; }
+    static bool printDispatched(const Printer& printer) { return printer.m_printDispatched; }
+    static void setCurrentOrderFile(Printer& printer, const QString& name) { printer.m_currentOrderFile = name; }
+    static void setPrintDispatched(Printer& printer, bool value) { printer.m_printDispatched = value; }
+    static QTimer* quietTimer(Printer& printer) { return printer.m_quietTimer; }
+};
+
+// Timings short enough for tests; every test names the ones it relies on.
+inline PrinterTimings fastTimings()
+{
+    PrinterTimings t;
+    t.operationDeadlineMs = 120000;
+    t.pollCooldownMs = 5000;
+    t.quietTimeMs = 50;
+    t.openRetryIntervalMs = 10;
+    t.statusFileRetryMs = 15000;
+    return t;
+}
+
+// A worker without a driver: operations of a test carry their own actions and the test answers them
+// through onPrintDone, so nothing depends on a device.
+inline QPointer<PrinterWorker> idleWorker()
+{
+    return QPointer<PrinterWorker>(new PrinterWorker());
+}
+
+// What actions and completions saw, in order.
+struct QueueLog
+{
+    QStringList started;
+    QList<QOrvaneFiscalPrinter::FPCommunicationStatus> completed;
+    QStringList completedCommands;
+
+    Printer::Action action(const QString& command)
+    {
+        return [this, command](int id) { started.append(QStringLiteral("%1#%2").arg(command).arg(id)); };
+    }
+    Printer::Completion completion(const QString& command)
+    {
+        return [this, command](const QOrvaneFiscalPrinter::FPCommunicationStatus& s) {
+            completed.append(s);
+            completedCommands.append(command);
+        };
+    }
+};
+
+inline QOrvaneFiscalPrinter::FPCommunicationStatus okStatus()
+{
+    return {};
+}
+
+inline QOrvaneFiscalPrinter::FPCommunicationStatus failedStatus(const QString& message, int code = 0)
+{
+    QOrvaneFiscalPrinter::FPCommunicationStatus s;
+    s.hasErrors = true;
+    s.errors = QStringList{message};
+    s.error = QOrvaneFiscalPrinter::FPCommunicationError(code);
+    return s;
+}

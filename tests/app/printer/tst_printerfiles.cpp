@@ -1,0 +1,292 @@
+#include "emulatedprinter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using QOrvaneFiscalPrinter::FPCommunicationStatus;
+
+namespace {
+
+constexpr int Wait = 20000;
+
+QJsonObject answerJson(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+} // namespace
+
+class PrinterFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // One JSON order dropped into the folder: read once after the quiet time, printed, answered in the
+    // JSON layout and archived with its time stamp.
+    void orderIsPrintedAnsweredAndArchived()
+    {
+        PrinterTimings t = fastTimings();
+        t.quietTimeMs = 300;
+        EmulatedPrinter rig(QStringLiteral("json"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QVERIFY(rig.printer->answerFile().endsWith(QStringLiteral("/Casa D/Fisier Raspuns.json")));
+        QSignalSpy started(rig.printer.get(), &Printer::startedPrinting);
+
+        rig.drop(QStringLiteral("bon1.json"), receiptOrder(QStringLiteral("Paine")));
+        QTRY_VERIFY_WITH_TIMEOUT(PrinterTestAccess::quietTimer(*rig.printer)->isActive(), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.entries(rig.newOrders()).isEmpty(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+
+        const QList<DatecsEmulatorReceipt> receipts = rig.emulator->receipts();
+        QCOMPARE(receipts.size(), 1);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
+        QVERIFY(rig.emulator->executionCount(QStringLiteral("READ_STATUS")) >= 1);
+        QCOMPARE(receipts.first().totalCents, 500);
+
+        const QByteArray raw = rig.answer();
+        QVERIFY(raw.endsWith("}\n"));
+        QVERIFY(raw.contains("\n    \"code\": \"ok\""));
+        const QJsonObject answer = answerJson(raw);
+        QCOMPARE(answer.keys(), (QStringList{"code", "docNumber", "errors", "hasErrors", "hasInfo", "hasWarnings",
+                                             "info", "operationId", "printerName", "receiptNumber", "requestId",
+                                             "warnings", "zNumber"}));
+        QCOMPARE(answer.value("printerName").toString(), QStringLiteral("Casa D"));
+        QCOMPARE(answer.value("hasErrors").toBool(), false);
+        QCOMPARE(answer.value("docNumber").toString(), QString::number(receipts.first().documentNumber));
+        QCOMPARE(answer.value("requestId").toString(), QString());
+
+        const QString archived = rig.entries(rig.issued()).first();
+        QVERIFY2(QRegularExpression(QStringLiteral("^bon1_\\d{2}\\.\\d{2}\\.\\d{4}_\\d{6}_\\d{3}\\.json$"))
+                     .match(archived)
+                     .hasMatch(),
+                 qPrintable(archived));
+        QCOMPARE(rig.files->writes.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(!rig.printer->printerBusy());
+    }
+
+    // A burst is taken in modification-time order, then natural name order, status files first.
+    void burstOrder()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        rig.printer->setAddDateTimeToMovedFiles(false);
+        rig.printer->setIsEdited(true);
+        const QDateTime base = QDateTime::currentDateTime().addSecs(-60);
+        rig.drop(QStringLiteral("a.json"), receiptOrder("A"), base.addSecs(5));
+        rig.drop(QStringLiteral("b.json"), receiptOrder("B"), base);
+        rig.drop(QStringLiteral("file10.json"), receiptOrder("F10"), base.addSecs(10));
+        rig.drop(QStringLiteral("file2.json"), receiptOrder("F2"), base.addSecs(10));
+        rig.drop(QStringLiteral("!!!STATUS!!!casa.json"), "{}", base.addSecs(20));
+        rig.printer->setIsEdited(false);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.files->moves.size(), 5, Wait);
+        QCOMPARE(rig.files->moves, (QStringList{"!!!STATUS!!!casa.json", "b.json", "a.json", "file2.json",
+                                                "file10.json"}));
+        QCOMPARE(rig.emulator->receipts().size(), 4);
+        QCOMPARE(rig.entries(rig.issued()).size(), 5);
+    }
+
+    // Links, folders and pipes in the folder are no orders.
+    void plainFilesOnly()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        rig.printer->setIsEdited(true);
+        const QString outside = rig.dir.filePath(QStringLiteral("outside.json"));
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(receiptOrder("Link"));
+        target.close();
+        QVERIFY(QFile::link(outside, rig.newOrders() + QStringLiteral("/link.json")));
+        QVERIFY(QFile::link(rig.dir.filePath("missing"), rig.newOrders() + QStringLiteral("/dead.json")));
+        QVERIFY(QDir().mkdir(rig.newOrders() + QStringLiteral("/folder.json")));
+        QCOMPARE(::mkfifo(QFile::encodeName(rig.newOrders() + QStringLiteral("/pipe.json")).constData(), 0600), 0);
+        rig.drop(QStringLiteral("real.json"), receiptOrder("Real"));
+        rig.printer->setIsEdited(false);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.files->moves, QStringList{"real.json"}, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        // Another scan after the run changes nothing.
+        rig.printer->onDirectoryChanged(rig.newOrders());
+        QTest::qWait(300);
+        QCOMPARE(rig.files->moves, QStringList{"real.json"});
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+        QCOMPARE(rig.entries(rig.newOrders()), (QStringList{"dead.json", "link.json", "pipe.json"}));
+    }
+
+    // The link dies in the middle of a receipt: the outcome is uncertain, the file stays and holds the
+    // folder; once the printer answers a clean status the file goes to "Bonuri Eronate" unsent.
+    void deadLinkHoldsTheFolder()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QString freshPort;
+        QObject::connect(rig.emulator, &DatecsEmulator::requestReceived, rig.printer.get(),
+                         [&](const QString& command, int, int) {
+                             if (command == QLatin1String("REGISTER_SALE") && freshPort.isEmpty())
+                                 freshPort = rig.emulator->replacePseudoTerminal();
+                         });
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
+        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QVERIFY(!freshPort.isEmpty());
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
+        QVERIFY(rig.printer->fileOnHold());
+
+        // New orders wait while the folder is held.
+        rig.drop(QStringLiteral("next.json"), receiptOrder("Apa"));
+        QTest::qWait(300);
+        QCOMPARE(rig.entries(rig.newOrders()), (QStringList{"bon.json", "next.json"}));
+
+        // The cable is back and the open receipt was dealt with on the device.
+        DatecsEmulatorState state = rig.emulator->state();
+        state.fiscalReceiptOpen = false;
+        rig.emulator->setState(state);
+        rig.connectWorker(freshPort);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(rig.poll() > 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.failed()).size(), 1, Wait);
+        QVERIFY(rig.entries(rig.failed()).first().startsWith(QStringLiteral("bon_")));
+        // The held order was not sent again; the next one was printed after the release.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 2);
+        QCOMPARE(rig.files->moves, (QStringList{"bon.json", "next.json"}));
+        QVERIFY(!rig.printer->fileOnHold());
+    }
+
+    // A printed order whose file cannot be moved is never sent again: the folder stays held, with the
+    // error shown, until the move succeeds.
+    void printedOrderIsNeverPrintedTwice()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QVERIFY(QDir(rig.issued()).removeRecursively());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        QVERIFY(rig.printer->hasErrors());
+        QVERIFY(rig.printer->errors().last().startsWith(QStringLiteral("Fisierul bon.json nu a putut fi mutat")));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+
+        // Clean status readings retry the move only; the answer stays "ok".
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
+        rig.poll();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.files->moves.size(), 2, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(rig.printer->fileOnHold());
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        QVERIFY(rig.printer->hasErrors());
+
+        QVERIFY(QDir().mkpath(rig.issued()));
+        rig.poll();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(!rig.printer->fileOnHold());
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        QVERIFY(rig.entries(rig.failed()).isEmpty());
+    }
+
+    // An answer that cannot be written leaves the order unarchived and the folder held; nothing is
+    // printed again, and the answer is written once it can be.
+    void unwritableAnswerHoldsTheOrder()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QVERIFY(QDir().mkpath(rig.printer->answerFile()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to write answer file"));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
+        QVERIFY(rig.files->moves.isEmpty());
+        QVERIFY(rig.printer->errors().last().startsWith(QStringLiteral("Raspunsul pentru fisierul bon.json nu a "
+                                                                       "putut fi scris")));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+
+        QVERIFY(QDir(rig.printer->answerFile()).removeRecursively());
+        rig.poll();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+    }
+
+    // A status file of a printer that does not answer stays for later, but is not asked again at
+    // every folder change.
+    void offlineStatusFileIsNotHammered()
+    {
+        PrinterTimings t = fastTimings();
+        t.statusFileRetryMs = 600000;
+        EmulatedPrinter rig(QStringLiteral("json"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
+        rig.drop(QStringLiteral("!!!status!!!.json"), "{}");
+        QTRY_COMPARE_WITH_TIMEOUT(rig.files->writes.size(), 1, Wait);
+        QCOMPARE(answerJson(rig.answer()).value("hasErrors").toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(!rig.printer->fileOnHold());
+        for (int i = 0; i < 3; ++i) {
+            rig.printer->onDirectoryChanged(rig.newOrders());
+            QTest::qWait(150);
+        }
+        QCOMPARE(rig.files->writes.size(), 1);
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{"!!!status!!!.json"});
+    }
+
+    void httpPrintReachesTheDevice()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QList<FPCommunicationStatus> results;
+        int accepted = 0;
+        const int id = rig.printer->enqueueHttpPrint(
+            receiptOrder("Cafea", "7.50"), [&](const FPCommunicationStatus& s) { results.append(s); },
+            [&](int n) { accepted = n; });
+        QCOMPARE(accepted, id);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, Wait);
+        QVERIFY2(!results.first().hasErrors, qPrintable(results.first().errors.join('|')));
+        QCOMPARE(results.first().docNumber, QString::number(rig.emulator->receipts().first().documentNumber));
+        QCOMPARE(rig.emulator->receipts().first().totalCents, 750);
+
+        // Validation errors of the order come back as the result.
+        rig.printer->enqueueHttpPrint(R"({"type":"BF","commands":[]})",
+                                      [&](const FPCommunicationStatus& s) { results.append(s); });
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, Wait);
+        QCOMPARE(results.last().errors, QStringList{"Proprietatea \"commands\" nu poate fi goala"});
+        QCOMPARE(int(results.last().error), 8);
+    }
+
+    // A daily report over HTTP whose following status reading fails still reports the printed Z.
+    void httpZReportStandsWhenStatusFails()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QObject::connect(rig.emulator, &DatecsEmulator::requestReceived, rig.printer.get(),
+                         [&](const QString& command, int, int) {
+                             if (command == QLatin1String("DAILY_REPORT"))
+                                 rig.emulator->setFault(QStringLiteral("READ_STATUS"), 0, QStringLiteral("device-error"));
+                         });
+        QList<FPCommunicationStatus> results;
+        rig.printer->enqueueHttpPrint(R"({"type":"Z"})", [&](const FPCommunicationStatus& s) { results.append(s); });
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, Wait);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("DAILY_REPORT")), 1);
+        QVERIFY2(!results.first().hasErrors, qPrintable(results.first().errors.join('|')));
+        QVERIFY(results.first().hasWarnings);
+        QVERIFY(!results.first().warnings.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PrinterFilesTest)
+#include "tst_printerfiles.moc"
