@@ -78,6 +78,9 @@ QImage LogoProcessor::prepare(const QImage &source, const Parameters &p)
     QImage canvas(p.maxWidth, scaled.height() + p.bottomPadding, scaled.format());
     if (canvas.isNull())
         return QImage();
+    // An indexed canvas needs the palette of the image drawn on it, or white has no entry.
+    if (!scaled.colorTable().isEmpty())
+        canvas.setColorTable(scaled.colorTable());
     canvas.fill(Qt::white);
     if (p.alignment >= 0 && p.alignment <= 2) {
         int x = 0;

@@ -124,8 +124,8 @@ public:
     int count() const { return int(printers.size()); }
     bool hasFileConfigurationErrors() const;
     bool runtimeAvailable() const { return m_runtime; }
-    PrinterWorker* temporaryFiscalPrinter() const { return m_temporaryFiscalPrinter; }
-    UsbModel* usbModel() const { return m_usbModel; }
+    PrinterWorker* temporaryFiscalPrinter() const;
+    UsbModel* usbModel() const;
     QString logoPreviewPath() const { return m_logoPreviewPath; }
     int printingCount() const { return m_printingCount; }
     int printersBusyCount() const { return m_printersBusy; }
@@ -334,6 +334,8 @@ private:
     int queueUiOperation(Printer* printer, int type, int priority, const QString& command,
                          std::function<void(PrinterWorker*, int)> call);
     void addImageError();
+    void createBluetoothManager();
+    void restoreSuspendedPrinter();
     void heartbeatTick(Printer* printer);
     void chooseHeartbeatInterval(Printer* printer, QTimer* timer);
 
@@ -348,7 +350,8 @@ private:
     int m_printingCount = 0;
     bool m_appAboutToClose = false;
     QPointer<UsbModel> m_usbModel;
-    QPointer<BluetoothModel> m_bluetoothModel;
+    // A BluetoothModel.
+    QPointer<QObject> m_bluetoothModel;
     QOrvaneBluetooth::ClassicSerialManager* m_bluetoothManager = nullptr;
     QPointer<Printer> m_bluetoothTargetPrinter;
     QString m_pendingBluetoothAddress;

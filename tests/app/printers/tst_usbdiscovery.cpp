@@ -1,4 +1,5 @@
 #include "fakehiddevicesource.h"
+#include "printersfixture.h"
 #include "usbdevicediscovery.h"
 #include "usbmodel.h"
 
@@ -10,13 +11,142 @@ class UsbDiscoveryTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qRegisterMetaType<UsbModel *>(); }
     void cleanup() { UsbDeviceDiscovery::setSource(nullptr); }
     void onlyTheVendorIsListed();
     void missingProductStringGetsTheFallbackName();
     void noVendorMeansNoDevice();
     void modelRowsAndRoles();
     void currentRowByPath();
+    void otherFamiliesListNothing();
+    void devicesOfOtherPrintersAreNotOffered();
+    void newPrinterSeesNoCurrentRow();
+    void assignStoresThePath();
+    void busyCounterReturnsAfterTwoEnumerations();
 };
+
+namespace {
+
+QJsonObject usbPrinter(int index, const QString &name, const QString &path)
+{
+    return {{"index", index}, {"name", name}, {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {"fiscalPrinterType", 2}, {"connectionType", 4}, {"usbPath", path}};
+}
+
+std::shared_ptr<FakeHidDeviceSource> threePartners()
+{
+    return std::make_shared<FakeHidDeviceSource>(QList<HidDeviceEntry>{
+        {"/dev/hidraw1", 1155, 1, QStringLiteral("P1")},
+        {"/dev/hidraw2", 1155, 2, QStringLiteral("P2")},
+        {"/dev/hidraw3", 1155, 3, QStringLiteral("P3")},
+        {"/dev/hidraw9", 0x1234, 3, QStringLiteral("Tastatura")},
+    });
+}
+
+UsbModel *enumerate(Printers *printers)
+{
+    QSignalSpy ready(printers, &Printers::usbModelReady);
+    printers->getUSBs();
+    if (!ready.wait(10000))
+        return nullptr;
+    return ready.first().first().value<UsbModel *>();
+}
+
+QStringList names(UsbModel *model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->data(model->index(row, 0), UsbModel::UsbNameRole).toString();
+    return out;
+}
+
+} // namespace
+
+void UsbDiscoveryTest::otherFamiliesListNothing()
+{
+    UsbDeviceDiscovery::setSource(threePartners());
+    PrintersFixture fixture;
+    Printers *printers = fixture.load(false);
+    printers->newPrinter()->setFiscalPrinterType(1);
+    UsbModel *model = enumerate(printers);
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(model->parent(), printers);
+}
+
+void UsbDiscoveryTest::devicesOfOtherPrintersAreNotOffered()
+{
+    UsbDeviceDiscovery::setSource(threePartners());
+    PrintersFixture fixture;
+    fixture.presetPrinters({usbPrinter(1, "A", "/dev/hidraw1"), usbPrinter(2, "B", "/dev/hidraw2")});
+    Printers *printers = fixture.load(false);
+    printers->setCurrentPrinter(2);
+    printers->copyCurrentPrinter();
+    printers->currentPrinterCopy()->setFiscalPrinterType(2);
+    printers->currentPrinterCopy()->setUsbPath("/dev/hidraw2");
+    UsbModel *model = enumerate(printers);
+    QVERIFY(model);
+    QCOMPARE(names(model), (QStringList{"P2", "P3"}));
+    QCOMPARE(model->currentUsbIndex(), 0);
+
+    // After another device was chosen, the saved printer B still holds P2.
+    printers->currentPrinterCopy()->setUsbPath("/dev/hidraw3");
+    QPointer<UsbModel> old = model;
+    model = enumerate(printers);
+    QCOMPARE(names(model), (QStringList{"P3"}));
+    QCOMPARE(model->currentUsbIndex(), 0);
+    QTRY_VERIFY(!old);
+}
+
+void UsbDiscoveryTest::newPrinterSeesNoCurrentRow()
+{
+    UsbDeviceDiscovery::setSource(threePartners());
+    PrintersFixture fixture;
+    fixture.presetPrinters({usbPrinter(1, "A", "/dev/hidraw1")});
+    Printers *printers = fixture.load(false);
+    printers->newPrinter()->setFiscalPrinterType(2);
+    UsbModel *model = enumerate(printers);
+    QCOMPARE(names(model), (QStringList{"P2", "P3"}));
+    QCOMPARE(model->currentUsbIndex(), -1);
+}
+
+void UsbDiscoveryTest::assignStoresThePath()
+{
+    UsbDeviceDiscovery::setSource(threePartners());
+    PrintersFixture fixture;
+    Printers *printers = fixture.load(false);
+    Printer *wizard = printers->newPrinter();
+    wizard->setFiscalPrinterType(2);
+    printers->assignUsbDevice(0);
+    QVERIFY(wizard->usbPath().isEmpty());
+    UsbModel *model = enumerate(printers);
+    QVERIFY(model);
+    printers->assignUsbDevice(-1);
+    printers->assignUsbDevice(3);
+    QVERIFY(wizard->usbPath().isEmpty());
+    printers->assignUsbDevice(1);
+    QCOMPARE(wizard->usbPath(), QStringLiteral("/dev/hidraw2"));
+    QCOMPARE(model->currentUsbIndex(), -1);
+}
+
+void UsbDiscoveryTest::busyCounterReturnsAfterTwoEnumerations()
+{
+    auto source = threePartners();
+    UsbDeviceDiscovery::setSource(source);
+    PrintersFixture fixture;
+    Printers *printers = fixture.load(false);
+    printers->newPrinter()->setFiscalPrinterType(2);
+    QSignalSpy ready(printers, &Printers::usbModelReady);
+    printers->getUSBs();
+    printers->getUSBs();
+    QCOMPARE(printers->printersBusyCount(), 2);
+    QVERIFY(fixture.settings()->appBusy());
+    QTRY_COMPARE(ready.count(), 2);
+    QCOMPARE(printers->printersBusyCount(), 0);
+    QVERIFY(!fixture.settings()->appBusy());
+    QCOMPARE(source->calls(), 2);
+    QCOMPARE(printers->usbModel(), ready.last().first().value<UsbModel *>());
+}
 
 void UsbDiscoveryTest::onlyTheVendorIsListed()
 {
@@ -87,5 +217,5 @@ void UsbDiscoveryTest::currentRowByPath()
     QCOMPARE(empty.currentUsbIndex(), -1);
 }
 
-QTEST_GUILESS_MAIN(UsbDiscoveryTest)
+QTEST_MAIN(UsbDiscoveryTest)
 #include "tst_usbdiscovery.moc"

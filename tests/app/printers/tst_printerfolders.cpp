@@ -1,0 +1,266 @@
+#include "apppaths.h"
+#include "printersfixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+struct Folders
+{
+    QString newOrders, issued, erroneous, anaf;
+};
+
+QJsonObject savedPrinter(int index, const QString &name, const Folders &folders)
+{
+    return {{"index", index},
+            {"name", name},
+            {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {"newOrderDirectory", folders.newOrders},
+            {"issueOrderDirectory", folders.issued},
+            {"errOrderDirectory", folders.erroneous},
+            {"anafDirectory", folders.anaf}};
+}
+
+void setFolders(Printer *printer, const Folders &folders)
+{
+    printer->setNewOrderDirectory(folders.newOrders);
+    printer->setIssueOrderDirectory(folders.issued);
+    printer->setErrOrderDirectory(folders.erroneous);
+    printer->setAnafDirectory(folders.anaf);
+}
+
+const QString NewLabel = QStringLiteral("Directorul pentru crearea bonurilor noi");
+const QString IssuedLabel = QStringLiteral("Directorul pentru mutarea bonurilor emise");
+const QString ErrLabel = QStringLiteral("Directorul pentru mutarea bonurilor eronate");
+const QString AnafLabel = QStringLiteral("Directorul pentru descarcarea fișierelor ANAF");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Folders)
+
+class PrinterFoldersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Validation::GetInstance()->reset(); }
+    void folderNameRule_data();
+    void folderNameRule();
+    void defaultsUnderTheMainFolder();
+    void jsonPrinterFiles();
+    void problemsBecomeConfigurationErrors();
+    void completePreparationStillSaves();
+    void clashes_data();
+    void clashes();
+    void editedSavedPrinterIsNotComparedWithItself();
+    void serverModeChecksNoFolders();
+    void deletingRemovesOnlyTheSanitisedSequenceFile();
+};
+
+void PrinterFoldersTest::folderNameRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "Casa 1" << 1 << "Casa 1";
+    QTest::newRow("separators and a trailing dot") << "A/B:C." << 1 << "A_B_C";
+    QTest::newRow("every forbidden character") << "a<b>c:d\"e/f\\g|h?i*j" << 1 << "a_b_c_d_e_f_g_h_i_j";
+    QTest::newRow("dots and blanks only") << " . .. . " << 3 << "Imprimanta_3";
+    QTest::newRow("empty") << "" << 7 << "Imprimanta_7";
+    QTest::newRow("parent folder") << ".." << 2 << "Imprimanta_2";
+    QTest::newRow("climbing out") << "../../etc/passwd" << 2 << ".._.._etc_passwd";
+    QTest::newRow("trailing blanks and dots") << "Casa . ." << 1 << "Casa";
+}
+
+void PrinterFoldersTest::folderNameRule()
+{
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QTEST(Printers::folderNameFor(name, index), "folder");
+    QVERIFY(!Printers::folderNameFor(name, index).contains(QLatin1Char('/')));
+}
+
+void PrinterFoldersTest::defaultsUnderTheMainFolder()
+{
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    Printers *printers = fixture.load(false);
+    Printer printer;
+    printer.setName("A/B:C.");
+    printer.setIndex(3);
+    printer.setIssueOrderDirectory(fixture.folder("emise"));
+    QVERIFY(printers->ensureFileModeConfiguration(&printer));
+    QCOMPARE(printer.mainDirectory(), AppPaths::printersRoot());
+    const QString folder = QDir(AppPaths::printersRoot()).filePath("A_B_C");
+    QCOMPARE(printer.newOrderDirectory(), folder + "/Bonuri Noi");
+    QCOMPARE(printer.issueOrderDirectory(), fixture.folder("emise"));
+    QCOMPARE(printer.errOrderDirectory(), folder + "/Bonuri Eronate");
+    QCOMPARE(printer.anafDirectory(), folder + "/ANAF");
+    QCOMPARE(printer.answerFile(), folder + "/Fisier Raspuns.txt");
+    QVERIFY(printer.errFile().isEmpty());
+    QVERIFY(QFileInfo(folder + "/Bonuri Noi").isDir());
+    QVERIFY(QFileInfo(fixture.folder("emise")).isDir());
+    QVERIFY(!QFileInfo::exists(printer.answerFile()));
+}
+
+void PrinterFoldersTest::jsonPrinterFiles()
+{
+    PrintersFixture fixture;
+    Printers *printers = fixture.load(false);
+    Printer printer;
+    printer.setName("Json");
+    printer.setMainDirectory(fixture.root(), true);
+    printer.setFileType("json");
+    printer.setWriteErrInDifferentFile(true);
+    QVERIFY(printers->ensureFileModeConfiguration(&printer));
+    QCOMPARE(printer.answerFile(), fixture.folder("Json/Fisier Raspuns.json"));
+    QCOMPARE(printer.errFile(), fixture.folder("Json/Fisier Erori.json"));
+}
+
+void PrinterFoldersTest::problemsBecomeConfigurationErrors()
+{
+    PrintersFixture fixture;
+    QFile file(fixture.folder("ocupat"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QJsonObject record = savedPrinter(1, "Casa", {fixture.folder("ocupat"), fixture.folder("ocupat"), "", ""});
+    record.insert("mainDirectory", fixture.root());
+    record.insert("answerFile", fixture.folder("ocupat/Fisier Raspuns.txt"));
+    fixture.presetCommunicationType("server");
+    fixture.presetPrinters({record});
+    Printers *printers = fixture.load(false);
+    QSignalSpy finished(printers, &Printers::fileModePreparationFinished);
+    printers->preparePrintersForFileMode();
+    const QString path = QDir::toNativeSeparators(fixture.folder("ocupat"));
+    QCOMPARE(printers->printers.first()->configurationErrors(),
+             (QStringList{"Setări incomplete: nu s-a putut crea directorul pentru bonuri noi: " + path,
+                          "Setări incomplete: nu s-a putut crea directorul pentru bonuri emise: " + path,
+                          "Setări incomplete: nu s-a putut crea directorul fișierului "
+                              + QDir::toNativeSeparators(fixture.folder("ocupat/Fisier Raspuns.txt")) + ".",
+                          "Verificați directoarele din setările imprimantei."}));
+    QVERIFY(printers->printers.first()->configurationIncomplete());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toStringList(), QStringList{"Casa"});
+    QVERIFY(printers->hasFileConfigurationErrors());
+    QCOMPARE(printers->data(printers->index(0), Printers::ConfigurationIncompleteRole).toBool(), true);
+}
+
+void PrinterFoldersTest::completePreparationStillSaves()
+{
+    PrintersFixture fixture;
+    QJsonObject record = savedPrinter(1, "Casa", {});
+    record.insert("mainDirectory", fixture.root());
+    fixture.presetCommunicationType("server");
+    fixture.presetPrinters({record});
+    Printers *printers = fixture.load(false);
+    QSignalSpy finished(printers, &Printers::fileModePreparationFinished);
+    printers->preparePrintersForFileMode();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toStringList(), QStringList());
+    QCOMPARE(fixture.storedArray().first().toObject().value("newOrderDirectory").toString(),
+             fixture.folder("Casa/Bonuri Noi"));
+}
+
+void PrinterFoldersTest::clashes_data()
+{
+    QTest::addColumn<Folders>("edited");
+    QTest::addColumn<QStringList>("expected");
+    // The saved printer "Depozit" uses /d/noi, /d/emise, /d/eronate and /d/anaf.
+    QTest::newRow("distinct") << Folders{"/w/noi", "/w/emise", "/w/eronate", "/w/anaf"} << QStringList{};
+    QTest::newRow("same folder twice on one printer")
+        << Folders{"/w/x", "/w/x", "/w/eronate", "/w/anaf"}
+        << QStringList{NewLabel + " nu poate fi același cu cel pentru bonuile emise",
+                       IssuedLabel + " nu poate fi același cu cel pentru crearea bonurilor noi"};
+    QTest::newRow("new orders in another printer's issued folder")
+        << Folders{"/d/emise", "/w/emise", "/w/eronate", "/w/anaf"}
+        << QStringList{NewLabel + " este folosit ca director pentru bonuile emise pentru imprimanta Depozit"};
+    QTest::newRow("another printer's ANAF folder")
+        << Folders{"/w/noi", "/w/emise", "/d/anaf", "/w/anaf"}
+        << QStringList{ErrLabel + " este folosit ca director pentru descărcarea fișierelor ANAF pentru imprimanta Depozit"};
+    QTest::newRow("trailing separator and case do not clash")
+        << Folders{"/d/noi/", "/D/emise", "/w/eronate", "/w/anaf"} << QStringList{};
+    QTest::newRow("missing folders")
+        << Folders{"", "/w/emise", "", "/w/anaf"}
+        << QStringList{"Vă rugam selectați directorul pentru crearea bonurilor noi",
+                       "Vă rugam selectați directorul pentru mutarea bonurilor eronate"};
+    QTest::newRow("all four the same")
+        << Folders{"/w/x", "/w/x", "/w/x", "/w/x"}
+        << QStringList{NewLabel + " nu poate fi același cu cel pentru bonuile emise",
+                       NewLabel + " nu poate fi același cu cel pentru bonuile eronate",
+                       NewLabel + " nu poate fi același cu cel pentru descărcarea fișierelor ANAF",
+                       IssuedLabel + " nu poate fi același cu cel pentru crearea bonurilor noi",
+                       IssuedLabel + " nu poate fi același cu cel pentru bonuile eronate",
+                       IssuedLabel + " nu poate fi același cu cel pentru descărcarea fișierelor ANAF",
+                       ErrLabel + " nu poate fi același cu cel pentru crearea bonurilor noi",
+                       ErrLabel + " nu poate fi același cu cel pentru bonuile emise",
+                       ErrLabel + " nu poate fi același cu cel pentru descărcarea fișierelor ANAF",
+                       AnafLabel + " nu poate fi același cu cel pentru crearea bonurilor noi",
+                       AnafLabel + " nu poate fi același cu cel pentru bonuile emise",
+                       AnafLabel + " nu poate fi același cu cel pentru bonuile eronate"};
+}
+
+void PrinterFoldersTest::clashes()
+{
+    QFETCH(Folders, edited);
+    QFETCH(QStringList, expected);
+    PrintersFixture fixture;
+    fixture.presetPrinters({savedPrinter(1, "Depozit", {"/d/noi", "/d/emise", "/d/eronate", "/d/anaf"})});
+    Printers *printers = fixture.load(false);
+    Printer *wizard = printers->newPrinter();
+    setFolders(wizard, edited);
+    QCOMPARE(printers->validateSetupStep_Folders(), !expected.isEmpty());
+    QCOMPARE(panelMessages(), expected);
+}
+
+void PrinterFoldersTest::editedSavedPrinterIsNotComparedWithItself()
+{
+    PrintersFixture fixture;
+    fixture.presetPrinters({savedPrinter(1, "Depozit", {"/d/noi", "/d/emise", "/d/eronate", "/d/anaf"}),
+                            savedPrinter(2, "Casa", {"/c/noi", "/c/emise", "/c/eronate", "/c/anaf"})});
+    Printers *printers = fixture.load(false);
+    printers->setCurrentPrinter(1);
+    printers->copyCurrentPrinter();
+    Printer *copy = printers->currentPrinterCopy();
+    setFolders(copy, {"/d/noi", "/d/emise", "/d/eronate", "/c/noi"});
+    QVERIFY(printers->validateSetupStep_Folders());
+    QCOMPARE(panelMessages(),
+             QStringList{AnafLabel + " este folosit ca director pentru crearea bonurilor noi pentru imprimanta Casa"});
+}
+
+void PrinterFoldersTest::serverModeChecksNoFolders()
+{
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    Printers *printers = fixture.load(false);
+    printers->newPrinter();
+    QVERIFY(!printers->validateSetupStep_Folders());
+    QVERIFY(!printers->validateSetupStep_AnswerFiles());
+    QVERIFY(panelMessages().isEmpty());
+}
+
+void PrinterFoldersTest::deletingRemovesOnlyTheSanitisedSequenceFile()
+{
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    fixture.presetPrinters({savedPrinter(1, "../victima", {})});
+    QDir().mkpath(AppPaths::dataRoot());
+    const QString outside = QDir(AppPaths::dataRoot()).filePath("../victima.seq");
+    const QString inside = AppPaths::sequenceFilePath(".._victima");
+    for (const QString &path : {outside, inside}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("7");
+    }
+    Printers *printers = fixture.load(false);
+    QSignalSpy changed(printers, &Printers::configurationChanged);
+    printers->deletePrinter(1);
+    QCOMPARE(printers->count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!QFileInfo::exists(inside));
+    QVERIFY(QFileInfo::exists(outside));
+    QFile::remove(outside);
+    QCOMPARE(fixture.storedArray().size(), 0);
+}
+
+QTEST_MAIN(PrinterFoldersTest)
+#include "tst_printerfolders.moc"
