@@ -254,7 +254,6 @@ AppControls.OrvanePage {
         delegate: Item {
             id: cell
             required property var model
-            required property int index
             readonly property var printer: model.printerObject
             readonly property bool checking: printer ? (printer.printerBusy || printer.statusRequestBusy) : false
             readonly property bool waitingPaper: printer ? printer.paperRecoveryPending : false
@@ -265,7 +264,7 @@ AppControls.OrvanePage {
             // The printer's number: the "index" role is shadowed by the delegate's row number.
             readonly property int printerIndex: printer ? printer.index : 0
 
-            objectName: "printerCard" + index
+            objectName: "printerCard_" + cell.model.name
             width: grid.cellWidth
             height: grid.cellHeight
 

@@ -14,6 +14,16 @@ AppControls.OrvanePage {
     readonly property int printerType: statusPrinter ? statusPrinter.fiscalPrinterType : 0
     readonly property bool pageActive: StackView.status === StackView.Active
 
+    property alias monetarDialog: monetarPopup
+    property alias textEditorDialog: textEditor
+    property alias intervalDialog: intervalPopup
+    property alias logoDialog: logoPopup
+    property alias zConfirmation: zDialog
+    property alias cancelConfirmation: cancelDialog
+    property alias closeConfirmation: closeDialog
+    property alias cashConfirmation: cashCompletionDialog
+    property alias acknowledgeConfirmation: acknowledgeDialog
+
     property bool isAdd: true
     property string lastStatusTime: "—"
     property string lastOperationTime: "—"

@@ -146,15 +146,15 @@ Item {
 
         delegate: Rectangle {
             id: rowItem
-            required property int index
-            required property var model
+            // Without required properties: the code role is named "index" and would take the row's place.
+            readonly property int row: index
             readonly property string entryName: model.name !== undefined ? String(model.name) : ""
             // The code role is named "index", which the delegate's own row number shadows: read it from the model.
-            readonly property var entryIndex: table.codeAt(index)
+            readonly property var entryIndex: table.codeAt(row)
             readonly property bool unavailable: table.entryUnavailable(model.interzis, model.disabled)
             readonly property color floatingLabelSurfaceColor: color
 
-            objectName: "mappingRow" + index
+            objectName: "mappingRow" + row
             width: ListView.view.width
             height: table.compactLayout ? (table.showDefault ? 148 : 116) : 64
             radius: 8
@@ -211,12 +211,12 @@ Item {
                     width: table.compactLayout ? Math.max(120, parent.width - 92 - 12) : table.valueWidth
                     height: 48
                     enabled: !rowItem.unavailable
-                    txtText: rowItem.model.value !== undefined ? String(rowItem.model.value) : ""
+                    txtText: model.value !== undefined ? String(model.value) : ""
                     label: table.compactLayout ? qsTr("Valoare integrare") : ""
                     floatingLabelBackgroundColor: rowItem.color
                     toolTipText: qsTr("Valoarea trimisă de integrare prin HTTP sau fișier. Nu modifică programarea imprimantei.")
                     Accessible.name: qsTr("Valoare integrare") + " " + rowItem.entryName
-                    onOrvaneEditingFinished: table.commitValue(rowItem.index, rowItem.entryIndex, rowItem.unavailable,
+                    onOrvaneEditingFinished: table.commitValue(rowItem.row, rowItem.entryIndex, rowItem.unavailable,
                                                                valueField.txtText)
                 }
                 Text {

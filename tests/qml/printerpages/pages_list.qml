@@ -80,8 +80,10 @@ Item {
             page = null
         }
 
-        function visibleCards() {
-            return printerFilter.count
+        function cardAt(i) {
+            const name = ["Casă 1", "Depozit Partener", "Bar Tremol"][i]
+            tryVerify(function() { return root.find(page, "printerCard_" + name) !== null })
+            return root.find(page, "printerCard_" + name)
         }
 
         function test_filterBarSearchFoldsDiacriticsAndCounts() {
@@ -125,7 +127,7 @@ Item {
             pageTest.setPaperRecoveryPending(partner, true)
             const cards = []
             for (let i = 0; i < 3; ++i)
-                cards.push(root.find(page, "printerCard" + i))
+                cards.push(cardAt(i))
             const card = cards.filter(function(c) { return c && c.printer === partner })[0]
             verify(card)
             tryCompare(card, "waitingPaper", true)
@@ -145,11 +147,11 @@ Item {
         }
 
         function test_helpActionOnlyInFileModeAndViewToggle() {
-            const card = root.find(page, "printerCard0")
+            const card = cardAt(0)
             verify(root.find(card, "helpAction").visible)
             globalSettings.setCommunicationType("server")
             tryVerify(function() {
-                const help = root.find(root.find(page, "printerCard0"), "helpAction")
+                const help = root.find(root.find(page, "printerCard_Casă 1"), "helpAction")
                 return help !== null && !help.visible
             })
             const toggle = root.find(page, "viewToggle")
@@ -162,7 +164,7 @@ Item {
         }
 
         function test_clickingACardOpensItsStatusPage() {
-            const card = root.find(page, "printerCard1")
+            const card = cardAt(1)
             const printer = card.printer
             mouseClick(root.find(card, "printerPart"), 40, 40)
             tryCompare(stack, "busy", false)
@@ -173,7 +175,7 @@ Item {
         }
 
         function test_settingsActionMarksThePrinterEdited() {
-            const card = root.find(page, "printerCard2")
+            const card = cardAt(2)
             const printer = card.printer
             mouseClick(root.find(card, "settingsAction"))
             tryCompare(stack, "busy", false)
