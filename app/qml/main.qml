@@ -198,7 +198,8 @@ ApplicationWindow {
     function applyCurrentPageRules() {
         if (validationRef)
             validationRef.setShouldBufferErrors(true)
-        const name = currentPageName
+        // Read the new page itself: the name binding may not have followed the page change yet.
+        const name = currentPage ? currentPage.objectName : ""
         if (name === "SelectionPage.qml") {
             headerButtons = []
             return

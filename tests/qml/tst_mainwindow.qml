@@ -93,7 +93,7 @@ Item {
             verify(!findIn(win.contentItem, "documentationButton").visible)
             globalSettings.setCommunicationType("server")
             verify(findIn(win.contentItem, "documentationButton").visible)
-            compare(win.headerContextText(), "Driver imprimante fiscale")
+            compare(win.headerContextText(), "Status imprimante")
             compare(findIn(win.contentItem, "copyrightText").text, "© 2026 Orvane")
             compare(win.title, "Tallomer 3.5")
         }
