@@ -537,6 +537,7 @@ AppControls.OrvanePage {
             }
 
             AppControls.Card {
+                id: usbFeedback
                 objectName: "usbFeedback"
                 visible: page.usbPanelShown && (page.usbTestInProgress || page.usbTestMessage !== "")
                 width: parent.width
@@ -559,7 +560,7 @@ AppControls.OrvanePage {
                         anchors.verticalCenter: parent.verticalCenter
                         source: page.usbTestResult === 1 ? AppControls.OrvaneIcons.success
                               : page.usbTestResult === 2 ? AppControls.OrvaneIcons.warning : AppControls.OrvaneIcons.error
-                        color: parent.parent.borderColor
+                        color: usbFeedback.borderColor
                     }
                     Text {
                         id: usbFeedbackText

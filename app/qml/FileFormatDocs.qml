@@ -368,6 +368,7 @@ AppControls.OrvanePage {
                             onClicked: page.runTest()
                         }
                         Rectangle {
+                            id: resultPanel
                             objectName: "resultPanel"
                             width: parent.width
                             height: Math.max(120, parent.height - y)
@@ -394,7 +395,7 @@ AppControls.OrvanePage {
                                     width: 18; height: 18
                                     source: page.resultState === 3 ? AppControls.OrvaneIcons.error
                                           : page.resultState === 2 ? AppControls.OrvaneIcons.warning : AppControls.OrvaneIcons.success
-                                    color: parent.parent.border.color
+                                    color: resultPanel.border.color
                                 }
                             }
                             ScrollView {

@@ -6,6 +6,14 @@ import "Controls" as AppControls
 // dialogs that guard leaving, deleting and switching to file mode.
 Item {
     id: flow
+    objectName: "setupFlow"
+
+    property alias unsavedConfigurationQuestion: unsavedConfigurationDialog
+    property alias unsavedSettingsQuestion: unsavedSettingsDialog
+    property alias fileModeWarning: fileModeQuestion
+    property alias fileModeError: fileModeErrorDialog
+    property alias deleteConfirmation: deleteDialog
+    property alias zReportNotice: zReportDialog
 
     property var window: null
     readonly property var page: window ? window.currentPage : null

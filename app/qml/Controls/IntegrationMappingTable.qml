@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 
 Item {
     id: table
@@ -146,10 +147,9 @@ Item {
 
         delegate: Rectangle {
             id: rowItem
-            // Without required properties: the code role is named "index" and would take the row's place.
-            readonly property int row: index
+            // The code role is named "index" and hides the delegate's row number: take the row from the view's model.
+            readonly property int row: DelegateModel.itemsIndex
             readonly property string entryName: model.name !== undefined ? String(model.name) : ""
-            // The code role is named "index", which the delegate's own row number shadows: read it from the model.
             readonly property var entryIndex: table.codeAt(row)
             readonly property bool unavailable: table.entryUnavailable(model.interzis, model.disabled)
             readonly property color floatingLabelSurfaceColor: color

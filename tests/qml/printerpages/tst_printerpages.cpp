@@ -73,6 +73,10 @@ public slots:
         context->setContextProperty(QStringLiteral("applicationDisplayName"), QStringLiteral("Tallomer"));
         context->setContextProperty(QStringLiteral("applicationVersion"), QStringLiteral("3.5"));
         context->setContextProperty(QStringLiteral("isLinux"), true);
+        context->setContextProperty(QStringLiteral("startVisible"), false);
+        context->setContextProperty(QStringLiteral("applicationCopyright"), QStringLiteral("© 2026 Orvane"));
+        context->setContextProperty(QStringLiteral("platformSupportsSystemTray"), false);
+        context->setContextProperty(QStringLiteral("openApiDocsAtStartup"), false);
         context->setContextProperty(QStringLiteral("isAndroid"), false);
         context->setContextProperty(QStringLiteral("isIOS"), false);
         context->setContextProperty(QStringLiteral("ApplicationPath"), QDir::tempPath());
