@@ -23,7 +23,7 @@ AppControls.OrvanePage {
     readonly property bool fileModeAvailable: globalSettings.communicationType !== "server"
     readonly property string formatName: ({ tallomer: "Tallomer", fprint: "FPrint", fiscalNet: "FiscalNet",
                                             succesDRV: "SuccessDRV", json: "JSON" })[initialFileType] || initialFileType
-    readonly property string monoFamily: Qt.fontFamilies().indexOf("Consolas") >= 0 ? "Consolas" : fixedFont.family
+    readonly property string monoFamily: Qt.fontFamilies().indexOf("Consolas") >= 0 ? "Consolas" : fixedFont.font.family
     readonly property bool canRun: !testBusy && fileModeAvailable && selectedExample !== null && viewerText !== ""
 
     FontMetrics { id: fixedFont; font.family: "monospace" }
