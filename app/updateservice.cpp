@@ -198,6 +198,11 @@ UpdateService::UpdateService(UpdateHost *host, const Timing &timing, const Insta
 
 UpdateService::~UpdateService()
 {
+    // Replies die with the network manager below; none of them may reach this object on the way.
+    if (checkReply)
+        checkReply->disconnect(this);
+    if (downloadReply)
+        downloadReply->disconnect(this);
     if (packageFile)
         packageFile->cancelWriting();
     delete packageFile;

@@ -125,12 +125,12 @@ ApplicationWindow {
     function pushPage(fileName, properties) {
         const component = pageComponent(fileName)
         const props = properties || {}
-        if (component === placeholderComponent)
+        if (component === placeholderComponent) {
+            // Named at creation: the window's rules read the name as soon as the page becomes current.
             props.pageFile = fileName
-        const page = stack.push(component, props)
-        if (page && component === placeholderComponent)
-            page.objectName = fileName
-        return page
+            props.objectName = fileName
+        }
+        return stack.push(component, props)
     }
 
     function popToFirst(animated) {
@@ -198,8 +198,8 @@ ApplicationWindow {
     function applyCurrentPageRules() {
         if (validationRef)
             validationRef.setShouldBufferErrors(true)
-        // Read the new page itself: the name binding may not have followed the page change yet.
-        const name = currentPage ? currentPage.objectName : ""
+        // Read from the stack itself: the derived name may not have been updated yet.
+        const name = stack.currentItem ? stack.currentItem.objectName : ""
         if (name === "SelectionPage.qml") {
             headerButtons = []
             return
@@ -730,22 +730,6 @@ ApplicationWindow {
                 window.pushPage("AppSettings.qml")
         }
     }
-
-    SetupFlow {
-        id: setupFlow
-        window: window
-    }
-
-    function nextPageInSetup() { setupFlow.nextPageInSetup() }
-    function saveFromHeader() { setupFlow.saveFromHeader() }
-    function deleteFromHeader() { setupFlow.deleteFromHeader() }
-    function requestPaymentMethodsAndAdvance() { setupFlow.requestPaymentMethodsAndAdvance() }
-    function advanceAfterConnectionTest() { setupFlow.advanceAfterConnectionTest() }
-    function requestAppSettingsSave(action) { setupFlow.requestAppSettingsSave(action) }
-    function completeAppSettingsSave(action) { setupFlow.completeAppSettingsSave(action) }
-    function openUnsavedConfigurationDialog() { setupFlow.openUnsavedConfigurationDialog() }
-    function openUnsavedSettingsDialog(kind) { setupFlow.openUnsavedSettingsDialog(kind) }
-    function openFileModeErrorDialog(names) { setupFlow.openFileModeErrorDialog(names) }
 
     function openVersionHistory() {
         versionDialog.open()

@@ -182,7 +182,7 @@ int main(int argc, char **argv)
     int answeredCount = 0;
     for (qint64 t : firstAnswer)
         answeredCount += t >= 0;
-    out << "every printer's first status after: "
+    out << "every printer answered its first status request after: "
         << (allAnsweredMs < 0 ? QStringLiteral("not reached (%1 of %2 printers were asked)").arg(answeredCount).arg(count)
                               : QString::number(allAnsweredMs) + QStringLiteral(" ms"))
         << Qt::endl;

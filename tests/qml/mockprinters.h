@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mockprinter.h"
+
 #include <QObject>
+#include <QPointer>
 
 // The printer list as the main window sees it, with printing that the test starts and ends.
 class MockPrinters : public QObject
@@ -9,7 +12,7 @@ class MockPrinters : public QObject
     Q_PROPERTY(bool appAboutToClose READ appAboutToClose WRITE setAppAboutToClose NOTIFY appAboutToCloseChanged)
     Q_PROPERTY(int count READ count NOTIFY canAddNewPrinterChanged)
     Q_PROPERTY(bool canAddNewPrinter READ canAddNewPrinter NOTIFY canAddNewPrinterChanged)
-    Q_PROPERTY(QObject *currentPrinter READ currentPrinter CONSTANT)
+    Q_PROPERTY(QObject *currentPrinter READ currentPrinter NOTIFY currentPrinterChanged)
     Q_PROPERTY(QObject *currentPrinterCopy READ currentPrinterCopy CONSTANT)
     Q_PROPERTY(bool hasFileConfigurationErrors READ hasFileConfigurationErrors NOTIFY hasFileConfigurationErrorsChanged)
     Q_PROPERTY(bool appInitializing READ appInitializing CONSTANT)
@@ -19,7 +22,7 @@ public:
     bool appAboutToClose() const { return m_appAboutToClose; }
     int count() const { return 1; }
     bool canAddNewPrinter() const { return true; }
-    QObject *currentPrinter() const { return nullptr; }
+    QObject *currentPrinter() const { return m_current; }
     QObject *currentPrinterCopy() const { return nullptr; }
     bool hasFileConfigurationErrors() const { return false; }
     bool appInitializing() const { return false; }
@@ -35,8 +38,24 @@ public:
             emit allPrintersDonePrinting();
     }
 
+    // A printer of the setup wizard (index 0) or a saved one becomes the current printer.
+    Q_INVOKABLE void makeCurrent(const QString &name, int index)
+    {
+        if (m_current)
+            m_current->deleteLater();
+        m_current = name.isEmpty() ? nullptr : new MockPrinter(name, index, this);
+        emit currentPrinterChanged();
+    }
+
+    Q_INVOKABLE void newPrinter() { makeCurrent(QStringLiteral("Imprimanta noua"), 0); }
+    Q_INVOKABLE void discardCurrentPrinterCopy() {}
+    Q_INVOKABLE void resetBluetoothConnection() {}
+    Q_INVOKABLE void stopBluetoothDiscoveryAgent() {}
+    Q_INVOKABLE void getUSBs() {}
+
     Q_INVOKABLE void reset()
     {
+        makeCurrent(QString(), 0);
         m_printing = 0;
         if (m_appAboutToClose) {
             m_appAboutToClose = false;
@@ -58,6 +77,7 @@ public slots:
     }
 
 signals:
+    void currentPrinterChanged();
     void appAboutToCloseChanged();
     void canAddNewPrinterChanged();
     void hasFileConfigurationErrorsChanged();
@@ -68,6 +88,7 @@ signals:
     void fileModePreparationFinished(QStringList failedPrinters);
 
 private:
+    QPointer<MockPrinter> m_current;
     bool m_appAboutToClose = false;
     int m_printing = 0;
 };

@@ -136,6 +136,51 @@ Item {
             tryCompare(dialog, "visible", false)
         }
 
+        function test_setupPagesOfANewPrinter() {
+            mouseClick(findIn(win.contentItem, "addPrinterButton"))
+            tryCompare(win.selectionStack, "busy", false)
+            compare(win.currentPageName, "GeneralSettings.qml")
+            compare(win.headerContextText(), "Driver imprimante fiscale • Imprimanta noua • Pasul 1 din 5")
+            verify(findIn(win.contentItem, "nextButton").visible)
+            verify(!findIn(win.contentItem, "saveButton").visible)
+            compare(findIn(win.contentItem, "unsavedBadge").visible, true)
+            compare(win.currentPage.headerData, ["next"])
+
+            win.pushPage("FoldersSettings.qml")
+            tryCompare(win.selectionStack, "busy", false)
+            compare(printers.currentPrinter.defaultFolderRequests, 1)
+            win.pushPage("VatSettings.qml")
+            tryCompare(win.selectionStack, "busy", false)
+            compare(win.headerContextText(), "Driver imprimante fiscale • Imprimanta noua • Pasul 5 din 5")
+            verify(findIn(win.contentItem, "saveButton").visible)
+            verify(!findIn(win.contentItem, "nextButton").visible)
+
+            // A busy printer disables the header's save and next buttons.
+            printers.currentPrinter.printerBusy = true
+            verify(!findIn(win.contentItem, "saveButton").enabled)
+            printers.currentPrinter.printerBusy = false
+            verify(findIn(win.contentItem, "saveButton").enabled)
+
+            // Closing on a setup page keeps the window and does not ask the printers to stop.
+            win.close()
+            verify(win.visible)
+            verify(!printers.appAboutToClose)
+        }
+
+        function test_savedPrinterInItsSettingsMenu() {
+            printers.makeCurrent("Casa 2", 3)
+            win.pushPage("SettingsMenu.qml")
+            tryCompare(win.selectionStack, "busy", false)
+            compare(win.headerContextText(), "Driver imprimante fiscale • Casa 2")
+            verify(findIn(win.contentItem, "deletePrinterButton").visible)
+            verify(!findIn(win.contentItem, "unsavedBadge").visible)
+            win.pushPage("ConnectionSettings.qml")
+            tryCompare(win.selectionStack, "busy", false)
+            compare(win.headerContextText(), "Driver imprimante fiscale • Casa 2")
+            verify(findIn(win.contentItem, "saveButton").visible)
+            verify(!findIn(win.contentItem, "nextButton").visible)
+        }
+
         function test_validationErrorOnThePrinterListOpensNoDialog() {
             const dialog = findDeclared(win, "validationDialog")
             validation.addError("Imprimanta nu răspunde.", "", true)

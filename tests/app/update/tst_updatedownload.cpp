@@ -172,6 +172,26 @@ private slots:
         QCOMPARE(fx.auditActions().last(), QStringLiteral("update.download.failed"));
     }
 
+    void unfinishedDownloadIsDiscardedOnDestruction()
+    {
+        UpdateFixture fx;
+        UpdateTestServer server;
+        QVERIFY(server.listen());
+        const QByteArray package = packageBytes();
+        UpdateTestServer::Route stalled = route(package);
+        stalled.stallAfter = 5000;
+        fx.timing.transferTimeoutMs = 60000;
+        auto service = offered(fx, server, manifestFor(server, package), stalled);
+        QVERIFY(service);
+        service->downloadUpdate();
+        QTRY_COMPARE(server.requestCount(QStringLiteral("/pkg/Tallomer-3.6.zip")), 1);
+        // Let the first bytes reach the half-written file.
+        QTest::qWait(100);
+        QCOMPARE(service->state(), QStringLiteral("downloading"));
+        service.reset();
+        QVERIFY(packageFolderEntries().isEmpty());
+    }
+
     void serverWithoutLengthLeavesProgressAtZero()
     {
         UpdateFixture fx;
