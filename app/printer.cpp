@@ -112,6 +112,8 @@ Printer::Printer(QObject* parent)
     connect(&m_statusFileRescanTimer, &QTimer::timeout, this, [this] { onDirectoryChanged(m_newOrderDirectory); });
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, inside the quiet time.
+    m_quietTimer->setTimerType(Qt::PreciseTimer);
     m_quietTimer->setInterval(m_timings.quietTimeMs);
     connect(m_quietTimer, &QTimer::timeout, this, &Printer::filesReadyToProcess, Qt::QueuedConnection);
 }
