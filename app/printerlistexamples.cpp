@@ -1,30 +1,53 @@
 #include "printerlist.h"
 
-// The example orders of the file-format help page and their trial run live with the example catalogue;
-// until it is in, there are no examples and a run is refused.
+#include "fileexamples.h"
+#include "printer.h"
 
-QVariantList Printers::fileExamples(QString) const
+#include <QPointer>
+
+namespace {
+
+Printer* printerWithUuid(const QList<Printer*>& printers, const QString& uuid)
 {
-    return {};
+    for (Printer* printer : printers)
+        if (printer && printer->uuid() == uuid)
+            return printer;
+    return nullptr;
 }
 
-QVariantList Printers::fileExamplesForPrinter(QString) const
+} // namespace
+
+QVariantList Printers::fileExamples(QString fileType) const
 {
-    return {};
+    return FileExamples::fileExamples(fileType);
 }
 
-QString Printers::fileExampleContent(QString) const
+QVariantList Printers::fileExamplesForPrinter(QString printerUuid) const
 {
-    return {};
+    const Printer* printer = printerWithUuid(printers, printerUuid);
+    if (!printer)
+        return {};
+    return FileExamples::fileExamplesForPrinter(printer->fileType(), printer->fiscalPrinterType());
 }
 
-QString Printers::fileExampleContentForPrinter(QString, QString) const
+QString Printers::fileExampleContent(QString resourcePath) const
 {
-    return {};
+    return FileExamples::fileExampleContent(resourcePath);
 }
 
-bool Printers::runFileExample(QString printerUuid, QString)
+QString Printers::fileExampleContentForPrinter(QString printerUuid, QString resourcePath) const
 {
-    emit fileExampleTestFinished(printerUuid, false, {tr("Exemplul nu este disponibil.")}, {}, {});
-    return false;
+    const Printer* printer = printerWithUuid(printers, printerUuid);
+    return printer ? FileExamples::fileExampleContentForPrinter(*printer, resourcePath) : QString();
+}
+
+bool Printers::runFileExample(QString printerUuid, QString resourcePath)
+{
+    QPointer<Printers> self(this);
+    return FileExamples::runFileExample(
+        printerWithUuid(printers, printerUuid), resourcePath,
+        [self, printerUuid](bool success, QStringList errors, QStringList warnings, QStringList info) {
+            if (self)
+                emit self->fileExampleTestFinished(printerUuid, success, errors, warnings, info);
+        });
 }

@@ -1,6 +1,7 @@
 #include "fileexamples.h"
 #include "orderdump.h"
 #include "printer.h"
+#include "printerlist.h"
 #include "printerworker.h"
 #include "settings.h"
 
@@ -26,6 +27,15 @@ private slots:
     void adaptsToThePrinter();
     void refusesToRun_data();
     void refusesToRun();
+    void refusesWhileAnOrderIsHeld();
+    void refusesWhenTheQueueIsFull();
+    void printerListPublishesThem();
+};
+
+// Reaches the state that only an uncertain order outcome sets.
+struct PrinterTestAccess
+{
+    static void hold(Printer& printer) { printer.m_fileOnHold = true; }
 };
 
 namespace {
@@ -228,8 +238,6 @@ void FileExamplesTest::everyExampleParses()
     const QByteArray original = resource(path);
     QVERIFY(!original.trimmed().isEmpty());
     const OrderRequest raw = parseText(fileType, original, context, fileName);
-    if (raw.errors == QStringList{QStringLiteral("Formatul comenzii nu este inca disponibil.")})
-        QSKIP("the JSON parser is not in this build yet");
     QVERIFY2(!raw.isInvalid(), qPrintable(raw.errors.join(QLatin1Char('\n'))));
     const OrderRequest adapted =
         parseText(fileType, FileExamples::adaptedExamplePayload(context, original), context, fileName);
@@ -359,6 +367,73 @@ void FileExamplesTest::refusesToRun()
     QVERIFY(!success);
     QCOMPARE(errors, QStringList{message});
     Settings::GetInstance()->setCommunicationType(QStringLiteral("file"));
+}
+
+// An order file whose outcome is uncertain may still be open on the device: a test receipt must neither
+// go out nor release the hold that keeps the order from being sent again.
+void FileExamplesTest::refusesWhileAnOrderIsHeld()
+{
+    Printer p;
+    p.setFileType(QStringLiteral("tallomer"));
+    PrinterWorker worker;
+    p.setFiscalPrinter(&worker);
+    PrinterTestAccess::hold(p);
+    QStringList errors;
+    QVERIFY(!FileExamples::runFileExample(&p, QStringLiteral(":/Exemple/Tallomer/Comenzi/Raport X.bon"),
+                                          [&](bool, QStringList e, QStringList, QStringList) { errors = e; }));
+    QCOMPARE(errors, QStringList{QStringLiteral("Un fișier de comandă așteaptă verificarea stării imprimantei. "
+                                                "Exemplul nu poate fi trimis până când imprimanta nu confirmă că nu "
+                                                "are un bon deschis.")});
+    QVERIFY(p.fileOnHold());
+}
+
+void FileExamplesTest::refusesWhenTheQueueIsFull()
+{
+    Printer p;
+    p.setFileType(QStringLiteral("tallomer"));
+    PrinterWorker worker;
+    p.setFiscalPrinter(&worker);
+    // One operation that never ends holds the queue; the pending ones fill it.
+    for (int i = 0; i <= Printer::MaxPendingOperations; ++i)
+        QVERIFY(p.enqueueOperation(PrinterOperationType::Report, PrinterOperationOrigin::Ui,
+                                   PrinterOperationPriority::Normal, QStringLiteral("report"), false, [](int) {}) > 0);
+    int calls = 0;
+    QStringList errors;
+    QVERIFY(!FileExamples::runFileExample(&p, QStringLiteral(":/Exemple/Tallomer/Comenzi/Raport X.bon"),
+                                          [&](bool, QStringList e, QStringList, QStringList) {
+                                              ++calls;
+                                              errors = e;
+                                          }));
+    QCOMPARE(calls, 1);
+    QCOMPARE(errors, QStringList{QStringLiteral("Coada imprimantei este plină. Exemplul nu a fost acceptat.")});
+}
+
+// What the user interface calls: the printer list finds the printer by uuid and reports every run once.
+void FileExamplesTest::printerListPublishesThem()
+{
+    Printers list(nullptr, false);
+    auto* partner = new Printer(&list);
+    partner->setFileType(QStringLiteral("fiscalNet"));
+    partner->setFiscalPrinterType(2);
+    list.printers.append(partner);
+    QCOMPARE(list.fileExamples(QStringLiteral("fiscalNet")).size(), 30);
+    QCOMPARE(list.fileExamplesForPrinter(partner->uuid()).size(), 28);
+    QCOMPARE(list.fileExamplesForPrinter(QStringLiteral("nu-exista")).size(), 0);
+    QCOMPARE(list.fileExampleContent(QStringLiteral("qrc:/Exemple/FiscalNet/Comenzi/Raport X.txt")), QStringLiteral("X^\r\n"));
+    QCOMPARE(list.fileExampleContentForPrinter(partner->uuid(), QStringLiteral(":/Exemple/JSON/Comenzi/Raport X.json")),
+             QString());
+    const QString complex = list.fileExampleContentForPrinter(
+        partner->uuid(), QStringLiteral(":/Exemple/FiscalNet/Bonuri Fiscale/Bon Complex.txt"));
+    QVERIFY(complex.contains(QStringLiteral("\r\nTL^Cod: 5941234567894 (cod de bare nesuportat)\r\n")));
+    QVERIFY(!complex.contains(QStringLiteral("CB^")));
+
+    QSignalSpy finished(&list, &Printers::fileExampleTestFinished);
+    QVERIFY(!list.runFileExample(QStringLiteral("nu-exista"), QStringLiteral(":/Exemple/FiscalNet/Comenzi/Raport X.txt")));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("nu-exista"));
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QCOMPARE(finished.at(0).at(2).toStringList(),
+             QStringList{QStringLiteral("Imprimanta selectată nu mai există în configurația aplicației.")});
 }
 
 QTEST_MAIN(FileExamplesTest)
