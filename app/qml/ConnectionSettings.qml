@@ -209,8 +209,11 @@ AppControls.OrvanePage {
         ignoreUnknownSignals: true
         function onReceivedSerialPorts(_result) {
             const rows = []
-            for (let i = 0; i < _result.length; ++i)
-                rows.push({ text: String(_result[i]), value: String(_result[i]) })
+            for (let i = 0; i < _result.length; ++i) {
+                const port = _result[i]
+                const isEntry = port !== null && typeof port === "object" && port.value !== undefined
+                rows.push({ text: String(isEntry ? port.text : port), value: String(isEntry ? port.value : port) })
+            }
             page.serialRows = rows
             if (page.editedPrinter)
                 serialPortBox.setValue(page.editedPrinter.serialPortName)

@@ -268,6 +268,40 @@ Item {
             compare(printers.rowCount(), 3)
         }
 
+        function test_saveAndLeaveLeavesOnlyAfterASuccessfulSave() {
+            const card = root.find(win.currentPage, "printerCard_Casă 1")
+            win.currentPage.openSettings(card.printer.index)
+            waitFor("SettingsMenu.qml")
+            mouseClick(root.find(win.currentPage, "menu_GeneralSettings.qml"))
+            waitFor("GeneralSettings.qml")
+            const flow = root.declaredIn(win, "setupFlow")
+            const name = root.find(win.currentPage, "nameField")
+            name.txtText = "Bar Tremol"
+            name.orvaneEditingFinished()
+            compare(printers.currentPrinterCopy.name, "Bar Tremol")
+            win.close()
+            tryCompare(flow.unsavedConfigurationQuestion, "opened", true)
+            verify(flow.unsavedConfigurationQuestion.saveVisible)
+            flow.unsavedConfigurationQuestion.saveClicked()
+            // The name is taken: the save fails, the page and the edit stay, the reason is shown.
+            verify(validation.hasError)
+            compare(win.currentPageName, "GeneralSettings.qml")
+            compare(printers.currentPrinterCopy.name, "Bar Tremol")
+            compare(flow.closeAfterSave, false)
+            verify(win.visible)
+            compare(root.printerNamed("Casă 1") !== null, true)
+            validation.reset()
+            name.txtText = "Casă 1 nouă"
+            name.orvaneEditingFinished()
+            flow.closeAfterSave = true
+            verify(flow.saveFromHeader())
+            tryCompare(win, "currentPageName", "PrintersView.qml")
+            verify(root.printerNamed("Casă 1 nouă") !== null)
+            // Closing the list without a tray asks the printers to finish; undo that for the next tests.
+            printers.setAppAboutToClose(false)
+            root.printerNamed("Casă 1 nouă").setName("Casă 1")
+        }
+
         function test_settingsMenuListsTheSectionsOfTheMode_data() {
             return [{ tag: "file", type: "file", count: 5 }, { tag: "server", type: "server", count: 4 }]
         }
