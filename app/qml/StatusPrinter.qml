@@ -211,8 +211,10 @@ AppControls.OrvanePage {
         }
     }
 
+    // Only the popup's own controls: the roll bounds reach the printer list when the popup opens, since
+    // applying them reprocesses the chosen image and without one the printer would report an image error.
     function resetLogoControls() {
-        applyLogoRoll(false)
+        logoPopup.wideRoll = false
         sizeSlider.value = 1
         sizeSlider.lastSent = 1
         limitSlider.value = 128
@@ -667,7 +669,12 @@ AppControls.OrvanePage {
                 id: actionGrid
                 columns: page.compactLayout ? 2 : 20
                 spacing: 6
-                readonly property int buttonWidth: page.compactLayout ? (actionStrip.width - 6) / 2 : 84
+                readonly property int buttonCount: 7 + (page.supportsDepartments ? 2 : 0) + (page.supportsEcr ? 1 : 0)
+                                                   + (page.supportsDatecsExtras ? 2 : 0) + (page.partnerFiscalRecoveryAvailable ? 1 : 0)
+                readonly property int dividerCount: page.supportsDatecsExtras && !page.compactLayout ? 2 : 0
+                // The whole strip fits the width when it can; narrower buttons than 70 scroll instead.
+                readonly property int buttonWidth: page.compactLayout ? (actionStrip.width - 6) / 2
+                    : Math.max(70, Math.floor((actionStrip.width - dividerCount * 7 - spacing * (buttonCount - 1)) / buttonCount))
                 readonly property int buttonHeight: page.compactLayout ? 60 : 64
 
                 AppControls.ActionCardButton {

@@ -123,7 +123,10 @@ int runScreens(const QString &dir)
                 if (!error.isEmpty())
                     return fail(shot.name, error);
             }
-            host.settle(700);
+            const QString expected = shot.name.endsWith(QLatin1String("Popup")) ? QStringLiteral("StatusPrinter") : shot.name;
+            if (!host.waitFor(QStringLiteral("currentPageName === '%1.qml' && !selectionStack.busy").arg(expected), kWaitMs))
+                return fail(shot.name, QStringLiteral("the page did not become current"));
+            host.settle(500);
             const QString file = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(shot.name, QLatin1String(theme)));
             if (!host.grab().save(file))
                 return fail(shot.name, QStringLiteral("could not save ") + file);
