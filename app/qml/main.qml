@@ -731,6 +731,22 @@ ApplicationWindow {
         }
     }
 
+    SetupFlow {
+        id: setupFlow
+        window: window
+    }
+
+    function nextPageInSetup() { setupFlow.nextPageInSetup() }
+    function saveFromHeader() { setupFlow.saveFromHeader() }
+    function deleteFromHeader() { setupFlow.deleteFromHeader() }
+    function requestPaymentMethodsAndAdvance() { setupFlow.requestPaymentMethodsAndAdvance() }
+    function advanceAfterConnectionTest() { setupFlow.advanceAfterConnectionTest() }
+    function requestAppSettingsSave(action) { setupFlow.requestAppSettingsSave(action) }
+    function completeAppSettingsSave(action) { setupFlow.completeAppSettingsSave(action) }
+    function openUnsavedConfigurationDialog() { setupFlow.openUnsavedConfigurationDialog() }
+    function openUnsavedSettingsDialog(kind) { setupFlow.openUnsavedSettingsDialog(kind) }
+    function openFileModeErrorDialog(names) { setupFlow.openFileModeErrorDialog(names) }
+
     function openVersionHistory() {
         versionDialog.open()
     }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+class Printers;
+
+// The main window with the objects start-up publishes to it, for a child process on an X display.
+class PagesHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    PagesHost(bool runtime, QObject *parent = nullptr);
+    ~PagesHost() override;
+
+    bool load(QString *error);
+    QQuickWindow *window() const { return m_window; }
+    Printers *printers() const { return m_printers; }
+
+    // Evaluates JavaScript with the main window as scope; helpers find() and page are defined.
+    QVariant eval(const QString &code, QString *error = nullptr);
+    // Processes events until the condition holds; false when it did not within the time.
+    bool waitFor(const QString &condition, int timeoutMs, QString *last = nullptr);
+    void settle(int ms);
+    QImage grab();
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    Printers *m_printers = nullptr;
+    bool m_runtime;
+};

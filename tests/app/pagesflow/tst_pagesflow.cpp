@@ -1,0 +1,398 @@
+#include "pageshost.h"
+
+#include "datecsemulator.h"
+#include "emulatorthread.h"
+
+#include <printer.h>
+#include <printerlist.h>
+#include <printertimings.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const int kWaitMs = 20000;
+
+QString configPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Tallomer/Tallomer.config.ini"));
+}
+
+void presetSettings(const QString &communicationType, const QJsonArray &printers)
+{
+    QDir().mkpath(QFileInfo(configPath()).absolutePath());
+    QSettings ini(configPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("App/CommunicationType"), communicationType);
+    ini.setValue(QStringLiteral("App/Printers"), QString::fromUtf8(QJsonDocument(printers).toJson(QJsonDocument::Compact)));
+    ini.sync();
+}
+
+QJsonObject savedPrinter(int index, const QString &name, int family)
+{
+    const QJsonArray vats{QJsonObject{{"disabled", false}, {"index", "1"}, {"name", "TVA A"}, {"value", "19"}},
+                          QJsonObject{{"disabled", true}, {"index", "2"}, {"name", "TVA B"}, {"value", "9"}}};
+    const QJsonArray pays{
+        QJsonObject{{"implicitPaymentMethod", true}, {"index", 0}, {"interzis", false}, {"name", "Numerar"}, {"value", "1"}},
+        QJsonObject{{"implicitPaymentMethod", false}, {"index", 1}, {"interzis", true}, {"name", "Card"}, {"value", "2"}}};
+    return {{"index", index}, {"name", name}, {"uuid", QStringLiteral("uuid-%1").arg(index)},
+            {"fiscalPrinterType", family}, {"connectionType", 2}, {"ip", "127.0.0.1"}, {"port", 3999},
+            {"fileType", "tallomer"}, {"fileExtension", "bon"}, {"fieldSeparator", ";"}, {"maxCharactersPerLine", 42},
+            {"useImplicitPaymentMethod", true}, {"vats", vats}, {"payMethods", pays}};
+}
+
+void say(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int fail(const QString &step, const QString &reason)
+{
+    say(QStringLiteral("FLOW FAIL %1: %2").arg(step, reason));
+    return 2;
+}
+
+// Child: every page of the printers in both themes, saved as PNG files.
+int runScreens(const QString &dir)
+{
+    presetSettings(QStringLiteral("file"), {savedPrinter(1, QStringLiteral("Casă 1"), 1),
+                                            savedPrinter(2, QStringLiteral("Depozit Partener"), 2)});
+    PagesHost host(false);
+    QString error;
+    if (!host.load(&error))
+        return fail(QStringLiteral("load"), error);
+    host.eval(QStringLiteral("var p = printers.data(printers.index(0, 0), 289);"
+                             "p.setWarnings(['Bon fiscal deschis']); p.setHasWarnings(true);"));
+    struct Shot
+    {
+        QString name;
+        QString open;
+    };
+    const QList<Shot> shots = {
+        {QStringLiteral("PrintersView"), QString()},
+        {QStringLiteral("StatusPrinter"), QStringLiteral("printers.setCurrentPrinter(1); pushPage('StatusPrinter.qml');")},
+        {QStringLiteral("MonetarPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
+                                                        "s.openMonetar(true);")},
+        {QStringLiteral("ReceiptTextEditorPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
+                                                                  "s.textEditorDialog.open(); s.textEditorDialog.text = 'Mulțumim pentru vizită!';")},
+        {QStringLiteral("IntervalReportPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
+                                                               "s.intervalDialog.open();")},
+        {QStringLiteral("LogoPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
+                                                     "s.logoDialog.open();")},
+        {QStringLiteral("SettingsMenu"), QStringLiteral("printers.setCurrentPrinter(1); printers.currentPrinter.setIsEdited(true);"
+                                                        "pushPage('SettingsMenu.qml');")},
+        {QStringLiteral("GeneralSettings"), QStringLiteral("printers.newPrinter(); pushPage('GeneralSettings.qml');")},
+        {QStringLiteral("ConnectionSettings"), QStringLiteral("printers.setCurrentPrinter(1); printers.copyCurrentPrinter();"
+                                                              "pushPage('ConnectionSettings.qml');")},
+        {QStringLiteral("FoldersSettings"), QStringLiteral("printers.setCurrentPrinter(1); printers.copyCurrentPrinter();"
+                                                           "pushPage('FoldersSettings.qml');")},
+        {QStringLiteral("PaymentMethodsSettings"), QStringLiteral("printers.setCurrentPrinter(1); printers.copyCurrentPrinter();"
+                                                                  "pushPage('PaymentMethodsSettings.qml');")},
+        {QStringLiteral("VatSettings"), QStringLiteral("printers.setCurrentPrinter(1); printers.copyCurrentPrinter();"
+                                                       "pushPage('VatSettings.qml');")},
+        {QStringLiteral("FileFormatDocs"), QStringLiteral("var p = printers.data(printers.index(0, 0), 289);"
+                                                          "pushPage('FileFormatDocs.qml', {initialPrinterUuid: p.uuid,"
+                                                          " initialPrinterName: p.name, initialFileType: p.fileType});")},
+    };
+    QDir().mkpath(dir);
+    for (const char *theme : {"light", "dark"}) {
+        host.eval(QStringLiteral("globalSettings.setThemeName('%1');").arg(QLatin1String(theme)));
+        for (const Shot &shot : shots) {
+            host.eval(QStringLiteral("popToFirst(false); printers.discardCurrentPrinterCopy();"));
+            host.settle(150);
+            if (!shot.open.isEmpty()) {
+                host.eval(shot.open, &error);
+                if (!error.isEmpty())
+                    return fail(shot.name, error);
+            }
+            const QString expected = shot.name.endsWith(QLatin1String("Popup")) ? QStringLiteral("StatusPrinter") : shot.name;
+            if (!host.waitFor(QStringLiteral("currentPageName === '%1.qml' && !selectionStack.busy").arg(expected), kWaitMs))
+                return fail(shot.name, QStringLiteral("the page did not become current"));
+            host.settle(500);
+            const QString file = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(shot.name, QLatin1String(theme)));
+            if (!host.grab().save(file))
+                return fail(shot.name, QStringLiteral("could not save ") + file);
+            say(QStringLiteral("SHOT %1").arg(file));
+            host.eval(QStringLiteral("var s = currentPage; if (s && s.monetarDialog) { s.monetarDialog.close();"
+                                     " s.textEditorDialog.close(); s.intervalDialog.close(); s.logoDialog.close(); }"));
+        }
+    }
+    return 0;
+}
+
+// Child: a new Datecs printer on an emulated serial port, set up, tested, saved and asked for an X report.
+int runFlow(const QString &dir)
+{
+    presetSettings(QStringLiteral("server"), {});
+    PrinterTimings timings = Printer::defaultTimings();
+    timings.pollCooldownMs = 0;
+    Printer::setDefaultTimings(timings);
+    EmulatorThread thread;
+    thread.start();
+    QString slave;
+    QString error;
+    DatecsEmulator *emulator = DatecsEmulator::startOnPty(thread, &slave, &error);
+    if (!emulator)
+        return fail(QStringLiteral("emulator"), error);
+    // A pseudo-terminal is not among the system's ports: where the list lacks it, the port is entered as the
+    // port box would store it.
+
+    PagesHost host(true);
+    if (!host.load(&error))
+        return fail(QStringLiteral("load"), error);
+    const auto step = [&](const QString &name, const QString &action, const QString &until) -> bool {
+        QString evalError;
+        if (!action.isEmpty()) {
+            host.eval(action, &evalError);
+            if (!evalError.isEmpty()) {
+                fail(name, evalError);
+                return false;
+            }
+        }
+        QString last;
+        if (!host.waitFor(until, kWaitMs, &last)) {
+            const QVariant errors = host.eval(QStringLiteral("return validation.errors.join(' | ') + ' on ' + currentPageName"
+                                                             " + ' rows ' + JSON.stringify(page.serialRows)"
+                                                             " + ' busy ' + (printers.currentPrinter && printers.currentPrinter.printerBusy)"
+                                                             " + ' type ' + (printers.currentPrinter && printers.currentPrinter.connectionType);"));
+            fail(name, QStringLiteral("%1 never held (%2) %3").arg(until, last, errors.toString()));
+            return false;
+        }
+        say(QStringLiteral("FLOW STEP %1").arg(name));
+        return true;
+    };
+    const QString settled = QStringLiteral(" && !selectionStack.busy");
+    if (!step(QStringLiteral("add"), QStringLiteral("addPrinter();"),
+              QStringLiteral("currentPageName === 'GeneralSettings.qml'") + settled))
+        return 2;
+    if (!step(QStringLiteral("general"),
+              QStringLiteral("var f = find(page, 'nameField'); f.txtText = 'Casa Flux'; f.orvaneEditingFinished();"
+                             "nextPageInSetup();"),
+              QStringLiteral("currentPageName === 'ConnectionSettings.qml'") + settled))
+        return 2;
+    if (!step(QStringLiteral("family and serial link"),
+              QStringLiteral("find(page, 'familyBox').selectIndex(1);"
+                             "var c = find(page, 'connectionBox'); c.selectIndex(c.indexOfValue('1'));"),
+              QStringLiteral("page.serialRows.length > 0 && !printers.currentPrinter.serialPortScanActive"
+                             " && !printers.currentPrinter.printerBusy")))
+        return 2;
+    if (!step(QStringLiteral("connection test"),
+              QStringLiteral("var s = find(page, 'serialPortBox'); var i = s.indexOfValue('%1');"
+                             "if (i >= 0) { s.selectIndex(i) } else { s.setValue('%1'); printers.currentPrinter.setSerialPortName('%1') }"
+                             "nextPageInSetup();").arg(slave),
+              QStringLiteral("currentPageName === 'PaymentMethodsSettings.qml'") + settled))
+        return 2;
+    if (!step(QStringLiteral("payment methods"), QStringLiteral("nextPageInSetup();"),
+              QStringLiteral("currentPageName === 'VatSettings.qml' && printers.currentPrinter.vats.rowCount() > 0") + settled))
+        return 2;
+    host.grab().save(QDir(dir).filePath(QStringLiteral("flow-vat.png")));
+    if (!step(QStringLiteral("save"), QStringLiteral("saveFromHeader();"),
+              QStringLiteral("currentPageName === 'PrintersView.qml' && printers.count === 1"
+                             " && find(page, 'printerCard_Casa Flux') !== null") + settled))
+        return 2;
+    host.settle(300);
+    host.grab().save(QDir(dir).filePath(QStringLiteral("flow-list.png")));
+    if (!step(QStringLiteral("status page"),
+              QStringLiteral("var card = find(page, 'printerCard_Casa Flux'); page.openStatus(card.printer.index);"),
+              QStringLiteral("currentPageName === 'StatusPrinter.qml' && page.actionsEnabled"
+                             " && find(page, 'actionX').enabled") + settled))
+        return 2;
+    const int before = emulator->executionCount(QStringLiteral("DAILY_REPORT"));
+    if (!step(QStringLiteral("X report"), QStringLiteral("find(page, 'actionX').clicked();"),
+              QStringLiteral("page.lastOperationTime !== '—' && !printers.currentPrinter.printerBusy")))
+        return 2;
+    QDeadlineTimer deadline(kWaitMs);
+    while (emulator->executionCount(QStringLiteral("DAILY_REPORT")) <= before && !deadline.hasExpired())
+        host.settle(20);
+    if (emulator->executionCount(QStringLiteral("DAILY_REPORT")) != before + 1)
+        return fail(QStringLiteral("emulator"), QStringLiteral("the X report did not reach the printer"));
+    host.grab().save(QDir(dir).filePath(QStringLiteral("flow-status.png")));
+    say(QStringLiteral("FLOW OK reports=%1 z=%2").arg(emulator->executionCount(QStringLiteral("DAILY_REPORT")))
+            .arg(emulator->state().zNumber));
+    host.eval(QStringLiteral("printers.setAppAboutToClose(true);"));
+    host.settle(200);
+    return 0;
+}
+
+} // namespace
+
+class PagesFlowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyPageRendersInBothThemes();
+    void newDatecsPrinterThroughTheWizardPrintsAnXReport();
+
+private:
+    bool startDisplay();
+    QProcessEnvironment childEnvironment(const QString &home) const;
+    QString runChild(const QStringList &arguments, const QString &home, int *exitCode);
+
+    QTemporaryDir m_dir;
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+bool PagesFlowTest::startDisplay()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return false;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const int number = 950 + int((::getpid() + attempt * 11) % 900);
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
+            || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            continue;
+        m_xvfb.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted())
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && m_xvfb.state() == QProcess::Running
+               && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            m_xvfb.waitForFinished(50);
+        if (m_xvfb.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            m_display = QStringLiteral(":%1").arg(number);
+            return true;
+        }
+        m_xvfb.kill();
+        m_xvfb.waitForFinished();
+    }
+    return false;
+}
+
+void PagesFlowTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (!startDisplay())
+        QSKIP("Xvfb is not installed or no display could be started");
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+}
+
+void PagesFlowTest::cleanupTestCase()
+{
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000))
+            m_xvfb.kill();
+    }
+}
+
+QProcessEnvironment PagesFlowTest::childEnvironment(const QString &home) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    return env;
+}
+
+QString PagesFlowTest::runChild(const QStringList &arguments, const QString &home, int *exitCode)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(home));
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted()) {
+        *exitCode = -1;
+        return QString();
+    }
+    if (!child.waitForFinished(240000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    if (*exitCode != 0)
+        qWarning().noquote() << err.right(6000);
+    return out;
+}
+
+void PagesFlowTest::everyPageRendersInBothThemes()
+{
+    int exitCode = 0;
+    const QString dir = QStringLiteral(SCREENSHOT_DIR);
+    const QString out = runChild({QStringLiteral("--screens"), dir}, m_dir.filePath(QStringLiteral("screens")), &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(out));
+    QStringList files;
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("SHOT ")))
+            files << line.mid(5);
+    QCOMPARE(files.size(), 26);
+    QHash<QString, QImage> byName;
+    for (const QString &file : std::as_const(files)) {
+        QImage image(file);
+        QVERIFY2(!image.isNull(), qPrintable(file));
+        QVERIFY2(image.width() >= 1000 && image.height() >= 700, qPrintable(file));
+        // A page that rendered has text, cards and icons: far more than a few flat colours.
+        QSet<QRgb> colours;
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 110; y < rgb.height() - 40; y += 4)
+            for (int x = 0; x < rgb.width(); x += 4)
+                colours.insert(rgb.pixel(x, y));
+        QVERIFY2(colours.size() > 40, qPrintable(QStringLiteral("%1 has %2 colours").arg(file).arg(colours.size())));
+        byName.insert(QFileInfo(file).completeBaseName(), rgb);
+    }
+    // The themes differ on every page: the dark page background is dark.
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1String("-dark")))
+            continue;
+        const QString lightName = it.key().left(it.key().size() - 5) + QStringLiteral("-light");
+        QVERIFY2(byName.contains(lightName), qPrintable(lightName));
+        QVERIFY2(it.value() != byName.value(lightName), qPrintable(it.key()));
+    }
+}
+
+void PagesFlowTest::newDatecsPrinterThroughTheWizardPrintsAnXReport()
+{
+    int exitCode = 0;
+    const QString out = runChild({QStringLiteral("--flow"), QStringLiteral(SCREENSHOT_DIR)},
+                                 m_dir.filePath(QStringLiteral("flow")), &exitCode);
+    QVERIFY2(out.contains(QLatin1String("FLOW OK reports=1 z=0")), qPrintable(out));
+    QCOMPARE(exitCode, 0);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && (qstrcmp(argv[1], "--screens") == 0 || qstrcmp(argv[1], "--flow") == 0)) {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("Tallomer"));
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(dir);
+        return qstrcmp(argv[1], "--screens") == 0 ? runScreens(dir) : runFlow(dir);
+    }
+    QGuiApplication app(argc, argv);
+    PagesFlowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pagesflow.moc"
