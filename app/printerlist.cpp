@@ -2049,6 +2049,14 @@ void Printers::addImageError()
     }
 }
 
+// A changed parameter redraws the chosen image; with none chosen yet there is nothing to redraw, and
+// trying would report an image error on the printer.
+void Printers::reprocessChosenLogo()
+{
+    if (!m_logoToProcessPath.isEmpty())
+        processLogo(m_logoToProcessPath);
+}
+
 void Printers::setLogoToProcessPath(QString value)
 {
     m_logoToProcessPath = value;
@@ -2060,7 +2068,7 @@ void Printers::setLogoMaxWidth(int value)
     if (m_logoMaxWidth == value)
         return;
     m_logoMaxWidth = value;
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoMaxWidthChanged();
 }
 
@@ -2077,7 +2085,7 @@ void Printers::setLogoAlignment(int value)
     if (m_logoAlignment == value)
         return;
     m_logoAlignment = value;
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoAlignmentChanged();
 }
 
@@ -2086,7 +2094,7 @@ void Printers::setLogoGreyscaleBeforeMono(bool value)
     if (m_logoGreyscaleBeforeMono == value)
         return;
     m_logoGreyscaleBeforeMono = value;
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoGreyscaleBeforeMonoChanged();
 }
 
@@ -2095,7 +2103,7 @@ void Printers::setLogoGreyscaleThreshold(int value)
     if (m_logoGreyscaleThreshold == value)
         return;
     m_logoGreyscaleThreshold = value;
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoGreyscaleThresholdChanged();
 }
 
@@ -2104,7 +2112,7 @@ void Printers::setLogoRemoveBordersAndFill(bool value)
     if (m_logoRemoveBordersAndFill == value)
         return;
     m_logoRemoveBordersAndFill = value;
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoRemoveBordersAndFillChanged();
 }
 
@@ -2118,7 +2126,7 @@ void Printers::setLogoScale(float value)
     m_logoScale = rounded;
     const float height = float(m_logoMaxHeight);
     setLogoMaxBottomPadding(int(std::floor(height - height * m_logoScale)));
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoScaleChanged();
 }
 
@@ -2127,7 +2135,7 @@ void Printers::setLogoBottomPadding(int value)
     if (m_logoBottomPadding == value)
         return;
     m_logoBottomPadding = value;
-    processLogo(m_logoToProcessPath);
+    reprocessChosenLogo();
     emit logoBottomPaddingChanged();
 }
 

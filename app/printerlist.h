@@ -338,6 +338,7 @@ private:
     int queueUiOperation(Printer* printer, int type, int priority, const QString& command,
                          std::function<void(PrinterWorker*, int)> call);
     void addImageError();
+    void reprocessChosenLogo();
     void createBluetoothManager();
     void finishBluetoothSetupWithError(QString message);
     void finishBluetoothForget(bool success, QString message);

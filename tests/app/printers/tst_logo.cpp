@@ -66,6 +66,7 @@ private slots:
     void scaleBoundsTheBottomPadding();
     void onlyWidthChangesRewriteThePreview();
     void unreadableImageShowsAnError();
+    void boundsWithoutAChosenImageShowNoError();
     void resetKeepsTheAlignment();
     void uploadWithoutPreviewSendsNothing();
 };
@@ -209,6 +210,23 @@ void LogoTest::unreadableImageShowsAnError()
     QCOMPARE(done.last().first().toInt(), 0);
     QVERIFY(printers->currentPrinter()->hasErrors());
     QCOMPARE(printers->currentPrinter()->errors(), QStringList{"Imaginea nu a putut fi deschisa"});
+}
+
+// The status page sets the roll's bounds before the user has chosen any image.
+void LogoTest::boundsWithoutAChosenImageShowNoError()
+{
+    PrintersFixture fixture;
+    fixture.presetPrinters({QJsonObject{{"index", 1}, {"name", "Casa"}, {"uuid", "u1"}}});
+    Printers *printers = fixture.load(false);
+    printers->setCurrentPrinter(1);
+    QSignalSpy done(printers, &Printers::logoProcessingDone);
+    printers->setLogoMaxHeight(356);
+    printers->setLogoMaxWidth(576);
+    printers->setLogoAlignment(2);
+    printers->setLogoGreyscaleThreshold(90);
+    QCOMPARE(done.count(), 0);
+    QVERIFY(!printers->currentPrinter()->hasErrors());
+    QVERIFY(printers->currentPrinter()->errors().isEmpty());
 }
 
 void LogoTest::resetKeepsTheAlignment()
