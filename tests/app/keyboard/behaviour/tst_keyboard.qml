@@ -91,13 +91,26 @@ Item {
             return panel.keyboard.keyboardLayoutLoader.item
         }
 
-        function test_projectStyleIsLoaded() {
-            verify(String(VirtualKeyboardSettings.style).indexOf("KeyboardStyle/QtQuick/VirtualKeyboard/Styles/Desktop/style.qml") >= 0,
-                   String(VirtualKeyboardSettings.style))
-            verify(panel.keyboard.style !== null)
-            compare(panel.keyboard.style.keyRadius, 10)
-            compare(Qt.colorEqual(panel.keyboard.style.normalKeyBackgroundColor,
-                                  AppControls.OrvaneTheme.orvaneKeyboard.keyBackgroundColor), true)
+        function test_projectStylesLoad_data() {
+            return [
+                { tag: "Desktop", style: "Desktop", radius: 10, header: true },
+                { tag: "Android", style: "Android", radius: -1, header: false }
+            ]
+        }
+
+        function test_projectStylesLoad(data) {
+            VirtualKeyboardSettings.styleName = data.style
+            tryVerify(function() { return String(VirtualKeyboardSettings.style).indexOf(
+                "KeyboardStyle/QtQuick/VirtualKeyboard/Styles/" + data.style + "/style.qml") >= 0 },
+                5000, String(VirtualKeyboardSettings.style))
+            tryVerify(function() { return panel.keyboard.style !== null && panel.keyboard.style.keyRadius !== undefined })
+            const style = panel.keyboard.style
+            compare(style.keyRadius, data.radius >= 0 ? data.radius : Math.round(8 * style.scaleHint))
+            verify(Qt.colorEqual(style.normalKeyBackgroundColor, AppControls.OrvaneTheme.orvaneKeyboard.keyBackgroundColor))
+            verify(Qt.colorEqual(style.keyTextColor, AppControls.OrvaneTheme.orvaneKeyboard.textColor))
+            compare(findObject(panel, "keyboardCloseButton") !== null, data.header)
+            VirtualKeyboardSettings.styleName = "Desktop"
+            tryVerify(function() { return String(VirtualKeyboardSettings.style).indexOf("/Styles/Desktop/") >= 0 })
         }
 
         function test_layoutsLoad_data() {
