@@ -1,6 +1,7 @@
 #include "androidservicecontroller.h"
 #include "apppaths.h"
 #include "auditservice.h"
+#include "languageswitcher.h"
 #include "settings.h"
 #include "thememanager.h"
 #include "traymenupositioner.h"
@@ -34,7 +35,6 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTranslator>
 
 #include <memory>
 
@@ -80,11 +80,6 @@ bool checkLibraryIdentity()
         return false;
     }
     return true;
-}
-
-bool loadTranslation(QTranslator &translator, const QString &language)
-{
-    return translator.load(QStringLiteral(":/i18n/Tallomer_%1").arg(language));
 }
 
 void watchRootCreation(QQmlApplicationEngine &engine, const QUrl &url)
@@ -188,34 +183,9 @@ int main(int argc, char *argv[])
         settings->setParent(&app);
     context->setContextProperty(QStringLiteral("globalSettings"), settings);
 
-    QTranslator translator;
-    const QString storedLanguage = settings->lng();
-    if (storedLanguage != QLatin1String("ro")) {
-        if (loadTranslation(translator, storedLanguage)) {
-            QCoreApplication::installTranslator(&translator);
-            settings->setCurrentLng(storedLanguage);
-        } else {
-            settings->setCurrentLng(QStringLiteral("ro"));
-            settings->setLng(QStringLiteral("ro"));
-        }
-    }
-    QObject::connect(settings, &Settings::lngChanged, &app, [settings, &translator, &engine]() {
-        const QString language = settings->lng();
-        if (language == settings->currentLng())
-            return;
-        QCoreApplication::removeTranslator(&translator);
-        if (language != QLatin1String("ro")) {
-            if (!loadTranslation(translator, language)) {
-                settings->setCurrentLng(QStringLiteral("ro"));
-                settings->setLng(QStringLiteral("ro"));
-                engine.retranslate();
-                return;
-            }
-            QCoreApplication::installTranslator(&translator);
-        }
-        settings->setCurrentLng(language);
-        engine.retranslate();
-    });
+    LanguageSwitcher languageSwitcher(settings, &engine);
+    languageSwitcher.applyStoredLanguage();
+    QObject::connect(settings, &Settings::lngChanged, &app, [&languageSwitcher]() { languageSwitcher.onLanguageChanged(); });
 
     const QString identifier = applicationIdentifier();
     const QString activationName = identifier + QStringLiteral(".Activation");

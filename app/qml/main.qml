@@ -688,6 +688,7 @@ ApplicationWindow {
         visible: wanted || y < window.height
         Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
         Component.onCompleted: {
+            VirtualKeyboardSettings.styleName = isAndroid ? "Android" : "Desktop"
             VirtualKeyboardSettings.activeLocales = ["ro_RO", "en_US"]
             VirtualKeyboardSettings.locale = Qt.binding(function() { return globalSettings.lng === "en" ? "en_US" : "ro_RO" })
         }

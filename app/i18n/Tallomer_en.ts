@@ -1,0 +1,1491 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ro_RO">
+<context>
+    <name>AndroidChannelSettings</name>
+    <message>
+        <source>Port HTTP</source>
+        <translation type="vanished">HTTP port</translation>
+    </message>
+</context>
+<context>
+    <name>ApiDocumentationController</name>
+    <message>
+        <source>Radacina documentului trebuie sa fie un obiect JSON.</source>
+        <translation>The document root must be a JSON object.</translation>
+    </message>
+    <message>
+        <source>JSON invalid la pozitia %1: %2</source>
+        <translation>Invalid JSON at position %1: %2</translation>
+    </message>
+    <message>
+        <source>Portul HTTP trebuie sa fie intre 1 si 65535.</source>
+        <translation>The HTTP port must be between 1 and 65535.</translation>
+    </message>
+</context>
+<context>
+    <name>AppLanguageSettings</name>
+    <message>
+        <source>Limbă</source>
+        <translation type="vanished">Language</translation>
+    </message>
+</context>
+<context>
+    <name>AppPaths</name>
+    <message>
+        <source>Accesul la %1 nu a putut fi restrâns la proprietar: alți utilizatori ai calculatorului ar putea citi datele.</source>
+        <translation>Access to %1 could not be restricted to its owner: other users of the computer might read the data.</translation>
+    </message>
+</context>
+<context>
+    <name>AuditService</name>
+    <message>
+        <source>Dosarul de audit nu poate fi creat: %1</source>
+        <translation>The audit folder cannot be created: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AuditWorker</name>
+    <message>
+        <source>Baza de audit nu poate fi deschisă: %1</source>
+        <translation>The audit database cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>tabelul audit_events are alte coloane (%1)</source>
+        <translation>the audit_events table has other columns (%1)</translation>
+    </message>
+    <message>
+        <source>Schema audit invalidă: %1</source>
+        <translation>Invalid audit schema: %1</translation>
+    </message>
+    <message>
+        <source>tabelul audit_events are alte coloane (%1); fișierul a fost păstrat ca %2, iar jurnalul continuă într-un fișier nou.</source>
+        <translation>the audit_events table has other columns (%1); the file was kept as %2 and the log continues in a new file.</translation>
+    </message>
+    <message>
+        <source>fișierul %1 are alte coloane și nu poate fi mutat deoparte</source>
+        <translation>the file %1 has other columns and cannot be moved aside</translation>
+    </message>
+    <message>
+        <source>Evenimente de audit pierdute: %1.</source>
+        <translation>Audit events lost: %1.</translation>
+    </message>
+    <message>
+        <source>Evenimentul de audit nu a putut fi salvat: %1</source>
+        <translation>The audit event could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HttpRequestContext</name>
+    <message>
+        <source>Cererea HTTP a depasit timpul maxim de asteptare.</source>
+        <translation>The HTTP request exceeded the maximum waiting time.</translation>
+    </message>
+    <message>
+        <source>imprimantă nespecificată</source>
+        <translation>unspecified printer</translation>
+    </message>
+    <message>
+        <source>Cererea %1 pentru %2 s-a încheiat cu HTTP %3.</source>
+        <translation>Request %1 for %2 ended with HTTP %3.</translation>
+    </message>
+</context>
+<context>
+    <name>OrvComboBox</name>
+    <message>
+        <source>Selectează</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Caută...</source>
+        <translation>Search...</translation>
+    </message>
+    <message>
+        <source>Șterge căutarea</source>
+        <translation>Clear search</translation>
+    </message>
+    <message>
+        <source>Nu există rezultate</source>
+        <translation>No results</translation>
+    </message>
+    <message>
+        <source>Selectează o opțiune</source>
+        <translation>Select an option</translation>
+    </message>
+</context>
+<context>
+    <name>OrvDialog</name>
+    <message>
+        <source>Confirmă</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Nu</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Da</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Renunță</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ieșire</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Salvează</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>OrvTextContextMenu</name>
+    <message>
+        <source>Acțiuni text</source>
+        <translation>Text actions</translation>
+    </message>
+    <message>
+        <source>Selectează tot</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Copiază</source>
+        <translation>Copy</translation>
+    </message>
+</context>
+<context>
+    <name>OrvTextField</name>
+    <message>
+        <source>Șterge conținutul</source>
+        <translation>Clear contents</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneBusyIndicator</name>
+    <message>
+        <source>Se încarcă...</source>
+        <translation>Loading...</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneDateTimePickerGrid</name>
+    <message>
+        <source>Selectează data</source>
+        <translation>Select date</translation>
+    </message>
+    <message>
+        <source>Luna anterioară</source>
+        <translation>Previous month</translation>
+    </message>
+    <message>
+        <source>Luna următoare</source>
+        <translation>Next month</translation>
+    </message>
+    <message>
+        <source>Renunță</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Astăzi</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Selectează</source>
+        <translation>Select</translation>
+    </message>
+</context>
+<context>
+    <name>OrvanePage</name>
+    <message>
+        <source>Comunicare cu imprimanta…</source>
+        <translation>Communicating with the printer…</translation>
+    </message>
+</context>
+<context>
+    <name>PlaceholderPage</name>
+    <message>
+        <source>Pagină indisponibilă</source>
+        <translation>Page unavailable</translation>
+    </message>
+    <message>
+        <source>Această secțiune nu este disponibilă în versiunea instalată.</source>
+        <translation>This section is not available in the installed version.</translation>
+    </message>
+</context>
+<context>
+    <name>Printer</name>
+    <message>
+        <source>Diferența de plată nu poate fi completată: nu există o metodă de plată Numerar permisă.</source>
+        <translation>The payment difference cannot be completed: there is no allowed Cash payment method.</translation>
+    </message>
+    <message>
+        <source>Valoarea &quot;%1&quot; de pe linia %2 nu este un număr valid.</source>
+        <translation>The value &quot;%1&quot; on line %2 is not a valid number.</translation>
+    </message>
+    <message>
+        <source>Tipul de fisier %1 nu este suportat.</source>
+        <translation>File type %1 is not supported.</translation>
+    </message>
+    <message>
+        <source>Bonul fiscal nu poate fi null.</source>
+        <translation>The fiscal receipt cannot be null.</translation>
+    </message>
+    <message>
+        <source>Operația %1 (%2) pentru %3: %4.</source>
+        <translation>Operation %1 (%2) for %3: %4.</translation>
+    </message>
+    <message>
+        <source>Imprimanta %1 a revenit la starea funcțională.</source>
+        <translation>Printer %1 is working again.</translation>
+    </message>
+    <message>
+        <source>Monitorizarea a detectat o problemă la imprimanta %1: %2</source>
+        <translation>Monitoring detected a problem with printer %1: %2</translation>
+    </message>
+    <message>
+        <source>Starea imprimantei %1 s-a modificat: %2</source>
+        <translation>The state of printer %1 changed: %2</translation>
+    </message>
+    <message>
+        <source>Coada imprimantei este plina. Comanda %1 nu a fost acceptata.</source>
+        <translation>The printer queue is full. Command %1 was not accepted.</translation>
+    </message>
+    <message>
+        <source>Imprimanta fiscala nu mai este disponibila.</source>
+        <translation>The fiscal printer is no longer available.</translation>
+    </message>
+    <message>
+        <source>Operatia nu are o actiune executabila.</source>
+        <translation>The operation has no action to run.</translation>
+    </message>
+    <message>
+        <source>Operatia %1 a depasit timpul maxim de executie.</source>
+        <translation>Operation %1 exceeded the maximum run time.</translation>
+    </message>
+    <message>
+        <source>Citirea metodelor de plată este incompletă. Metodele salvate au fost păstrate; reîncercați citirea.</source>
+        <translation>Reading the payment methods is incomplete. The saved methods were kept; read them again.</translation>
+    </message>
+    <message>
+        <source>Exemplul selectat nu a putut fi citit.</source>
+        <translation>The selected example could not be read.</translation>
+    </message>
+    <message>
+        <source>Fisierul %1 nu a putut fi deschis.</source>
+        <translation>File %1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>Fișierul %1 a fost procesat pentru imprimanta %2.</source>
+        <translation>File %1 was processed for printer %2.</translation>
+    </message>
+    <message>
+        <source>Raspunsul pentru fisierul %1 nu a putut fi scris in %2.</source>
+        <translation>The answer for file %1 could not be written to %2.</translation>
+    </message>
+    <message>
+        <source>Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi retrimisa; urmatoarele fisiere asteapta mutarea lui.</source>
+        <translation>File %1 could not be moved to %2. The command will not be sent again; the next files wait until it is moved.</translation>
+    </message>
+    <message>
+        <source>Ultimul fișier %1 a eșuat: %2.</source>
+        <translation>The last file %1 failed: %2.</translation>
+    </message>
+    <message>
+        <source>Partener</source>
+        <translation>Partner</translation>
+    </message>
+    <message>
+        <source> Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați aparatul și documentul tipărit înainte de altă imprimare; nu retrimiteți bonul integral.</source>
+        <translation> The receipt may still be open or the payment may be unconfirmed. Check the device and the printed document before printing again; do not send the whole receipt again.</translation>
+    </message>
+    <message>
+        <source>Numerar</source>
+        <translation>Cash</translation>
+    </message>
+    <message>
+        <source>Card</source>
+        <translation>Card</translation>
+    </message>
+    <message>
+        <source>Credit</source>
+        <translation>Credit</translation>
+    </message>
+    <message>
+        <source>Tichete de masă</source>
+        <translation>Meal vouchers</translation>
+    </message>
+    <message>
+        <source>Tichete valorice</source>
+        <translation>Value vouchers</translation>
+    </message>
+    <message>
+        <source>Voucher</source>
+        <translation>Voucher</translation>
+    </message>
+    <message>
+        <source>Plată modernă</source>
+        <translation>Modern payment</translation>
+    </message>
+    <message>
+        <source>Avans în numerar</source>
+        <translation>Cash advance</translation>
+    </message>
+    <message>
+        <source>Alte metode de plată</source>
+        <translation>Other payment methods</translation>
+    </message>
+    <message>
+        <source>Continutul fisierului %1 nu a putut fi citit.</source>
+        <translation>The content of file %1 could not be read.</translation>
+    </message>
+    <message>
+        <source>Comanda nu a putut fi citita.</source>
+        <translation>The command could not be read.</translation>
+    </message>
+    <message>
+        <source>Comanda DP are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command DP takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda DV are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command DV takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda MP are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command MP takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda MV are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command MV takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command CB takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda FiscalNet MD pentru afișajul client nu este suportată.</source>
+        <translation>The FiscalNet MD command for the customer display is not supported.</translation>
+    </message>
+    <message>
+        <source>Comanda Raport Fiscal Periodic nu este suportata de brandul %1</source>
+        <translation>The Periodic Fiscal Report command is not supported by brand %1</translation>
+    </message>
+    <message>
+        <source>Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1</source>
+        <translation>The Periodic Fiscal Report command needs 4 parameters. %1 were received</translation>
+    </message>
+    <message>
+        <source>Comanda O are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command O takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda I are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command I takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command S takes exactly 6 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda VS are obligatoriu 7 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command VS takes exactly 7 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda CF are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command CF takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda FiscalNet DS nu este suportată.</source>
+        <translation>The FiscalNet DS command is not supported.</translation>
+    </message>
+    <message>
+        <source>Tipărirea codurilor de bare nu este suportată de profilurile Tremol S25/M20. Comanda CB nu a fost trimisă imprimantei.</source>
+        <translation>Barcode printing is not supported by the Tremol S25/M20 profiles. The CB command was not sent to the printer.</translation>
+    </message>
+    <message>
+        <source>Comanda FPrint L nu este suportată.</source>
+        <translation>The FPrint L command is not supported.</translation>
+    </message>
+    <message>
+        <source>Comanda C are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command C takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comandă FPrint nerecunoscută: %1</source>
+        <translation>Unrecognised FPrint command: %1</translation>
+    </message>
+    <message>
+        <source>Eliminati randurile goale</source>
+        <translation>Remove the empty lines</translation>
+    </message>
+    <message>
+        <source>Comanda I are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command I takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Valoarea proprietatii &quot;%1&quot; din elementul %2 din &quot;commands&quot; nu este un numar valid sau este prea mare.</source>
+        <translation>The value of property &quot;%1&quot; in element %2 of &quot;commands&quot; is not a valid number or is too large.</translation>
+    </message>
+    <message>
+        <source>Valoarea &quot;%1&quot; a comenzii %2 nu este un numar valid sau este prea mare.</source>
+        <translation>The value &quot;%1&quot; of command %2 is not a valid number or is too large.</translation>
+    </message>
+    <message>
+        <source>Comanda Raport Fiscal Periodic necesita 8 parametri. S-au primit %1</source>
+        <translation>The Periodic Fiscal Report command needs 8 parameters. %1 were received</translation>
+    </message>
+    <message>
+        <source>Comanda 25 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 25 takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru adăugare de numerar.</source>
+        <translation>Command 25 has an unknown direction (%1): use 1 to take out or 2 to add cash.</translation>
+    </message>
+    <message>
+        <source>Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 16 takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 40 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 40 takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 0 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 0 takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 1 are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 1 takes exactly 6 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 7 takes exactly 7 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 5 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 5 takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda 7 are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command 7 takes exactly 6 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda SuccessDRV 10 pentru afișajul extern nu este suportată.</source>
+        <translation>The SuccessDRV 10 command for the external display is not supported.</translation>
+    </message>
+    <message>
+        <source>Comanda SuccessDRV 48 pentru afișajul client nu este suportată.</source>
+        <translation>The SuccessDRV 48 command for the customer display is not supported.</translation>
+    </message>
+    <message>
+        <source>Comanda SuccessDRV 14 nu este validă în interiorul unui bon fiscal.</source>
+        <translation>The SuccessDRV 14 command is not valid inside a fiscal receipt.</translation>
+    </message>
+    <message>
+        <source>Comanda SUBSTRACT are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command SUBSTRACT takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda ADD are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command ADD takes exactly 2 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda BF are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command BF takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda P are obligatoriu 8 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command P takes exactly 8 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda D are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command D takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Comanda BN are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
+        <translation>Command BN takes exactly 3 parameters. %1 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>%2: Eroare Conexiune Imprimanta: %1</source>
+        <translation type="vanished">%2: Printer connection error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterWorker</name>
+    <message>
+        <source>Conexiunea imprimantei nu a putut fi creată.</source>
+        <translation>The printer connection could not be created.</translation>
+    </message>
+    <message>
+        <source>Adresa dispozitivului este invalidă; portul serial Bluetooth nu poate fi deschis.</source>
+        <translation>The device address is invalid; the Bluetooth serial port cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Serviciul pentru portul serial Bluetooth nu a fost identificat.</source>
+        <translation>The Bluetooth serial port service was not found.</translation>
+    </message>
+    <message>
+        <source>Bonul fiscal nu poate fi null.</source>
+        <translation>The fiscal receipt cannot be null.</translation>
+    </message>
+    <message>
+        <source>Bonul nefiscal nu poate fi null.</source>
+        <translation>The non-fiscal receipt cannot be null.</translation>
+    </message>
+</context>
+<context>
+    <name>Printers</name>
+    <message>
+        <source>Alte exemple</source>
+        <translation>Other examples</translation>
+    </message>
+    <message>
+        <source>Cod de bare nesuportat de Partener</source>
+        <translation>Barcode not supported by Partner</translation>
+    </message>
+    <message>
+        <source>Cod: %1 (cod de bare nesuportat)</source>
+        <translation>Code: %1 (barcode not supported)</translation>
+    </message>
+    <message>
+        <source>Exemplele de fișier pot fi testate numai când driverul este în modul Fișiere.</source>
+        <translation>File examples can be tested only when the driver is in Files mode.</translation>
+    </message>
+    <message>
+        <source>Imprimanta selectată nu mai există în configurația aplicației.</source>
+        <translation>The selected printer no longer exists in the application&apos;s configuration.</translation>
+    </message>
+    <message>
+        <source>Conexiunea imprimantei nu este disponibilă.</source>
+        <translation>The printer connection is not available.</translation>
+    </message>
+    <message>
+        <source>Un fișier de comandă așteaptă verificarea stării imprimantei. Exemplul nu poate fi trimis până când imprimanta nu confirmă că nu are un bon deschis.</source>
+        <translation>An order file is waiting for the printer&apos;s status check. The example cannot be sent until the printer confirms it has no open receipt.</translation>
+    </message>
+    <message>
+        <source>Exemplul selectat nu aparține formatului configurat pe această imprimantă.</source>
+        <translation>The selected example does not belong to the format configured on this printer.</translation>
+    </message>
+    <message>
+        <source>Fișierul exemplu nu a putut fi deschis.</source>
+        <translation>The example file could not be opened.</translation>
+    </message>
+    <message>
+        <source>Fișierul exemplu este gol.</source>
+        <translation>The example file is empty.</translation>
+    </message>
+    <message>
+        <source>Coada imprimantei este plină. Exemplul nu a fost acceptat.</source>
+        <translation>The printer queue is full. The example was not accepted.</translation>
+    </message>
+    <message>
+        <source>nu poate fi același cu cel pentru crearea bonurilor noi</source>
+        <translation>cannot be the same as the one for creating new receipts</translation>
+    </message>
+    <message>
+        <source>%1 este folosit ca director pentru crearea bonurilor noi pentru imprimanta %2</source>
+        <translation>%1 is used as the folder for creating new receipts of printer %2</translation>
+    </message>
+    <message>
+        <source>directorul pentru bonuri noi</source>
+        <translation>the folder for new receipts</translation>
+    </message>
+    <message>
+        <source>nu poate fi același cu cel pentru bonuile emise</source>
+        <translation>cannot be the same as the one for issued receipts</translation>
+    </message>
+    <message>
+        <source>%1 este folosit ca director pentru bonuile emise pentru imprimanta %2</source>
+        <translation>%1 is used as the folder for issued receipts of printer %2</translation>
+    </message>
+    <message>
+        <source>directorul pentru bonuri emise</source>
+        <translation>the folder for issued receipts</translation>
+    </message>
+    <message>
+        <source>nu poate fi același cu cel pentru bonuile eronate</source>
+        <translation>cannot be the same as the one for erroneous receipts</translation>
+    </message>
+    <message>
+        <source>%1 este folosit ca director pentru bonuile eronate pentru imprimanta %2</source>
+        <translation>%1 is used as the folder for erroneous receipts of printer %2</translation>
+    </message>
+    <message>
+        <source>directorul pentru bonuri eronate</source>
+        <translation>the folder for erroneous receipts</translation>
+    </message>
+    <message>
+        <source>nu poate fi același cu cel pentru descărcarea fișierelor ANAF</source>
+        <translation>cannot be the same as the one for downloading ANAF files</translation>
+    </message>
+    <message>
+        <source>directorul ANAF</source>
+        <translation>the ANAF folder</translation>
+    </message>
+    <message>
+        <source>Nu s-au putut incarca setarile imprimantei</source>
+        <translation>The printer settings could not be loaded</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți numele imprimantei</source>
+        <translation>Please enter the printer name</translation>
+    </message>
+    <message>
+        <source>Imprimanta cu acelasi nume deja inregistrata</source>
+        <translation>A printer with the same name is already registered</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți extensia fișierului</source>
+        <translation>Please enter the file extension</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți numarul maxim de caractere</source>
+        <translation>Please enter the maximum number of characters</translation>
+    </message>
+    <message>
+        <source>Vă rugăm selectați tipul imprimantei fiscale</source>
+        <translation>Please select the fiscal printer type</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți codul operatorului</source>
+        <translation>Please enter the operator code</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți parola operatorului</source>
+        <translation>Please enter the operator password</translation>
+    </message>
+    <message>
+        <source>Conexiunea Bluetooth este disponibilă doar pentru imprimantele Datecs.</source>
+        <translation>The Bluetooth connection is available only for Datecs printers.</translation>
+    </message>
+    <message>
+        <source>Vă rugăm selectați portul serial</source>
+        <translation>Please select the serial port</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți IP-ul imprimantei</source>
+        <translation>Please enter the printer&apos;s IP address</translation>
+    </message>
+    <message>
+        <source>Portul imprimantei trebuie sa fie in intervalul 1 - 65535</source>
+        <translation>The printer port must be in the range 1 - 65535</translation>
+    </message>
+    <message>
+        <source>Vă rugăm introduceți parola pentru comunicația prin rețea</source>
+        <translation>Please enter the password for network communication</translation>
+    </message>
+    <message>
+        <source>Alegeti o imprimanta</source>
+        <translation>Choose a printer</translation>
+    </message>
+    <message>
+        <source>Alegeți o imprimantă Bluetooth</source>
+        <translation>Choose a Bluetooth printer</translation>
+    </message>
+    <message>
+        <source>Serviciul serial Bluetooth (SPP) nu a fost identificat. Selectați din nou imprimanta.</source>
+        <translation>The Bluetooth serial service (SPP) was not found. Select the printer again.</translation>
+    </message>
+    <message>
+        <source>Vă rugăm selectați tipul conexiunii</source>
+        <translation>Please select the connection type</translation>
+    </message>
+    <message>
+        <source>Directorul pentru crearea bonurilor noi</source>
+        <translation>The folder for creating new receipts</translation>
+    </message>
+    <message>
+        <source>Vă rugam selectați directorul pentru crearea bonurilor noi</source>
+        <translation>Please select the folder for creating new receipts</translation>
+    </message>
+    <message>
+        <source>Directorul pentru mutarea bonurilor emise</source>
+        <translation>The folder for moving issued receipts</translation>
+    </message>
+    <message>
+        <source>Vă rugam selectați directorul pentru mutarea bonurilor emise</source>
+        <translation>Please select the folder for moving issued receipts</translation>
+    </message>
+    <message>
+        <source>Directorul pentru mutarea bonurilor eronate</source>
+        <translation>The folder for moving erroneous receipts</translation>
+    </message>
+    <message>
+        <source>Vă rugam selectați directorul pentru mutarea bonurilor eronate</source>
+        <translation>Please select the folder for moving erroneous receipts</translation>
+    </message>
+    <message>
+        <source>Directorul pentru descarcarea fișierelor ANAF</source>
+        <translation>The folder for downloading ANAF files</translation>
+    </message>
+    <message>
+        <source>Vă rugam selectați directorul pentru descarcarea fișierelor ANAF</source>
+        <translation>Please select the folder for downloading ANAF files</translation>
+    </message>
+    <message>
+        <source>Vă rugam selectați fișierul de raspuns</source>
+        <translation>Please select the answer file</translation>
+    </message>
+    <message>
+        <source>Fisierul de raspuns nu poate fi același cu cel de erori</source>
+        <translation>The answer file cannot be the same as the error file</translation>
+    </message>
+    <message>
+        <source>Vă rugam selectați fișierul de erori</source>
+        <translation>Please select the error file</translation>
+    </message>
+    <message>
+        <source>Metodele de plată nu sunt disponibile. Reîncercați citirea imprimantei.</source>
+        <translation>The payment methods are not available. Read the printer again.</translation>
+    </message>
+    <message>
+        <source>Lista metodelor de plată Datecs este incompletă. Reîncercați citirea imprimantei înainte de salvare.</source>
+        <translation>The list of Datecs payment methods is incomplete. Read the printer again before saving.</translation>
+    </message>
+    <message>
+        <source>Valoarea de integrare pentru %1 nu poate fi goală.</source>
+        <translation>The integration value for %1 cannot be empty.</translation>
+    </message>
+    <message>
+        <source>Valoarea de integrare %1 este folosită de mai multe metode active.</source>
+        <translation>The integration value %1 is used by more than one active method.</translation>
+    </message>
+    <message>
+        <source>Metoda de plată implicită trebuie să fie disponibilă pe imprimantă.</source>
+        <translation>The default payment method must be available on the printer.</translation>
+    </message>
+    <message>
+        <source>Metoda de plata implicita trebuie selectata</source>
+        <translation>The default payment method must be selected</translation>
+    </message>
+    <message>
+        <source>Pentru fisierele de tip FPrint valoarea 4 este rezervata pentru SubTotal.</source>
+        <translation>For FPrint files the value 4 is reserved for SubTotal.</translation>
+    </message>
+    <message>
+        <source>este folosit ca director pentru descărcarea fișierelor ANAF pentru imprimanta</source>
+        <translation>is used as the folder for downloading ANAF files of printer</translation>
+    </message>
+    <message>
+        <source>Setări incomplete: lipsește %1.</source>
+        <translation>Incomplete settings: %1 is missing.</translation>
+    </message>
+    <message>
+        <source>Setări incomplete: nu s-a putut crea %1: %2</source>
+        <translation>Incomplete settings: %1 could not be created: %2</translation>
+    </message>
+    <message>
+        <source>Setări incomplete: lipsește fișierul de răspuns sau de erori.</source>
+        <translation>Incomplete settings: the answer or error file is missing.</translation>
+    </message>
+    <message>
+        <source>Setări incomplete: nu s-a putut crea directorul fișierului %1.</source>
+        <translation>Incomplete settings: the folder of file %1 could not be created.</translation>
+    </message>
+    <message>
+        <source>Verificați directoarele din setările imprimantei.</source>
+        <translation>Check the folders in the printer settings.</translation>
+    </message>
+    <message>
+        <source>Așteptați terminarea operației imprimantei înainte de salvare.</source>
+        <translation>Wait until the printer&apos;s operation ends before saving.</translation>
+    </message>
+    <message>
+        <source>Imprimanta %1 a fost adăugată.</source>
+        <translation>Printer %1 was added.</translation>
+    </message>
+    <message>
+        <source>Setările imprimantei %1 au fost actualizate.</source>
+        <translation>The settings of printer %1 were updated.</translation>
+    </message>
+    <message>
+        <source>Setările imprimantelor nu au putut fi salvate în fișierul de configurare.</source>
+        <translation>The printer settings could not be saved to the configuration file.</translation>
+    </message>
+    <message>
+        <source>Așteptați terminarea operației imprimantei înainte de ștergere.</source>
+        <translation>Wait until the printer&apos;s operation ends before deleting.</translation>
+    </message>
+    <message>
+        <source>Imprimanta %1 a fost ștearsă.</source>
+        <translation>Printer %1 was deleted.</translation>
+    </message>
+    <message>
+        <source>%1: Imprimanta nu mai există in setările aplicatiei</source>
+        <translation>%1: The printer no longer exists in the application settings</translation>
+    </message>
+    <message>
+        <source>Tipul raportului fiscal nu este valid.</source>
+        <translation>The fiscal report type is not valid.</translation>
+    </message>
+    <message>
+        <source>Tipul raportului fiscal periodic nu este valid.</source>
+        <translation>The periodic fiscal report type is not valid.</translation>
+    </message>
+    <message>
+        <source>%1: Vă rugam introduceți o valoare numerică</source>
+        <translation>%1: Please enter a numeric value</translation>
+    </message>
+    <message>
+        <source>%1: Vă rugam introduceți o valoare numerică diferită de zero</source>
+        <translation>%1: Please enter a numeric value other than zero</translation>
+    </message>
+    <message>
+        <source>%1: Valoarea trebuie sa fie pozitivă</source>
+        <translation>%1: The value must be positive</translation>
+    </message>
+    <message>
+        <source>%1: Valoarea maximă trebuie sa fie mai mica decât %2</source>
+        <translation>%1: The maximum value must be less than %2</translation>
+    </message>
+    <message>
+        <source>Imprimanta selectată nu este disponibilă.</source>
+        <translation>The selected printer is not available.</translation>
+    </message>
+    <message>
+        <source>%1: Imprimanta este ocupată.</source>
+        <translation>%1: The printer is busy.</translation>
+    </message>
+    <message>
+        <source>Introduceți cel puțin un rând de text.</source>
+        <translation>Enter at least one line of text.</translation>
+    </message>
+    <message>
+        <source>Textul poate avea cel mult 4000 de caractere.</source>
+        <translation>The text can have at most 4000 characters.</translation>
+    </message>
+    <message>
+        <source>Testarea conexiunii este executată de serviciul Android. Salvați configurația pentru a reporni serviciul cu noile setări.</source>
+        <translation>The connection test is run by the Android service. Save the configuration to restart the service with the new settings.</translation>
+    </message>
+    <message>
+        <source>Dispozitivul USB selectat nu mai este disponibil. Reîncărcați lista.</source>
+        <translation>The selected USB device is no longer available. Reload the list.</translation>
+    </message>
+    <message>
+        <source>O operație a imprimantei este deja în curs. Încercați din nou după finalizarea ei.</source>
+        <translation>A printer operation is already in progress. Try again after it ends.</translation>
+    </message>
+    <message>
+        <source>Bonul de test a fost tipărit, iar imprimanta a confirmat operația.</source>
+        <translation>The test receipt was printed and the printer confirmed the operation.</translation>
+    </message>
+    <message>
+        <source>Comanda a fost trimisă, dar confirmarea imprimantei nu a ajuns la Tallomer. Dacă bonul a fost tipărit, nu repetați automat testul. Salvarea va verifica separat starea conexiunii.%1</source>
+        <translation>The command was sent, but the printer&apos;s confirmation did not reach Tallomer. If the receipt was printed, do not repeat the test automatically. Saving will check the connection state separately.%1</translation>
+    </message>
+    <message>
+        <source>Testul USB nu a putut fi finalizat.</source>
+        <translation>The USB test could not be completed.</translation>
+    </message>
+    <message>
+        <source>Testul USB nu a putut fi pornit deoarece coada imprimantei este ocupată.</source>
+        <translation>The USB test could not be started because the printer queue is busy.</translation>
+    </message>
+    <message>
+        <source>Selectați și asociați mai întâi imprimanta Bluetooth.</source>
+        <translation>Select and pair the Bluetooth printer first.</translation>
+    </message>
+    <message>
+        <source>Asocierea Bluetooth nu a fost finalizată.</source>
+        <translation>The Bluetooth pairing was not completed.</translation>
+    </message>
+    <message>
+        <source>Conexiunea temporară Bluetooth nu a putut fi creată.</source>
+        <translation>The temporary Bluetooth connection could not be created.</translation>
+    </message>
+    <message>
+        <source>Test conexiune Bluetooth</source>
+        <translation>Bluetooth connection test</translation>
+    </message>
+    <message>
+        <source>Bonul de test a fost tipărit, iar imprimanta a confirmat conexiunea Bluetooth.</source>
+        <translation>The test receipt was printed and the printer confirmed the Bluetooth connection.</translation>
+    </message>
+    <message>
+        <source>Comanda a fost trimisă, dar confirmarea imprimantei nu a ajuns la Tallomer. Dacă bonul a fost tipărit, nu repetați automat testul.%1</source>
+        <translation>The command was sent, but the printer&apos;s confirmation did not reach Tallomer. If the receipt was printed, do not repeat the test automatically.%1</translation>
+    </message>
+    <message>
+        <source>Testul Bluetooth nu a putut fi finalizat.</source>
+        <translation>The Bluetooth test could not be completed.</translation>
+    </message>
+    <message>
+        <source>Testul Bluetooth nu a putut fi pornit deoarece coada imprimantei este ocupată.</source>
+        <translation>The Bluetooth test could not be started because the printer queue is busy.</translation>
+    </message>
+    <message>
+        <source>Imaginea nu a putut fi deschisa</source>
+        <translation>The image could not be opened</translation>
+    </message>
+    <message>
+        <source>Imprimanta Bluetooth este asociată și pregătită pentru verificare.</source>
+        <translation>The Bluetooth printer is paired and ready to be checked.</translation>
+    </message>
+    <message>
+        <source>Imprimanta Bluetooth este asociată și serviciul serial a fost identificat.</source>
+        <translation>The Bluetooth printer is paired and its serial service was found.</translation>
+    </message>
+    <message>
+        <source>Asocierea Bluetooth a fost eliminată.</source>
+        <translation>The Bluetooth pairing was removed.</translation>
+    </message>
+    <message>
+        <source>Căutarea Bluetooth este disponibilă doar pentru imprimantele Datecs.</source>
+        <translation>Bluetooth search is available only for Datecs printers.</translation>
+    </message>
+    <message>
+        <source>Nu este disponibil niciun adaptor Bluetooth. Conectați unul la sistemul Linux sau transmiteți-l către mașina virtuală, apoi reluați căutarea.</source>
+        <translation>No Bluetooth adapter is available. Connect one to the Linux system or pass it through to the virtual machine, then search again.</translation>
+    </message>
+    <message>
+        <source>Dispozitivul Bluetooth selectat nu mai este disponibil.</source>
+        <translation>The selected Bluetooth device is no longer available.</translation>
+    </message>
+    <message>
+        <source>Dispozitivul Bluetooth selectat nu are o adresă validă.</source>
+        <translation>The selected Bluetooth device has no valid address.</translation>
+    </message>
+    <message>
+        <source>Valoarea pentru cota TVA cu indexul </source>
+        <translation>The value of the VAT rate with index </translation>
+    </message>
+    <message>
+        <source> nu poate fi goală.</source>
+        <translation> cannot be empty.</translation>
+    </message>
+    <message>
+        <source>Valoarea pentru metoda de plată cu indexul </source>
+        <translation>The value of the payment method with index </translation>
+    </message>
+    <message>
+        <source>Toate imprimantele</source>
+        <translation>All printers</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tallomer a pornit.</source>
+        <translation>Tallomer started.</translation>
+    </message>
+    <message>
+        <source>Tallomer s-a oprit.</source>
+        <translation>Tallomer stopped.</translation>
+    </message>
+    <message>
+        <source>Dispozitiv USB HID</source>
+        <translation>USB HID device</translation>
+    </message>
+</context>
+<context>
+    <name>SelectionPage</name>
+    <message>
+        <source>Selectează o opțiune</source>
+        <translation>Select an option</translation>
+    </message>
+    <message>
+        <source>Caută</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Nu există rezultate</source>
+        <translation>No results</translation>
+    </message>
+    <message>
+        <source>Nu există opțiuni disponibile</source>
+        <translation>No options available</translation>
+    </message>
+</context>
+<context>
+    <name>Server</name>
+    <message>
+        <source>Portul serverului HTTP nu poate fi 0.</source>
+        <translation>The HTTP server port cannot be 0.</translation>
+    </message>
+    <message>
+        <source>Adresa TALLOMER_HTTP_BIND_ADDRESS nu este valida: %1</source>
+        <translation>The address TALLOMER_HTTP_BIND_ADDRESS is not valid: %1</translation>
+    </message>
+    <message>
+        <source>Pentru expunerea serverului HTTP in retea trebuie configurat un token de minimum 16 caractere.</source>
+        <translation>To expose the HTTP server on the network a token of at least 16 characters must be configured.</translation>
+    </message>
+    <message>
+        <source>Serverul HTTP nu a putut porni pe %1:%2: %3</source>
+        <translation>The HTTP server could not start on %1:%2: %3</translation>
+    </message>
+    <message>
+        <source>Serverul HTTP nu a putut prelua socketul TCP.</source>
+        <translation>The HTTP server could not take over the TCP socket.</translation>
+    </message>
+    <message>
+        <source>Serverul HTTP a fost oprit.</source>
+        <translation>The HTTP server was stopped.</translation>
+    </message>
+    <message>
+        <source>Corpul cererii depaseste limita de %1 bytes.</source>
+        <translation>The request body exceeds the limit of %1 bytes.</translation>
+    </message>
+    <message>
+        <source>Tallomer este temporar în mentenanță.</source>
+        <translation>Tallomer is temporarily under maintenance.</translation>
+    </message>
+    <message>
+        <source>Limita temporara de cereri HTTP a fost depasita de %1 ori de clientul %2.</source>
+        <translation>The temporary limit of HTTP requests was exceeded %1 times by client %2.</translation>
+    </message>
+    <message>
+        <source>Corpul cererii nu poate fi gol.</source>
+        <translation>The request body cannot be empty.</translation>
+    </message>
+    <message>
+        <source>JSON invalid la pozitia %1: %2</source>
+        <translation>Invalid JSON at position %1: %2</translation>
+    </message>
+    <message>
+        <source>Radacina documentului trebuie sa fie un obiect JSON.</source>
+        <translation>The document root must be a JSON object.</translation>
+    </message>
+    <message>
+        <source>Managerul imprimantelor nu este initializat.</source>
+        <translation>The printer manager is not initialised.</translation>
+    </message>
+    <message>
+        <source>Proprietatea printerName trebuie sa fie un text nevid.</source>
+        <translation>The printerName property must be a non-empty text.</translation>
+    </message>
+    <message>
+        <source>Imprimanta cu numele %1 nu a fost gasita.</source>
+        <translation>The printer named %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Limita temporara de cereri HTTP a fost depasita.</source>
+        <translation>The temporary limit of HTTP requests was exceeded.</translation>
+    </message>
+    <message>
+        <source>Token HTTP absent sau invalid.</source>
+        <translation>HTTP token missing or invalid.</translation>
+    </message>
+    <message>
+        <source>Imprimanta fiscala nu este disponibila.</source>
+        <translation>The fiscal printer is not available.</translation>
+    </message>
+    <message>
+        <source>Proprietatea data trebuie sa fie un obiect JSON.</source>
+        <translation>The data property must be a JSON object.</translation>
+    </message>
+    <message>
+        <source>Proprietatea data.type trebuie sa fie un text nevid.</source>
+        <translation>The data.type property must be a non-empty text.</translation>
+    </message>
+    <message>
+        <source>Coada imprimantei este plina.</source>
+        <translation>The printer queue is full.</translation>
+    </message>
+    <message>
+        <source>Serverul proceseaza deja numarul maxim de cereri.</source>
+        <translation>The server is already processing the maximum number of requests.</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Cheia locală de protecție nu a putut fi inițializată.</source>
+        <translation>The local protection key could not be initialised.</translation>
+    </message>
+    <message>
+        <source>Datele locale nu au putut fi protejate.</source>
+        <translation>The local data could not be protected.</translation>
+    </message>
+    <message>
+        <source>Formatul datelor locale protejate este invalid.</source>
+        <translation>The format of the protected local data is invalid.</translation>
+    </message>
+    <message>
+        <source>Datele locale protejate nu au trecut verificarea de integritate.</source>
+        <translation>The protected local data failed the integrity check.</translation>
+    </message>
+    <message>
+        <source>Setarea %1 a fost modificată.</source>
+        <translation>Setting %1 was changed.</translation>
+    </message>
+    <message>
+        <source>Accesul la %1 nu a putut fi restrâns la proprietar: alți utilizatori ai calculatorului ar putea citi setările și tokenul API.</source>
+        <translation>Access to %1 could not be restricted to its owner: other users of the computer might read the settings and the API token.</translation>
+    </message>
+    <message>
+        <source>Portul HTTP %1 nu este valid: alegeți un port între 1 și 65535.</source>
+        <translation>HTTP port %1 is not valid: choose a port between 1 and 65535.</translation>
+    </message>
+</context>
+<context>
+    <name>StartupMessageBox</name>
+    <message>
+        <source>Tallomer este deja pornit</source>
+        <translation>Tallomer is already running</translation>
+    </message>
+    <message>
+        <source>Închide</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>O altă instanță rulează deja, iar driverul fiscal continuă să funcționeze în fundal.</source>
+        <translation>Another instance is already running, and the fiscal driver keeps working in the background.</translation>
+    </message>
+    <message>
+        <source>Pentru a deschide interfața existentă, folosește pictograma Tallomer din zona de notificări, lângă ceas.</source>
+        <translation>To open the existing window, use the Tallomer icon in the notification area, next to the clock.</translation>
+    </message>
+    <message>
+        <source>Am înțeles</source>
+        <translation>Got it</translation>
+    </message>
+</context>
+<context>
+    <name>StatusPrinter</name>
+    <message>
+        <source>Adaugă
+Numerar</source>
+        <translation type="vanished">Add
+Cash</translation>
+    </message>
+</context>
+<context>
+    <name>ThemeSelector</name>
+    <message>
+        <source>Clasică</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Alb și gri</source>
+        <translation>White and grey</translation>
+    </message>
+    <message>
+        <source>Albastră</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Tema Orvane</source>
+        <translation>Orvane theme</translation>
+    </message>
+    <message>
+        <source>Întunecată</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Pentru lumină redusă</source>
+        <translation>For low light</translation>
+    </message>
+</context>
+<context>
+    <name>TrayMenu</name>
+    <message>
+        <source>DRIVER IMPRIMANTE</source>
+        <translation>PRINTER DRIVER</translation>
+    </message>
+    <message>
+        <source>Update %1</source>
+        <translation>Update %1</translation>
+    </message>
+    <message>
+        <source>Deschide actualizările</source>
+        <translation>Open updates</translation>
+    </message>
+    <message>
+        <source>Arată aplicația</source>
+        <translation>Show the application</translation>
+    </message>
+    <message>
+        <source>Administrare imprimante fiscale</source>
+        <translation>Fiscal printer management</translation>
+    </message>
+    <message>
+        <source>Închide aplicația</source>
+        <translation>Close the application</translation>
+    </message>
+    <message>
+        <source>Oprește driverul Tallomer</source>
+        <translation>Stops the Tallomer driver</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateService</name>
+    <message>
+        <source>Această instalare este administrată de managerul de pachete. Instalează o versiune nouă folosind pachetul .deb sau .rpm corespunzător; actualizarea din Tallomer este dezactivată.</source>
+        <translation>This installation is managed by the package manager. Install a new version with the matching .deb or .rpm package; updating from Tallomer is turned off.</translation>
+    </message>
+    <message>
+        <source>Niciodată</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>Actualizează Tallomer printr-un pachet .deb nou (de exemplu: sudo apt install ./tallomer-gui_versiune_arm64.deb).</source>
+        <translation>Update Tallomer with a new .deb package (for example: sudo apt install ./tallomer-gui_version_arm64.deb).</translation>
+    </message>
+    <message>
+        <source>Adresa manifestului de actualizare nu este configurată corect.</source>
+        <translation>The update manifest address is not configured correctly.</translation>
+    </message>
+    <message>
+        <source>Se verifică actualizările…</source>
+        <translation>Checking for updates…</translation>
+    </message>
+    <message>
+        <source>serverul a redirecționat cererea către o adresă nesigură</source>
+        <translation>the server redirected the request to an unsafe address</translation>
+    </message>
+    <message>
+        <source>serverul nu a răspuns în timp util</source>
+        <translation>the server did not answer in time</translation>
+    </message>
+    <message>
+        <source>Verificarea actualizărilor a eșuat: %1</source>
+        <translation>Checking for updates failed: %1</translation>
+    </message>
+    <message>
+        <source>Manifestul Linux trebuie să indice un ZIP pentru %1.</source>
+        <translation>The Linux manifest must point to a ZIP for %1.</translation>
+    </message>
+    <message>
+        <source>Actualizarea obligatorie %1 este disponibilă.</source>
+        <translation>The mandatory update %1 is available.</translation>
+    </message>
+    <message>
+        <source>Versiunea %1 este disponibilă.</source>
+        <translation>Version %1 is available.</translation>
+    </message>
+    <message>
+        <source>Ai instalată cea mai recentă versiune.</source>
+        <translation>You have the latest version installed.</translation>
+    </message>
+    <message>
+        <source>Manifestul de actualizare nu este JSON valid.</source>
+        <translation>The update manifest is not valid JSON.</translation>
+    </message>
+    <message>
+        <source>Pachetul nu este destinat aplicației Tallomer.</source>
+        <translation>The package is not meant for the Tallomer application.</translation>
+    </message>
+    <message>
+        <source>Versiunea din manifest trebuie să aibă formatul major.minor, de exemplu 3.6.</source>
+        <translation>The version in the manifest must have the form major.minor, for example 3.6.</translation>
+    </message>
+    <message>
+        <source>Tipul pachetului de actualizare nu este acceptat.</source>
+        <translation>The update package type is not supported.</translation>
+    </message>
+    <message>
+        <source>Adresa pachetului de actualizare trebuie să folosească HTTPS.</source>
+        <translation>The update package address must use HTTPS.</translation>
+    </message>
+    <message>
+        <source>Manifestul nu conține un SHA-256 valid.</source>
+        <translation>The manifest does not contain a valid SHA-256.</translation>
+    </message>
+    <message>
+        <source>Dimensiunea pachetului din manifest este invalidă.</source>
+        <translation>The package size in the manifest is invalid.</translation>
+    </message>
+    <message>
+        <source>Directorul pentru actualizări nu poate fi creat.</source>
+        <translation>The updates folder cannot be created.</translation>
+    </message>
+    <message>
+        <source>Pachetul nu poate fi salvat: %1</source>
+        <translation>The package cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>Se descarcă versiunea %1…</source>
+        <translation>Downloading version %1…</translation>
+    </message>
+    <message>
+        <source>Dimensiunea pachetului descărcat nu corespunde manifestului.</source>
+        <translation>The size of the downloaded package does not match the manifest.</translation>
+    </message>
+    <message>
+        <source>Descărcarea actualizării a eșuat: %1</source>
+        <translation>Downloading the update failed: %1</translation>
+    </message>
+    <message>
+        <source>Pachetul descărcat nu a putut fi finalizat.</source>
+        <translation>The downloaded package could not be finished.</translation>
+    </message>
+    <message>
+        <source>Versiunea %1 este pregătită pentru instalare.</source>
+        <translation>Version %1 is ready to be installed.</translation>
+    </message>
+    <message>
+        <source>SHA-256 al pachetului nu corespunde manifestului.</source>
+        <translation>The package&apos;s SHA-256 does not match the manifest.</translation>
+    </message>
+    <message>
+        <source>Fișierul descărcat nu poate fi citit: %1</source>
+        <translation>The downloaded file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Nu s-a putut calcula SHA-256 pentru pachet.</source>
+        <translation>The SHA-256 of the package could not be computed.</translation>
+    </message>
+    <message>
+        <source>Această instalare se actualizează printr-un pachet .deb, nu printr-un ZIP local.</source>
+        <translation>This installation is updated with a .deb package, not with a local ZIP.</translation>
+    </message>
+    <message>
+        <source>Pachetul local selectat nu există.</source>
+        <translation>The selected local package does not exist.</translation>
+    </message>
+    <message>
+        <source>Selectează o arhivă ZIP pentru Linux.</source>
+        <translation>Select a ZIP archive for Linux.</translation>
+    </message>
+    <message>
+        <source>pachet local</source>
+        <translation>local package</translation>
+    </message>
+    <message>
+        <source>Pachetul local este pregătit pentru instalare.</source>
+        <translation>The local package is ready to be installed.</translation>
+    </message>
+    <message>
+        <source>Această instalare se actualizează printr-un pachet .deb.</source>
+        <translation>This installation is updated with a .deb package.</translation>
+    </message>
+    <message>
+        <source>Nu există un pachet pregătit pentru instalare.</source>
+        <translation>There is no package ready to be installed.</translation>
+    </message>
+    <message>
+        <source>Tallomer se pregătește pentru actualizare.</source>
+        <translation>Tallomer is getting ready for the update.</translation>
+    </message>
+    <message>
+        <source>Actualizarea așteaptă terminarea operațiilor fiscale în curs.</source>
+        <translation>The update waits for the running fiscal operations to end.</translation>
+    </message>
+    <message>
+        <source>Imprimantele nu au terminat operațiile în timpul de așteptare; actualizarea nu a fost instalată.</source>
+        <translation>The printers did not finish their operations within the waiting time; the update was not installed.</translation>
+    </message>
+    <message>
+        <source>Instalarea a fost anulată; pachetul rămâne pregătit pentru instalare.</source>
+        <translation>The installation was cancelled; the package stays ready to be installed.</translation>
+    </message>
+    <message>
+        <source>Actualizarea Linux necesită o arhivă ZIP.</source>
+        <translation>The Linux update needs a ZIP archive.</translation>
+    </message>
+    <message>
+        <source>Directorul aplicației nu poate fi modificat. Instalează actualizarea manual.</source>
+        <translation>The application folder cannot be changed. Install the update manually.</translation>
+    </message>
+    <message>
+        <source>Componenta TallomerUpdater lipsește din aplicație.</source>
+        <translation>The TallomerUpdater component is missing from the application.</translation>
+    </message>
+    <message>
+        <source>Pachetul pregătit nu mai trece verificarea de integritate.</source>
+        <translation>The prepared package no longer passes the integrity check.</translation>
+    </message>
+    <message>
+        <source>Procesul de actualizare nu a putut fi pornit.</source>
+        <translation>The update process could not be started.</translation>
+    </message>
+    <message>
+        <source>Tallomer se închide pentru aplicarea actualizării.</source>
+        <translation>Tallomer is closing to apply the update.</translation>
+    </message>
+    <message>
+        <source>Actualizarea la versiunea %1 a fost aplicată cu succes.</source>
+        <translation>The update to version %1 was applied successfully.</translation>
+    </message>
+    <message>
+        <source>Ultima actualizare nu a putut fi aplicată.</source>
+        <translation>The last update could not be applied.</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Driver imprimante fiscale</source>
+        <translation>Fiscal printer driver</translation>
+    </message>
+    <message>
+        <source>Pasul %1 din %2</source>
+        <translation>Step %1 of %2</translation>
+    </message>
+    <message>
+        <source>Versiunea %1 este disponibilă.</source>
+        <translation>Version %1 is available.</translation>
+    </message>
+    <message>
+        <source>Actualizare Tallomer</source>
+        <translation>Tallomer update</translation>
+    </message>
+    <message>
+        <source>Înapoi</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Setări driver</source>
+        <translation>Driver settings</translation>
+    </message>
+    <message>
+        <source>Versiunea %1 · Deschide istoricul versiunilor</source>
+        <translation>Version %1 · Open the version history</translation>
+    </message>
+    <message>
+        <source>Adaugă imprimantă</source>
+        <translation>Add printer</translation>
+    </message>
+    <message>
+        <source>Șterge imprimanta</source>
+        <translation>Delete printer</translation>
+    </message>
+    <message>
+        <source>Înainte</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Ajutor și documentație API Tallomer</source>
+        <translation>Tallomer help and API documentation</translation>
+    </message>
+    <message>
+        <source>Audit operații</source>
+        <translation>Operations audit</translation>
+    </message>
+    <message>
+        <source>Salvează</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Modificări nesalvate</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message>
+        <source>Configurare nesalvată</source>
+        <translation>Unsaved configuration</translation>
+    </message>
+    <message>
+        <source>Tallomer
+Driver imprimante fiscale</source>
+        <translation>Tallomer
+Fiscal printer driver</translation>
+    </message>
+    <message>
+        <source>Aplicația asteaptă ca imprimantele să termine de printat</source>
+        <translation>The application is waiting for the printers to finish printing</translation>
+    </message>
+</context>
+<context>
+    <name>style</name>
+    <message>
+        <source>Tastatură</source>
+        <translation>Keyboard</translation>
+    </message>
+</context>
+</TS>
