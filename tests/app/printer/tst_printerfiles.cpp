@@ -136,6 +136,9 @@ private slots:
                              if (command == QLatin1String("REGISTER_SALE") && freshPort.isEmpty())
                                  freshPort = rig.emulator->replacePseudoTerminal();
                          });
+        // The pull is queued to this thread; until it lands the device must not answer the sale, or
+        // the rest of the receipt could go through on the old line first.
+        rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 0, EmulatorFault{QStringLiteral("silence"), {}});
         rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
         QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
         QVERIFY(!freshPort.isEmpty());
@@ -151,6 +154,7 @@ private slots:
         DatecsEmulatorState state = rig.emulator->state();
         state.fiscalReceiptOpen = false;
         rig.emulator->setState(state);
+        rig.emulator->clearFaults();
         rig.connectWorker(freshPort);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QVERIFY(rig.poll() > 0);
