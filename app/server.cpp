@@ -1,0 +1,719 @@
+#include "server.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "auditservice.h"
+#include "httprequestcontext.h"
+#include "httptcpserver.h"
+#include "printer.h"
+#include "printerlist.h"
+#include "printerworker.h"
+#include "usbmodel.h"
+#include "responsejson.h"
+#include "settings.h"
+#include "validation.h"
+
+using QOrvaneFiscalPrinter::FPCommunicationStatus;
+using StatusCode = QHttpServerResponder::StatusCode;
+
+namespace {
+
+const QByteArray kJsonType = QByteArrayLiteral("application/json");
+
+void reportFailure(const QString &message)
+{
+    Validation *validation = Validation::GetInstance();
+    validation->setHasError(true);
+    validation->addError(message);
+}
+
+QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    const auto headers = request.headers();
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return QByteArray();
+}
+
+// Combines every byte difference, so the time taken does not tell how much of a guess was right.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+StatusCode statusForCode(const QString &code)
+{
+    if (code == QLatin1String("payload-too-large"))
+        return StatusCode::PayloadTooLarge;
+    if (code == QLatin1String("printer-not-found"))
+        return StatusCode::NotFound;
+    if (code == QLatin1String("internal-error"))
+        return StatusCode::InternalServerError;
+    return StatusCode::BadRequest;
+}
+
+QString clientAddress(const QHttpServerRequest &request)
+{
+    return request.remoteAddress().toString();
+}
+
+// Finds a declared Content-Length in the head of a request; -1 when there is none (yet).
+qint64 declaredContentLength(const QByteArray &head)
+{
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    const QByteArray headers = end >= 0 ? head.left(end) : head;
+    const QList<QByteArray> lines = headers.split('\n');
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        if (line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+        // A number too large for 64 bits is still too large for us.
+        return ok ? length : std::numeric_limits<qint64>::max();
+    }
+    return -1;
+}
+
+bool startsWithRequestLine(const QByteArray &data)
+{
+    const qsizetype lineEnd = data.indexOf('\n');
+    const QByteArray line = lineEnd >= 0 ? data.left(lineEnd) : data;
+    const qsizetype space = line.indexOf(' ');
+    if (space <= 0)
+        return false;
+    for (qsizetype i = 0; i < space; ++i) {
+        if (line.at(i) < 'A' || line.at(i) > 'Z')
+            return false;
+    }
+    return lineEnd < 0 || line.contains(" HTTP/");
+}
+
+} // namespace
+
+Server::Server(QObject *parent) : QObject(parent) {}
+
+Server::~Server()
+{
+    DestroyServer();
+}
+
+void Server::SetPrintersManagerReference(Printers *printers)
+{
+    m_printersManager = printers;
+}
+
+bool Server::isListening() const
+{
+    return m_httpServer && m_tcpServer;
+}
+
+void Server::reactToCommunicationTypeChange(QString newCommunicationType, quint16 newPort)
+{
+    if (newCommunicationType == m_communicationType)
+        CreateServer(newPort);
+    else
+        DestroyServer();
+}
+
+void Server::CreateServer(quint16 port)
+{
+    DestroyServer();
+
+    if (port == 0) {
+        reportFailure(tr("Portul serverului HTTP nu poate fi 0."));
+        return;
+    }
+
+    Settings *settings = Settings::GetInstance(QString(), QString());
+    QHostAddress address(settings->httpLanEnabled() ? QHostAddress::AnyIPv4 : QHostAddress::LocalHost);
+    const QString boundByEnvironment = qEnvironmentVariable("TALLOMER_HTTP_BIND_ADDRESS").trimmed();
+    if (!boundByEnvironment.isEmpty()) {
+        QHostAddress parsed;
+        if (!parsed.setAddress(boundByEnvironment)) {
+            reportFailure(tr("Adresa TALLOMER_HTTP_BIND_ADDRESS nu este valida: %1").arg(boundByEnvironment));
+            return;
+        }
+        address = parsed;
+    }
+
+    m_explicitToken = qgetenv("TALLOMER_HTTP_TOKEN").trimmed();
+    if (m_explicitToken.isEmpty())
+        m_explicitToken = settings->httpAuthToken().trimmed().toUtf8();
+
+    const bool loopback = address.isLoopback();
+    m_rateLimitEnabled = !loopback;
+    if (!loopback && m_explicitToken.size() < 16) {
+        reportFailure(tr("Pentru expunerea serverului HTTP in retea trebuie configurat un token de minimum 16 caractere."));
+        m_rateLimitEnabled = false;
+        return;
+    }
+
+    auto *http = new QHttpServer(this);
+    m_httpServer = http;
+    // 6.4 has no upgrade verifier and would hand an upgrade to the WebSocket server only when its
+    // signal is connected; leaving it unconnected sends every upgrade to the missing-route handler.
+    http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (isUpgradeRequest(request)) {
+            rejectWebSocketUpgrade(request, responder);
+            return;
+        }
+        responder.write(StatusCode::NotFound);
+    });
+    const auto post = QHttpServerRequest::Method::Post;
+    http->route(QStringLiteral("/status"), post, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handleRoute(Route::Status, request, responder);
+    });
+    http->route(QStringLiteral("/state"), post, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handleRoute(Route::State, request, responder);
+    });
+    http->route(QStringLiteral("/print"), post, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handleRoute(Route::Print, request, responder);
+    });
+
+    auto *tcp = new HttpTcpServer([this](QTcpSocket *socket) { watchConnection(socket); }, this);
+    m_tcpServer = tcp;
+    bool started = false;
+    if (!tcp->listen(address, port)) {
+        reportFailure(tr("Serverul HTTP nu a putut porni pe %1:%2: %3")
+                          .arg(address.toString())
+                          .arg(port)
+                          .arg(tcp->errorString()));
+    } else {
+        // bind() reports nothing in 6.4: the server list tells whether it took the socket.
+        http->bind(tcp);
+        if (!http->servers().contains(tcp)) {
+            reportFailure(tr("Serverul HTTP nu a putut prelua socketul TCP."));
+            tcp->close();
+        } else {
+            started = true;
+        }
+    }
+    if (!started) {
+        tcp->deleteLater();
+        http->deleteLater();
+        m_tcpServer.clear();
+        m_httpServer.clear();
+        m_rateLimitEnabled = false;
+        return;
+    }
+    qInfo() << "[HTTP] server started" << "address=" << address.toString() << "port=" << port
+            << "authentication=" << (m_explicitToken.isEmpty() ? "false" : "true");
+}
+
+void Server::DestroyServer()
+{
+    const QList<HttpRequestContext *> pending = m_pendingRequests.values();
+    for (HttpRequestContext *context : pending) {
+        if (context && !context->finished())
+            context->fail(QStringLiteral("server-stopped"), tr("Serverul HTTP a fost oprit."),
+                          StatusCode::ServiceUnavailable);
+    }
+    m_pendingRequests.clear();
+
+    if (m_rejectedWebSocketCount != 0)
+        qInfo() << "[HTTP] rejected WebSocket upgrade summary" << "count=" << m_rejectedWebSocketCount
+                << "uniqueClients=" << m_rejectedWebSocketClients.size();
+    flushRateSummaries();
+    m_rejectedWebSocketClients.clear();
+    m_rateLimitEnabled = false;
+    m_rejectedWebSocketCount = 0;
+    m_rateWindows.clear();
+
+    if (m_tcpServer) {
+        m_tcpServer->close();
+        // The client sockets are children of the listener: let each deliver what was just written
+        // (the 503 answers above) before it closes, instead of dying with the listener.
+        const QList<QTcpSocket *> sockets = m_tcpServer->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QTcpSocket *socket : sockets) {
+            socket->setParent(nullptr);
+            if (m_httpServer)
+                socket->disconnect(m_httpServer.data());
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(5000, socket, &QTcpSocket::abort);
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                socket->deleteLater();
+            else
+                socket->disconnectFromHost();
+        }
+        m_tcpServer->deleteLater();
+        m_tcpServer.clear();
+    }
+    if (m_httpServer) {
+        m_httpServer->deleteLater();
+        m_httpServer.clear();
+    }
+}
+
+void Server::setMaintenanceMode(bool enabled, QString message)
+{
+    m_maintenanceMode = enabled;
+    m_maintenanceMessage = message;
+    qInfo() << "[HTTP] maintenance mode" << (enabled ? "enabled" : "disabled") << message;
+}
+
+bool Server::isUpgradeRequest(const QHttpServerRequest &request)
+{
+    return !headerValue(request, QByteArrayLiteral("upgrade")).trimmed().isEmpty();
+}
+
+void Server::rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    ++m_rejectedWebSocketCount;
+    const QString path = request.url().path(QUrl::FullyDecoded);
+    const QString userAgent = QString::fromUtf8(headerValue(request, QByteArrayLiteral("user-agent")));
+    const QString key = request.remoteAddress().toString() + QLatin1Char('|') + path + QLatin1Char('|') + userAgent;
+    if (!m_rejectedWebSocketClients.contains(key)) {
+        m_rejectedWebSocketClients.insert(key);
+        // The request has no peer port in 6.4; the socket has.
+        const quint16 remotePort = responder.socket() ? responder.socket()->peerPort() : 0;
+        qWarning() << "[HTTP] WebSocket upgrade rejected; Tallomer is HTTP-only"
+                   << "remoteAddress=" << request.remoteAddress().toString() << "remotePort=" << remotePort
+                   << "path=" << path << "userAgent=" << userAgent;
+    }
+    responder.write(QByteArrayLiteral("Tallomer supports HTTP only. Use POST /status or POST /print."),
+                    QByteArrayLiteral("text/plain"), StatusCode::BadRequest);
+}
+
+void Server::watchConnection(QTcpSocket *socket)
+{
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { refuseOversizedBody(socket); });
+}
+
+void Server::refuseOversizedBody(QTcpSocket *socket)
+{
+    // Only the head of a request can be judged here; body bytes of an accepted request pass.
+    const QByteArray head = socket->peek(qMin<qint64>(socket->bytesAvailable(), 16384));
+    if (!startsWithRequestLine(head))
+        return;
+    const qint64 length = declaredContentLength(head);
+    if (length <= MaxBodyBytes)
+        return;
+
+    const quint64 requestId = allocateHttpRequestId();
+    ResponseJson reply;
+    reply.setRequestId(requestId);
+    reply.setCode(QStringLiteral("payload-too-large"));
+    reply.addError(tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes));
+    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+
+    // Nothing of this request may reach the library, which would buffer the whole body.
+    disconnect(socket, nullptr, m_httpServer.data(), nullptr);
+    socket->readAll();
+    socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    socket->disconnectFromHost();
+
+    if (AuditService *audit = AuditService::instance()) {
+        audit->record(QVariantMap{
+            {QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
+            {QStringLiteral("request_id"), QVariant::fromValue<quint64>(requestId)},
+            {QStringLiteral("origin"), QStringLiteral("http")},
+            {QStringLiteral("category"), QStringLiteral("http")},
+            {QStringLiteral("action"), QStringLiteral("http.request.rejected")},
+            {QStringLiteral("status"), QStringLiteral("error")},
+            {QStringLiteral("summary"), reply.value(QStringLiteral("errors")).toArray().first().toString()},
+            {QStringLiteral("response_json"), QString::fromUtf8(body)},
+        });
+    }
+}
+
+void Server::handleRoute(Route route, const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    // Upgrades are answered by the missing-route handler; they take no request id here.
+    if (isUpgradeRequest(request))
+        return;
+    if (rejectForMaintenance(responder))
+        return;
+    if (rejectDisabledHttpChannel(request, responder))
+        return;
+    switch (route) {
+    case Route::Status:
+        status(request, responder);
+        break;
+    case Route::State:
+        state(request, responder);
+        break;
+    case Route::Print:
+        print(request, responder);
+        break;
+    }
+}
+
+bool Server::rejectForMaintenance(QHttpServerResponder &responder)
+{
+    if (!m_maintenanceMode)
+        return false;
+    const quint64 requestId = allocateHttpRequestId();
+    const QString message = m_maintenanceMessage.isEmpty() ? tr("Tallomer este temporar în mentenanță.") : m_maintenanceMessage;
+    writeImmediateError(responder, requestId, QStringLiteral("maintenance"), message, StatusCode::ServiceUnavailable);
+    return true;
+}
+
+bool Server::rejectDisabledHttpChannel(const QHttpServerRequest &, QHttpServerResponder &)
+{
+    return false;
+}
+
+quint64 Server::allocateHttpRequestId()
+{
+    const quint64 id = m_nextRequestId;
+    m_nextRequestId = m_nextRequestId == std::numeric_limits<quint64>::max() ? 1 : m_nextRequestId + 1;
+    return id;
+}
+
+bool Server::isRateLimited(const QString &clientKey, bool *firstRefusal)
+{
+    *firstRefusal = false;
+    if (!m_rateLimitEnabled)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_rateWindows.size() > 4096 && !m_rateWindows.contains(clientKey)) {
+        // Forget the clients whose window has run out, so that many passing addresses cost nothing.
+        for (auto it = m_rateWindows.begin(); it != m_rateWindows.end();) {
+            if (now - it->startMs >= m_timing.rateWindowMs) {
+                if (it->refused > 1)
+                    recordRateSummary(it.key(), *it);
+                it = m_rateWindows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    RateWindow &window = m_rateWindows[clientKey];
+    if (window.startMs != 0 && now - window.startMs < m_timing.rateWindowMs) {
+        if (window.count >= m_timing.rateLimitPerWindow) {
+            ++window.refused;
+            *firstRefusal = window.refused == 1;
+            return true;
+        }
+        ++window.count;
+        return false;
+    }
+    if (window.refused > 1)
+        recordRateSummary(clientKey, window);
+    window = RateWindow{now, 1, 0};
+    return false;
+}
+
+void Server::recordRateSummary(const QString &clientKey, const RateWindow &window)
+{
+    AuditService *audit = AuditService::instance();
+    if (!audit)
+        return;
+    // The first refusal of a window has its own row; the rest are counted here.
+    const QJsonObject details{
+        {QStringLiteral("clientAddress"), clientKey},
+        {QStringLiteral("refusedRequests"), qint64(window.refused)},
+        {QStringLiteral("windowStartMs"), window.startMs},
+        {QStringLiteral("windowMs"), m_timing.rateWindowMs},
+    };
+    audit->record(QVariantMap{
+        {QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
+        {QStringLiteral("origin"), QStringLiteral("http")},
+        {QStringLiteral("category"), QStringLiteral("http")},
+        {QStringLiteral("action"), QStringLiteral("http.request.rejected")},
+        {QStringLiteral("status"), QStringLiteral("error")},
+        {QStringLiteral("summary"), tr("Limita temporara de cereri HTTP a fost depasita de %1 ori de clientul %2.")
+                                        .arg(window.refused)
+                                        .arg(clientKey)},
+        {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))},
+    });
+}
+
+void Server::flushRateSummaries()
+{
+    for (auto it = m_rateWindows.cbegin(); it != m_rateWindows.cend(); ++it) {
+        if (it->refused > 1)
+            recordRateSummary(it.key(), *it);
+    }
+}
+
+bool Server::isAuthorized(const QHttpServerRequest &request) const
+{
+    QByteArray expected = m_explicitToken;
+    if (expected.isEmpty()) {
+        if (Settings *settings = Settings::GetInstance(QString(), QString()))
+            expected = settings->httpApiToken().toUtf8();
+    }
+    if (expected.isEmpty())
+        return false;
+    const QByteArray authorization = headerValue(request, QByteArrayLiteral("authorization")).trimmed();
+    const QByteArray bare = headerValue(request, QByteArrayLiteral("x-tallomer-token")).trimmed();
+    const QByteArray bearer = QByteArrayLiteral("Bearer ") + expected;
+    bool accepted = false;
+    if (authorization.size() == bearer.size())
+        accepted = sameBytes(authorization, bearer);
+    if (!accepted && bare.size() == expected.size())
+        accepted = sameBytes(bare, expected);
+    return accepted;
+}
+
+bool Server::parseJsonRequest(const QHttpServerRequest &request, QJsonObject *object, QString *code,
+                              QString *message) const
+{
+    const QByteArray body = request.body();
+    if (body.size() > MaxBodyBytes) {
+        *code = QStringLiteral("payload-too-large");
+        *message = tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes);
+        return false;
+    }
+    if (body.trimmed().isEmpty()) {
+        *code = QStringLiteral("invalid-json");
+        *message = tr("Corpul cererii nu poate fi gol.");
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        *code = QStringLiteral("invalid-json");
+        *message = tr("JSON invalid la pozitia %1: %2").arg(error.offset).arg(error.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        *code = QStringLiteral("invalid-json");
+        *message = tr("Radacina documentului trebuie sa fie un obiect JSON.");
+        return false;
+    }
+    *object = document.object();
+    return true;
+}
+
+Printer *Server::resolvePrinter(const QJsonObject &object, QString *code, QString *message) const
+{
+    if (!m_printersManager) {
+        *code = QStringLiteral("internal-error");
+        *message = tr("Managerul imprimantelor nu este initializat.");
+        return nullptr;
+    }
+    const QJsonValue nameValue = object.value(QStringLiteral("printerName"));
+    const QString name = nameValue.isString() ? nameValue.toString().trimmed() : QString();
+    if (name.isEmpty()) {
+        *code = QStringLiteral("invalid-json");
+        *message = tr("Proprietatea printerName trebuie sa fie un text nevid.");
+        return nullptr;
+    }
+    Printer *printer = m_printersManager->containsPrinter(name) ? m_printersManager->getPrinter(name) : nullptr;
+    if (!printer) {
+        *code = QStringLiteral("printer-not-found");
+        *message = tr("Imprimanta cu numele %1 nu a fost gasita.").arg(name);
+        return nullptr;
+    }
+    return printer;
+}
+
+void Server::writeImmediateError(QHttpServerResponder &responder, quint64 requestId, const QString &code,
+                                 const QString &message, StatusCode status, bool audit)
+{
+    ResponseJson reply;
+    reply.setRequestId(requestId);
+    reply.setCode(code);
+    reply.addError(message);
+    const QJsonDocument document(reply);
+    responder.write(document.toJson(QJsonDocument::Compact), kJsonType, status);
+
+    AuditService *service = audit ? AuditService::instance() : nullptr;
+    if (!service)
+        return;
+    service->record(QVariantMap{
+        {QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
+        {QStringLiteral("request_id"), QVariant::fromValue<quint64>(requestId)},
+        {QStringLiteral("origin"), QStringLiteral("http")},
+        {QStringLiteral("category"), QStringLiteral("http")},
+        {QStringLiteral("action"), QStringLiteral("http.request.rejected")},
+        {QStringLiteral("status"), QStringLiteral("error")},
+        {QStringLiteral("summary"), message},
+        {QStringLiteral("response_json"), AuditService::compactJson(document)},
+    });
+}
+
+Printer *Server::admitRequest(quint64 requestId, const QHttpServerRequest &request, QHttpServerResponder &responder,
+                              QJsonObject *object)
+{
+    bool firstRefusal = false;
+    if (isRateLimited(clientAddress(request), &firstRefusal)) {
+        writeImmediateError(responder, requestId, QStringLiteral("busy"),
+                            tr("Limita temporara de cereri HTTP a fost depasita."), StatusCode::TooManyRequests,
+                            firstRefusal);
+        return nullptr;
+    }
+    if (!isAuthorized(request)) {
+        writeImmediateError(responder, requestId, QStringLiteral("unauthorized"), tr("Token HTTP absent sau invalid."),
+                            StatusCode::Unauthorized);
+        return nullptr;
+    }
+    QString code;
+    QString message;
+    if (!parseJsonRequest(request, object, &code, &message)) {
+        writeImmediateError(responder, requestId, code, message, statusForCode(code));
+        return nullptr;
+    }
+    Printer *printer = resolvePrinter(*object, &code, &message);
+    if (!printer) {
+        writeImmediateError(responder, requestId, code, message, statusForCode(code));
+        return nullptr;
+    }
+    return printer;
+}
+
+void Server::status(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const quint64 requestId = allocateHttpRequestId();
+    QJsonObject object;
+    Printer *printer = admitRequest(requestId, request, responder, &object);
+    if (!printer)
+        return;
+    if (!printer->fiscalPrinter()) {
+        writeImmediateError(responder, requestId, QStringLiteral("printer-not-available"),
+                            tr("Imprimanta fiscala nu este disponibila."), StatusCode::ServiceUnavailable);
+        return;
+    }
+    HttpRequestContext *created = createRequestContext(requestId, responder, printer, QStringLiteral("/status"),
+                                                       object, QJsonObject());
+    if (!created)
+        return;
+    const QPointer<HttpRequestContext> context(created);
+    const int number = printer->enqueueHttpStatus(
+        [context](const FPCommunicationStatus &result) {
+            if (context)
+                context->complete(result);
+        },
+        [context](int operationId) {
+            if (context)
+                context->setOperationId(operationId);
+        });
+    startWaiting(context, number);
+}
+
+void Server::print(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const quint64 requestId = allocateHttpRequestId();
+    QJsonObject object;
+    Printer *printer = admitRequest(requestId, request, responder, &object);
+    if (!printer)
+        return;
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    if (!data.isObject()) {
+        writeImmediateError(responder, requestId, QStringLiteral("invalid-json"),
+                            tr("Proprietatea data trebuie sa fie un obiect JSON."), StatusCode::BadRequest);
+        return;
+    }
+    const QJsonValue type = data.toObject().value(QStringLiteral("type"));
+    if (!type.isString() || type.toString().trimmed().isEmpty()) {
+        writeImmediateError(responder, requestId, QStringLiteral("invalid-json"),
+                            tr("Proprietatea data.type trebuie sa fie un text nevid."), StatusCode::BadRequest);
+        return;
+    }
+    if (!printer->fiscalPrinter()) {
+        writeImmediateError(responder, requestId, QStringLiteral("printer-not-available"),
+                            tr("Imprimanta fiscala nu este disponibila."), StatusCode::ServiceUnavailable);
+        return;
+    }
+    const QJsonObject command = data.toObject();
+    HttpRequestContext *created = createRequestContext(requestId, responder, printer, QStringLiteral("/print"),
+                                                       object, command);
+    if (!created)
+        return;
+    const QPointer<HttpRequestContext> context(created);
+    const int number = printer->enqueueHttpPrint(
+        QJsonDocument(command).toJson(QJsonDocument::Compact),
+        [context](const FPCommunicationStatus &result) {
+            if (context)
+                context->complete(result);
+        },
+        [context](int operationId) {
+            if (context)
+                context->setOperationId(operationId);
+        });
+    startWaiting(context, number);
+}
+
+void Server::startWaiting(const QPointer<HttpRequestContext> &context, int operationId)
+{
+    if (!context || context->finished())
+        return;
+    if (operationId <= 0) {
+        context->fail(QStringLiteral("busy"), tr("Coada imprimantei este plina."), StatusCode::TooManyRequests);
+        return;
+    }
+    context->setOperationId(operationId);
+    context->startTimeout(m_timing.pendingTimeoutMs);
+}
+
+void Server::state(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const quint64 requestId = allocateHttpRequestId();
+    QJsonObject object;
+    Printer *printer = admitRequest(requestId, request, responder, &object);
+    if (!printer)
+        return;
+
+    ResponseJson reply(printer->name());
+    const QStringList errors = printer->errors();
+    for (const QString &error : errors)
+        reply.addError(error);
+    QJsonArray warnings;
+    for (const QString &warning : printer->warnings())
+        warnings.append(warning);
+    if (!warnings.isEmpty()) {
+        reply.insert(QStringLiteral("warnings"), warnings);
+        reply.insert(QStringLiteral("hasWarnings"), true);
+    }
+    QJsonArray info;
+    for (const QString &line : printer->infos())
+        info.append(line);
+    if (!info.isEmpty()) {
+        reply.insert(QStringLiteral("info"), info);
+        reply.insert(QStringLiteral("hasInfo"), true);
+    }
+    if (printer->printerBusy() || printer->statusRequestBusy())
+        reply.setCode(QStringLiteral("pending"));
+    else if (printer->hasErrors())
+        reply.setCode(QStringLiteral("printer-error"));
+    else
+        reply.setCode(QStringLiteral("ok"));
+    reply.setRequestId(requestId);
+    responder.write(QJsonDocument(reply).toJson(QJsonDocument::Compact), kJsonType, StatusCode::Ok);
+}
+
+HttpRequestContext *Server::createRequestContext(quint64 requestId, QHttpServerResponder &responder, Printer *printer,
+                                                 const QString &endpoint, const QJsonObject &requestJson,
+                                                 const QJsonObject &commandJson)
+{
+    if (m_pendingRequests.size() >= MaxPendingRequests) {
+        writeImmediateError(responder, requestId, QStringLiteral("busy"),
+                            tr("Serverul proceseaza deja numarul maxim de cereri."), StatusCode::TooManyRequests);
+        return nullptr;
+    }
+    auto *context = new HttpRequestContext(requestId, std::move(responder), printer, endpoint, requestJson,
+                                           commandJson, [this](quint64 id) { removeRequestContext(id); }, this);
+    m_pendingRequests.insert(requestId, context);
+    connect(context, &QObject::destroyed, this, [this, requestId] { m_pendingRequests.remove(requestId); });
+    qInfo() << "[HTTP] request accepted" << "requestId=" << requestId << "endpoint=" << endpoint
+            << "printer=" << (printer ? printer->name() : QString());
+    return context;
+}
+
+void Server::removeRequestContext(quint64 requestId)
+{
+    m_pendingRequests.remove(requestId);
+}

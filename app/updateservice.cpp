@@ -1,0 +1,1076 @@
+#include "updateservice.h"
+
+#include "apppaths.h"
+#include "auditservice.h"
+#include "printer.h"
+#include "printerworker.h"
+#include "usbmodel.h"
+#include "printerlist.h"
+#include "server.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QVersionNumber>
+
+#include <limits>
+
+namespace {
+
+// Build constants: the update server's base address and the manifest address of the former support host.
+#ifndef TALLOMER_UPDATE_BASE_URL
+#define TALLOMER_UPDATE_BASE_URL "https://updates.tallomer.invalid/updates"
+#endif
+#ifndef TALLOMER_LEGACY_MANIFEST_URL
+#define TALLOMER_LEGACY_MANIFEST_URL "https://support.tallomer.invalid/updates/tallomer/stable.json"
+#endif
+
+const QString kUpdateBaseUrl = QStringLiteral(TALLOMER_UPDATE_BASE_URL);
+const QString kLegacyManifestUrl = QStringLiteral(TALLOMER_LEGACY_MANIFEST_URL);
+
+const QString kKeyAutomaticCheck = QStringLiteral("Update/AutomaticCheck");
+const QString kKeyAutomaticDownload = QStringLiteral("Update/AutomaticDownload");
+const QString kKeyAutomaticInstall = QStringLiteral("Update/AutomaticInstall");
+const QString kKeyInterval = QStringLiteral("Update/CheckIntervalHours");
+const QString kKeyManifestUrl = QStringLiteral("Update/ManifestUrl");
+const QString kKeyLastCheck = QStringLiteral("Update/LastCheck");
+
+const QRegularExpression &twoPartVersion()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)$"));
+    return pattern;
+}
+
+bool isTwoPartVersion(const QString &version)
+{
+    if (!twoPartVersion().match(version).hasMatch())
+        return false;
+    qsizetype suffix = 0;
+    const QVersionNumber number = QVersionNumber::fromString(version, &suffix);
+    return !number.isNull() && suffix == version.size();
+}
+
+bool isSafeRemoteUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.host(QUrl::FullyDecoded).isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme == QLatin1String("http")) {
+        const QString host = url.host(QUrl::FullyDecoded);
+        return host == QLatin1String("127.0.0.1") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+QString linuxDistribution()
+{
+    QFile file(QStringLiteral("/etc/os-release"));
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (line.startsWith("ID="))
+                return QString::fromUtf8(line.mid(3)).remove(QLatin1Char('"')).toLower();
+        }
+    }
+    return QSysInfo::productType().toLower();
+}
+
+QString linuxArchitecture()
+{
+    const QString arch = QSysInfo::currentCpuArchitecture().toLower();
+    if (arch == QLatin1String("amd64"))
+        return QStringLiteral("x86_64");
+    if (arch == QLatin1String("aarch64"))
+        return QStringLiteral("arm64");
+    return arch;
+}
+
+QString notesToText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().trimmed();
+    if (!value.isArray())
+        return QString();
+    QStringList lines;
+    const QJsonArray items = value.toArray();
+    for (const QJsonValue &item : items) {
+        const QString line = item.toString().trimmed();
+        if (!line.isEmpty())
+            lines << QStringLiteral("• ") + line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool isForeignManifestUrl(const QString &url)
+{
+    return url == kUpdateBaseUrl + QStringLiteral("/windows/stable.json")
+           || url == kUpdateBaseUrl + QStringLiteral("/macos/stable.json")
+           || url == kUpdateBaseUrl + QStringLiteral("/android/stable.json") || url == kLegacyManifestUrl;
+}
+
+const char *const kRefusedRedirect = "tallomerRefusedRedirect";
+
+// Redirects are followed only to addresses that the safe-address rule accepts as well.
+QNetworkRequest safeRequest(const QUrl &url, int transferTimeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(transferTimeoutMs);
+    return request;
+}
+
+void verifyRedirects(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        const QUrl resolved = reply->url().resolved(target);
+        const bool downgrade = reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                               && resolved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+        if (!downgrade && isSafeRemoteUrl(resolved)) {
+            emit reply->redirectAllowed();
+        } else {
+            reply->setProperty(kRefusedRedirect, true);
+            reply->abort();
+        }
+    });
+}
+
+} // namespace
+
+UpdateService::Installation UpdateService::Installation::current()
+{
+    Installation installation;
+    installation.applicationDir = QCoreApplication::applicationDirPath();
+    installation.applicationPath = QCoreApplication::applicationFilePath();
+    installation.processId = QCoreApplication::applicationPid();
+    return installation;
+}
+
+UpdateService::UpdateService(Printers *printers, Server *server, QObject *parent, bool)
+    : QObject(parent)
+    , printers(printers)
+    , server(server)
+    , m_installation(Installation::current())
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
+{
+    construct();
+}
+
+UpdateService::UpdateService(Printers *printers, Server *server, const Timing &timing, const Installation &installation,
+                             QObject *parent)
+    : QObject(parent)
+    , printers(printers)
+    , server(server)
+    , m_timing(timing)
+    , m_installation(installation)
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
+{
+    construct();
+}
+
+UpdateService::UpdateService(UpdateHost *host, const Timing &timing, const Installation &installation, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_timing(timing)
+    , m_installation(installation)
+    , checkTimer(this)
+    , m_idleWaitTimer(this)
+{
+    construct();
+}
+
+UpdateService::~UpdateService()
+{
+    // Replies die with the network manager below; none of them may reach this object on the way.
+    if (checkReply)
+        checkReply->disconnect(this);
+    if (downloadReply)
+        downloadReply->disconnect(this);
+    if (packageFile)
+        packageFile->cancelWriting();
+    delete packageFile;
+    packageFile = nullptr;
+}
+
+void UpdateService::construct()
+{
+    m_state = QStringLiteral("idle");
+    m_statusMessage.clear();
+    m_downloadProgress = 0.0;
+    m_checkIntervalHours = 24;
+    m_manifest = Manifest();
+
+    loadSettings();
+
+    checkTimer.setObjectName(QStringLiteral("checkTimer"));
+    checkTimer.setSingleShot(true);
+    connect(&checkTimer, &QTimer::timeout, this, [this] { checkForUpdates(false); });
+
+    m_idleWaitTimer.setObjectName(QStringLiteral("idleWaitTimer"));
+    m_idleWaitTimer.setSingleShot(true);
+    connect(&m_idleWaitTimer, &QTimer::timeout, this, &UpdateService::endIdleWait);
+
+    if (Settings *settings = Settings::GetInstance())
+        connect(settings, &Settings::appBusyChanged, this, &UpdateService::printingStateChanged);
+    watchPrinters();
+
+    removeUpdaterLeftovers();
+    loadLastUpdateResult();
+
+    if (packageManagerManaged()) {
+        resetAvailableUpdate();
+        setState(QStringLiteral("managed"),
+                 tr("Această instalare este administrată de managerul de pachete. Instalează o versiune nouă "
+                    "folosind pachetul .deb sau .rpm corespunzător; actualizarea din Tallomer este dezactivată."));
+    }
+}
+
+QString UpdateService::settingsFileName()
+{
+    return AppPaths::configFilePath();
+}
+
+QString UpdateService::packageDirectory()
+{
+    return AppPaths::updatePackageRoot();
+}
+
+QString UpdateService::defaultManifestUrl()
+{
+    return QStringLiteral("%1/%2/gui/%3/stable.json").arg(kUpdateBaseUrl, linuxDistribution(), linuxArchitecture());
+}
+
+QString UpdateService::expectedUpdateTarget()
+{
+    return QStringLiteral("%1-gui-%2").arg(linuxDistribution(), linuxArchitecture());
+}
+
+void UpdateService::loadSettings()
+{
+    QSettings ini(settingsFileName(), QSettings::IniFormat);
+    ini.sync();
+    m_automaticCheck = ini.value(kKeyAutomaticCheck, true).toBool();
+    m_automaticDownload = ini.value(kKeyAutomaticDownload, false).toBool();
+    m_automaticInstall = ini.value(kKeyAutomaticInstall, false).toBool();
+    m_checkIntervalHours = qBound(MinCheckIntervalHours, ini.value(kKeyInterval, 24).toInt(), MaxCheckIntervalHours);
+    QString url = ini.value(kKeyManifestUrl).toString().trimmed();
+    if (url.isEmpty() || isForeignManifestUrl(url))
+        url = defaultManifestUrl();
+    m_manifestUrl = QUrl(url, QUrl::TolerantMode);
+    const QDateTime last = ini.value(kKeyLastCheck).toDateTime();
+    m_lastCheck = last.isValid() ? last.toUTC() : QDateTime();
+    m_notifyWhenReady = false;
+}
+
+void UpdateService::saveSettings() const
+{
+    QSettings ini(settingsFileName(), QSettings::IniFormat);
+    ini.setValue(kKeyAutomaticCheck, m_automaticCheck);
+    ini.setValue(kKeyAutomaticDownload, m_automaticDownload);
+    ini.setValue(kKeyAutomaticInstall, m_automaticInstall);
+    ini.setValue(kKeyInterval, m_checkIntervalHours);
+    ini.setValue(kKeyManifestUrl, m_manifestUrl.toString());
+    ini.sync();
+}
+
+QString UpdateService::currentVersion() const
+{
+    return QCoreApplication::applicationVersion();
+}
+
+QString UpdateService::releaseNotes() const
+{
+    return selectedReleaseNotes();
+}
+
+QString UpdateService::selectedReleaseNotes() const
+{
+    Settings *settings = Settings::GetInstance();
+    if (settings && settings->lng() == QLatin1String("en") && !m_manifest.notesEn.isEmpty())
+        return m_manifest.notesEn;
+    if (!m_manifest.notesRo.isEmpty())
+        return m_manifest.notesRo;
+    return m_manifest.notesEn;
+}
+
+bool UpdateService::busy() const
+{
+    return checkReply || downloadReply || m_state == QLatin1String("installing") || m_waitingForIdle;
+}
+
+bool UpdateService::updateAvailable() const
+{
+    return !packageManagerManaged() && !m_availableVersion.isEmpty();
+}
+
+bool UpdateService::readyToInstall() const
+{
+    return !packageManagerManaged() && !m_preparedPackagePath.isEmpty() && QFileInfo::exists(m_preparedPackagePath);
+}
+
+bool UpdateService::packageManagerManaged() const
+{
+    QFile marker(QDir(m_installation.applicationDir).filePath(QStringLiteral("Tallomer.install-method")));
+    if (!marker.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = marker.readAll().trimmed();
+    return content == "deb" || content == "rpm";
+}
+
+bool UpdateService::automaticCheckEnabled() const
+{
+    return !packageManagerManaged() && m_automaticCheck;
+}
+
+bool UpdateService::automaticDownloadEnabled() const
+{
+    return !packageManagerManaged() && m_automaticDownload;
+}
+
+bool UpdateService::automaticInstallEnabled() const
+{
+    return !packageManagerManaged() && m_automaticInstall;
+}
+
+QString UpdateService::lastCheckText() const
+{
+    if (!m_lastCheck.isValid())
+        return tr("Niciodată");
+    return QLocale().toString(m_lastCheck.toLocalTime(), QLocale::ShortFormat);
+}
+
+void UpdateService::setState(const QString &state, const QString &message)
+{
+    m_state = state;
+    m_statusMessage = message;
+    emit updateStateChanged();
+}
+
+void UpdateService::resetAvailableUpdate()
+{
+    m_manifest = Manifest();
+    m_availableVersion.clear();
+    m_preparedPackagePath.clear();
+    m_preparedPackageType.clear();
+    m_localPackageSha256.clear();
+    m_downloadProgress = 0.0;
+    emit downloadProgressChanged();
+}
+
+void UpdateService::startAutomaticChecks()
+{
+    if (packageManagerManaged() || !m_automaticCheck)
+        return;
+    const qint64 intervalSeconds = qint64(m_checkIntervalHours) * 3600;
+    if (!m_lastCheck.isValid()) {
+        checkTimer.start(m_timing.firstCheckDelayMs);
+        return;
+    }
+    const qint64 elapsed = m_lastCheck.secsTo(QDateTime::currentDateTimeUtc());
+    if (elapsed < 0 || elapsed >= intervalSeconds) {
+        checkTimer.start(m_timing.firstCheckDelayMs);
+        return;
+    }
+    const qint64 rest = (intervalSeconds - elapsed) * 1000;
+    checkTimer.start(int(qMin<qint64>(rest, std::numeric_limits<int>::max())));
+}
+
+void UpdateService::scheduleNextCheck()
+{
+    if (packageManagerManaged() || !m_automaticCheck)
+        return;
+    const qint64 interval = qint64(m_checkIntervalHours) * 3600 * 1000;
+    checkTimer.start(int(qMin<qint64>(interval, std::numeric_limits<int>::max())));
+}
+
+void UpdateService::checkForUpdates()
+{
+    checkForUpdates(true);
+}
+
+void UpdateService::checkForUpdates(bool manual)
+{
+    if (packageManagerManaged()) {
+        setState(QStringLiteral("managed"),
+                 tr("Actualizează Tallomer printr-un pachet .deb nou (de exemplu: sudo apt install "
+                    "./tallomer-gui_versiune_arm64.deb)."));
+        return;
+    }
+    if (checkReply || downloadReply)
+        return;
+    if (!isSafeRemoteUrl(m_manifestUrl)) {
+        setState(QStringLiteral("error"), tr("Adresa manifestului de actualizare nu este configurată corect."));
+        return;
+    }
+    manualCheck = manual;
+    QNetworkRequest request = safeRequest(m_manifestUrl, m_timing.transferTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tallomer/%1").arg(currentVersion()));
+    QNetworkReply *reply = networkManager.get(request);
+    verifyRedirects(reply);
+    checkReply = reply;
+    setState(QStringLiteral("checking"), tr("Se verifică actualizările…"));
+    connect(reply, &QNetworkReply::finished, this, &UpdateService::finishCheck);
+}
+
+QString UpdateService::replyErrorText(QNetworkReply *reply) const
+{
+    if (reply->property(kRefusedRedirect).toBool())
+        return tr("serverul a redirecționat cererea către o adresă nesigură");
+    // A transfer that made no progress within the limit ends as cancelled: say what happened instead.
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        return tr("serverul nu a răspuns în timp util");
+    return reply->errorString();
+}
+
+void UpdateService::finishCheck()
+{
+    QNetworkReply *reply = checkReply;
+    checkReply = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString message = tr("Verificarea actualizărilor a eșuat: %1").arg(replyErrorText(reply));
+        setState(QStringLiteral("error"), message);
+        if (manualCheck)
+            audit(QStringLiteral("update.check.failed"), QStringLiteral("error"), message);
+        scheduleNextCheck();
+        return;
+    }
+
+    Manifest parsed;
+    QString reason;
+    if (!parseManifest(reply->readAll(), m_manifestUrl, &parsed, &reason)) {
+        setState(QStringLiteral("error"), reason);
+        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), reason);
+        scheduleNextCheck();
+        return;
+    }
+
+    m_lastCheck = QDateTime::currentDateTimeUtc();
+    {
+        QSettings ini(settingsFileName(), QSettings::IniFormat);
+        ini.setValue(kKeyLastCheck, m_lastCheck);
+        ini.sync();
+    }
+    m_manifest = parsed;
+
+    const QString target = expectedUpdateTarget();
+    if (m_manifest.packageType != QLatin1String("files")
+        || !m_manifest.downloadUrl.path(QUrl::FullyDecoded).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
+        || m_manifest.target != target) {
+        const QString message = tr("Manifestul Linux trebuie să indice un ZIP pentru %1.").arg(target);
+        setState(QStringLiteral("error"), message);
+        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), message);
+        scheduleNextCheck();
+        return;
+    }
+
+    const QVersionNumber current = QVersionNumber::fromString(currentVersion()).normalized();
+    const QVersionNumber offered = QVersionNumber::fromString(m_manifest.version).normalized();
+    if (QVersionNumber::compare(offered, current) > 0) {
+        m_availableVersion = m_manifest.version;
+        const QString message = m_manifest.mandatory
+                                    ? tr("Actualizarea obligatorie %1 este disponibilă.").arg(m_availableVersion)
+                                    : tr("Versiunea %1 este disponibilă.").arg(m_availableVersion);
+        setState(QStringLiteral("available"), message);
+        emit updateAvailableNotification(m_availableVersion, releaseNotes());
+        audit(QStringLiteral("update.available"), QStringLiteral("success"), message,
+              QJsonObject{{QStringLiteral("version"), m_manifest.version},
+                          {QStringLiteral("packageType"), m_manifest.packageType},
+                          {QStringLiteral("mandatory"), m_manifest.mandatory}});
+        if (automaticDownloadEnabled())
+            downloadUpdate();
+        else
+            scheduleNextCheck();
+        return;
+    }
+
+    resetAvailableUpdate();
+    setState(QStringLiteral("idle"), tr("Ai instalată cea mai recentă versiune."));
+    scheduleNextCheck();
+}
+
+bool UpdateService::parseManifest(const QByteArray &data, const QUrl &manifestUrl, Manifest *out, QString *error)
+{
+    if (!out)
+        return false;
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return fail(tr("Manifestul de actualizare nu este JSON valid."));
+    const QJsonObject root = document.object();
+
+    const QJsonValue product = root.value(QStringLiteral("product"));
+    if (!product.isString() || product.toString() != QLatin1String("Tallomer"))
+        return fail(tr("Pachetul nu este destinat aplicației Tallomer."));
+
+    Manifest manifest;
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    manifest.version = version.isString() ? version.toString().trimmed() : QString();
+    if (!version.isString() || !isTwoPartVersion(manifest.version))
+        return fail(tr("Versiunea din manifest trebuie să aibă formatul major.minor, de exemplu 3.6."));
+
+    const QJsonValue packageType = root.value(QStringLiteral("packageType"));
+    manifest.packageType = packageType.isString() ? packageType.toString().toLower() : QStringLiteral("files");
+    if (root.value(QStringLiteral("requiresInstaller")).toBool(false))
+        manifest.packageType = QStringLiteral("installer");
+    if (manifest.packageType != QLatin1String("files") && manifest.packageType != QLatin1String("installer")
+        && manifest.packageType != QLatin1String("apk"))
+        return fail(tr("Tipul pachetului de actualizare nu este acceptat."));
+
+    const QJsonValue downloadUrl = root.value(QStringLiteral("downloadUrl"));
+    if (downloadUrl.isString())
+        manifest.downloadUrl = manifestUrl.resolved(QUrl(downloadUrl.toString(), QUrl::TolerantMode));
+    else
+        manifest.downloadUrl = manifestUrl;
+    if (!isSafeRemoteUrl(manifest.downloadUrl))
+        return fail(tr("Adresa pachetului de actualizare trebuie să folosească HTTPS."));
+
+    const QJsonValue sha = root.value(QStringLiteral("sha256"));
+    manifest.sha256 = sha.isString() ? sha.toString().trimmed().toLatin1().toLower() : QByteArray();
+    static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!hex64.match(QString::fromLatin1(manifest.sha256)).hasMatch())
+        return fail(tr("Manifestul nu conține un SHA-256 valid."));
+
+    manifest.target = root.value(QStringLiteral("target")).toString().trimmed();
+    const QJsonValue size = root.value(QStringLiteral("size"));
+    manifest.size = size.isDouble() ? size.toInteger(-1) : -1;
+    if (!size.isDouble() || size.toDouble() != double(manifest.size) || manifest.size < 1 || manifest.size > MaxPackageSize)
+        return fail(tr("Dimensiunea pachetului din manifest este invalidă."));
+
+    manifest.mandatory = root.value(QStringLiteral("mandatory")).toBool(false);
+    const QJsonObject notes = root.value(QStringLiteral("releaseNotes")).toObject();
+    manifest.notesRo = notesToText(notes.value(QStringLiteral("ro")));
+    manifest.notesEn = notesToText(notes.value(QStringLiteral("en")));
+    *out = manifest;
+    return true;
+}
+
+void UpdateService::downloadUpdate()
+{
+    if (packageManagerManaged())
+        return;
+    if (downloadReply || m_manifest.version.isEmpty())
+        return;
+    // The version becomes part of a file name: only a plain major.minor may reach the path.
+    if (!isTwoPartVersion(m_manifest.version))
+        return;
+    const QString folder = packageDirectory();
+    if (!QDir().mkpath(folder)) {
+        setState(QStringLiteral("error"), tr("Directorul pentru actualizări nu poate fi creat."));
+        return;
+    }
+    QString fileName;
+    if (m_manifest.packageType == QLatin1String("installer"))
+        fileName = QStringLiteral("Tallomer-%1%2").arg(m_manifest.version, QStringLiteral(".exe"));
+    else if (m_manifest.packageType == QLatin1String("apk"))
+        fileName = QStringLiteral("Tallomer.apk");
+    else
+        fileName = QStringLiteral("Tallomer-%1%2").arg(m_manifest.version, QStringLiteral(".zip"));
+    m_preparedPackagePath = QDir(folder).filePath(fileName);
+    m_localPackageSha256.clear();
+
+    delete packageFile;
+    packageFile = new QSaveFile(m_preparedPackagePath);
+    if (!packageFile->open(QIODevice::WriteOnly)) {
+        const QString message = tr("Pachetul nu poate fi salvat: %1").arg(packageFile->errorString());
+        delete packageFile;
+        packageFile = nullptr;
+        setState(QStringLiteral("error"), message);
+        return;
+    }
+    m_downloadOversize = false;
+    m_downloadProgress = 0.0;
+    emit downloadProgressChanged();
+
+    QNetworkReply *reply = networkManager.get(safeRequest(m_manifest.downloadUrl, m_timing.transferTimeoutMs));
+    verifyRedirects(reply);
+    downloadReply = reply;
+    setState(QStringLiteral("downloading"), tr("Se descarcă versiunea %1…").arg(m_manifest.version));
+    connect(reply, &QNetworkReply::readyRead, this, &UpdateService::writePackageData);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        // Without an announced length the total reported at the end is only what arrived: not progress.
+        const bool known = total > 0 && reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+        m_downloadProgress = known ? double(received) / double(total) : 0.0;
+        emit downloadProgressChanged();
+    });
+    connect(reply, &QNetworkReply::finished, this, &UpdateService::finishDownload);
+}
+
+void UpdateService::writePackageData()
+{
+    if (!downloadReply || !packageFile)
+        return;
+    packageFile->write(downloadReply->readAll());
+    // A server that sends more than the manifest announced is cut off instead of filling the disk.
+    if (m_manifest.size > 0 && packageFile->size() > m_manifest.size && !m_downloadOversize) {
+        m_downloadOversize = true;
+        downloadReply->abort();
+    }
+}
+
+void UpdateService::finishDownload()
+{
+    QNetworkReply *reply = downloadReply;
+    downloadReply = nullptr;
+    if (!reply || !packageFile)
+        return;
+    if (!m_downloadOversize && reply->isOpen())
+        packageFile->write(reply->readAll());
+    reply->deleteLater();
+
+    if (m_downloadOversize) {
+        packageFile->cancelWriting();
+        delete packageFile;
+        packageFile = nullptr;
+        const QString message = tr("Dimensiunea pachetului descărcat nu corespunde manifestului.");
+        setState(QStringLiteral("error"), message);
+        audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
+        return;
+    }
+
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString message = tr("Descărcarea actualizării a eșuat: %1").arg(replyErrorText(reply));
+        packageFile->cancelWriting();
+        delete packageFile;
+        packageFile = nullptr;
+        setState(QStringLiteral("error"), message);
+        audit(QStringLiteral("update.download.failed"), QStringLiteral("error"), message);
+        return;
+    }
+
+    const bool committed = packageFile->commit();
+    delete packageFile;
+    packageFile = nullptr;
+    if (!committed) {
+        const QString message = tr("Pachetul descărcat nu a putut fi finalizat.");
+        setState(QStringLiteral("error"), message);
+        audit(QStringLiteral("update.download.failed"), QStringLiteral("error"), message);
+        return;
+    }
+
+    if (m_manifest.size > 0 && QFileInfo(m_preparedPackagePath).size() != m_manifest.size) {
+        QFile::remove(m_preparedPackagePath);
+        const QString message = tr("Dimensiunea pachetului descărcat nu corespunde manifestului.");
+        setState(QStringLiteral("error"), message);
+        audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
+        return;
+    }
+
+    QString reason;
+    const QByteArray digest = fileSha256(m_preparedPackagePath, &reason);
+    if (!digest.isEmpty() && !m_manifest.sha256.isEmpty() && digest == m_manifest.sha256) {
+        m_downloadProgress = 1.0;
+        emit downloadProgressChanged();
+        const QString message = tr("Versiunea %1 este pregătită pentru instalare.").arg(m_manifest.version);
+        setState(QStringLiteral("ready"), message);
+        audit(QStringLiteral("update.download.completed"), QStringLiteral("success"), message,
+              QJsonObject{{QStringLiteral("version"), m_manifest.version},
+                          {QStringLiteral("sha256"), QString::fromLatin1(digest)}});
+        if (automaticInstallEnabled())
+            installUpdate();
+        else
+            scheduleNextCheck();
+        return;
+    }
+
+    QFile::remove(m_preparedPackagePath);
+    const QString message = reason.isEmpty() ? tr("SHA-256 al pachetului nu corespunde manifestului.") : reason;
+    setState(QStringLiteral("error"), message);
+    audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
+}
+
+QByteArray UpdateService::fileSha256(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = tr("Fișierul descărcat nu poate fi citit: %1").arg(file.errorString());
+        return QByteArray();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        if (error)
+            *error = tr("Nu s-a putut calcula SHA-256 pentru pachet.");
+        return QByteArray();
+    }
+    return hash.result().toHex();
+}
+
+void UpdateService::installLocalPackage(QUrl fileUrl)
+{
+    if (packageManagerManaged()) {
+        setState(QStringLiteral("managed"), tr("Această instalare se actualizează printr-un pachet .deb, nu printr-un ZIP local."));
+        return;
+    }
+    const QFileInfo info(fileUrl.toLocalFile());
+    if (fileUrl.toLocalFile().isEmpty() || !info.exists() || !info.isFile()) {
+        setState(QStringLiteral("error"), tr("Pachetul local selectat nu există."));
+        return;
+    }
+    if (info.suffix().toLower() != QLatin1String("zip")) {
+        setState(QStringLiteral("error"), tr("Selectează o arhivă ZIP pentru Linux."));
+        return;
+    }
+    // The digest taken now is checked again before the updater starts, so a file swapped in the
+    // meantime is not installed.
+    QString reason;
+    const QByteArray digest = fileSha256(info.absoluteFilePath(), &reason);
+    if (digest.isEmpty()) {
+        setState(QStringLiteral("error"), reason);
+        return;
+    }
+    resetAvailableUpdate();
+    m_availableVersion = tr("pachet local");
+    m_preparedPackagePath = info.absoluteFilePath();
+    m_preparedPackageType = QStringLiteral("files");
+    m_localPackageSha256 = digest;
+    setState(QStringLiteral("ready"), tr("Pachetul local este pregătit pentru instalare."));
+}
+
+void UpdateService::installUpdate()
+{
+    if (packageManagerManaged()) {
+        setState(QStringLiteral("managed"), tr("Această instalare se actualizează printr-un pachet .deb."));
+        return;
+    }
+    if (m_waitingForIdle || m_state == QLatin1String("installing"))
+        return;
+    if (!readyToInstall()) {
+        setState(QStringLiteral("error"), tr("Nu există un pachet pregătit pentru instalare."));
+        return;
+    }
+    beginInstallationWhenIdle();
+}
+
+bool UpdateService::applicationBusy() const
+{
+    Settings *settings = Settings::GetInstance();
+    if (settings && settings->appBusy())
+        return true;
+    return m_host ? m_host->printersBusy() : printersBusy();
+}
+
+// The same rule as the quit handshake: any operation of any origin queued or running on any printer,
+// or an order-file run in progress, keeps the installation waiting.
+bool UpdateService::printersBusy() const
+{
+    if (!printers)
+        return false;
+    if (printers->printingCount() > 0)
+        return true;
+    for (Printer *printer : std::as_const(printers->printers)) {
+        if (printer && printer->hasOperationActivity())
+            return true;
+    }
+    return false;
+}
+
+// Every printer's end of work is a reason to look again; queued, so that the printer list has counted
+// it first. The list of printers is followed as printers are added and removed.
+void UpdateService::watchPrinters()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_printerConnections))
+        disconnect(connection);
+    m_printerConnections.clear();
+    if (m_host || !printers)
+        return;
+    m_printerConnections << connect(printers, &Printers::canAddNewPrinterChanged, this, &UpdateService::watchPrinters,
+                                    Qt::QueuedConnection);
+    m_printerConnections << connect(printers, &Printers::allPrintersDonePrinting, this,
+                                    &UpdateService::printingStateChanged, Qt::QueuedConnection);
+    for (Printer *printer : std::as_const(printers->printers)) {
+        if (printer)
+            m_printerConnections << connect(printer, &Printer::finishedPrinting, this,
+                                            &UpdateService::printingStateChanged, Qt::QueuedConnection);
+    }
+}
+
+void UpdateService::setMaintenance(bool enabled, const QString &message)
+{
+    if (m_host)
+        m_host->setMaintenanceMode(enabled, message);
+    else if (server)
+        server->setMaintenanceMode(enabled, message);
+}
+
+void UpdateService::closeApplication()
+{
+    if (m_host) {
+        m_host->closeApplication();
+        return;
+    }
+    if (printers) {
+        printers->setAppAboutToClose(true);
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+void UpdateService::beginInstallationWhenIdle()
+{
+    // What is handed over is fixed now: a check that runs while the installation waits may change the
+    // offer, but not the package that is installed.
+    m_handOver.package = m_preparedPackagePath;
+    m_handOver.packageType = m_preparedPackageType.isEmpty() ? m_manifest.packageType : m_preparedPackageType;
+    m_handOver.version = m_localPackageSha256.isEmpty() ? m_manifest.version : QString();
+    m_handOver.sha256 = m_localPackageSha256.isEmpty() ? m_manifest.sha256 : m_localPackageSha256;
+    m_handOver.size = m_localPackageSha256.isEmpty() ? m_manifest.size : -1;
+
+    setMaintenance(true, tr("Tallomer se pregătește pentru actualizare."));
+    if (!applicationBusy()) {
+        launchPreparedUpdate();
+        return;
+    }
+    m_waitingForIdle = true;
+    m_idleWaitTimer.start(m_timing.idleWaitLimitMs);
+    const QString message = tr("Actualizarea așteaptă terminarea operațiilor fiscale în curs.");
+    setState(QStringLiteral("waiting"), message);
+    audit(QStringLiteral("update.install.deferred"), QStringLiteral("pending"), message);
+}
+
+void UpdateService::printingStateChanged()
+{
+    if (m_waitingForIdle && !applicationBusy())
+        launchPreparedUpdate();
+}
+
+void UpdateService::endIdleWait()
+{
+    if (!m_waitingForIdle)
+        return;
+    m_waitingForIdle = false;
+    setMaintenance(false, QString());
+    setState(QStringLiteral("error"),
+             tr("Imprimantele nu au terminat operațiile în timpul de așteptare; actualizarea nu a fost instalată."));
+}
+
+void UpdateService::cancelInstallation()
+{
+    if (!m_waitingForIdle)
+        return;
+    m_waitingForIdle = false;
+    m_idleWaitTimer.stop();
+    setMaintenance(false, QString());
+    setState(QStringLiteral("ready"), tr("Instalarea a fost anulată; pachetul rămâne pregătit pentru instalare."));
+}
+
+void UpdateService::launchPreparedUpdate()
+{
+    m_waitingForIdle = false;
+    m_idleWaitTimer.stop();
+    auto fail = [this](const QString &message) {
+        setState(QStringLiteral("error"), message);
+        setMaintenance(false, QString());
+    };
+
+    if (m_handOver.packageType != QLatin1String("files")) {
+        fail(tr("Actualizarea Linux necesită o arhivă ZIP."));
+        return;
+    }
+    const QString appDir = m_installation.applicationDir;
+    const QFileInfo dirInfo(appDir);
+    if (!dirInfo.isDir() || !dirInfo.isWritable()) {
+        fail(tr("Directorul aplicației nu poate fi modificat. Instalează actualizarea manual."));
+        return;
+    }
+    const QString updater = QDir(appDir).filePath(QStringLiteral("TallomerUpdater"));
+    const QFileInfo updaterInfo(updater);
+    if (!updaterInfo.isFile() || !updaterInfo.isExecutable()) {
+        fail(tr("Componenta TallomerUpdater lipsește din aplicație."));
+        return;
+    }
+    if (!m_handOver.sha256.isEmpty()) {
+        QString reason;
+        const QByteArray digest = fileSha256(m_handOver.package, &reason);
+        const bool sizeOff = m_handOver.size > 0 && QFileInfo(m_handOver.package).size() != m_handOver.size;
+        if (sizeOff || digest.isEmpty() || digest != m_handOver.sha256) {
+            fail(reason.isEmpty() ? tr("Pachetul pregătit nu mai trece verificarea de integritate.") : reason);
+            return;
+        }
+    }
+
+    QStringList arguments{QStringLiteral("--package"), m_handOver.package,
+                          QStringLiteral("--target"), appDir,
+                          QStringLiteral("--app"), m_installation.applicationPath,
+                          QStringLiteral("--pid"), QString::number(m_installation.processId),
+                          QStringLiteral("--result"), AppPaths::updateResultFilePath(),
+                          QStringLiteral("--data-root"), AppPaths::dataRoot(),
+                          QStringLiteral("--from-version"), currentVersion(),
+                          QStringLiteral("--to-version"), m_handOver.version.isEmpty() ? QStringLiteral("local") : m_handOver.version,
+                          QStringLiteral("--expected-target"), expectedUpdateTarget()};
+    if (!m_handOver.sha256.isEmpty())
+        arguments << QStringLiteral("--sha256") << QString::fromLatin1(m_handOver.sha256);
+
+    // Started from an argument list, never through a shell.
+    QProcess process;
+    process.setProgram(updater);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(appDir);
+    if (!process.startDetached()) {
+        fail(tr("Procesul de actualizare nu a putut fi pornit."));
+        return;
+    }
+
+    const QString message = tr("Tallomer se închide pentru aplicarea actualizării.");
+    setState(QStringLiteral("installing"), message);
+    audit(QStringLiteral("update.install.started"), QStringLiteral("pending"), message,
+          QJsonObject{{QStringLiteral("package"), m_handOver.package},
+                      {QStringLiteral("version"), m_availableVersion}});
+    closeApplication();
+}
+
+void UpdateService::loadLastUpdateResult()
+{
+    QFile file(AppPaths::updateResultFilePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        QFile::remove(file.fileName());
+        return;
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue successValue = root.value(QStringLiteral("success"));
+    const bool success = successValue.isBool() && successValue.toBool();
+    const QString fromVersion = root.value(QStringLiteral("fromVersion")).toString();
+    const QString toVersion = root.value(QStringLiteral("toVersion")).toString();
+    QString message = root.value(QStringLiteral("message")).toString().trimmed();
+    if (message.isEmpty())
+        message = success ? tr("Actualizarea la versiunea %1 a fost aplicată cu succes.").arg(toVersion)
+                          : tr("Ultima actualizare nu a putut fi aplicată.");
+    setState(success ? QStringLiteral("success") : QStringLiteral("error"), message);
+    audit(success ? QStringLiteral("update.install.completed") : QStringLiteral("update.install.failed"),
+          success ? QStringLiteral("success") : QStringLiteral("error"), message,
+          QJsonObject{{QStringLiteral("fromVersion"), fromVersion}, {QStringLiteral("toVersion"), toVersion}});
+    QFile::remove(file.fileName());
+}
+
+void UpdateService::removeUpdaterLeftovers()
+{
+    const QDir temp(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    const QStringList leftovers = temp.entryList({QStringLiteral("TallomerUpdater-*.exe")}, QDir::Files);
+    for (const QString &name : leftovers)
+        QFile::remove(temp.filePath(name));
+}
+
+void UpdateService::audit(const QString &action, const QString &status, const QString &summary,
+                          const QJsonObject &details) const
+{
+    AuditService *service = AuditService::instance();
+    if (!service)
+        return;
+    QVariantMap event;
+    event.insert(QStringLiteral("correlation_id"), AuditService::newCorrelationId());
+    event.insert(QStringLiteral("origin"), QStringLiteral("application"));
+    event.insert(QStringLiteral("category"), QStringLiteral("update"));
+    event.insert(QStringLiteral("action"), action);
+    event.insert(QStringLiteral("status"), status);
+    event.insert(QStringLiteral("summary"), summary);
+    event.insert(QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details)));
+    service->record(event);
+}
+
+void UpdateService::setAutomaticCheckEnabled(bool enabled)
+{
+    if (packageManagerManaged() || m_automaticCheck == enabled)
+        return;
+    m_automaticCheck = enabled;
+    saveSettings();
+    emit settingsChanged();
+    if (enabled)
+        startAutomaticChecks();
+    else
+        checkTimer.stop();
+}
+
+void UpdateService::setAutomaticDownloadEnabled(bool enabled)
+{
+    if (packageManagerManaged() || m_automaticDownload == enabled)
+        return;
+    m_automaticDownload = enabled;
+    if (!enabled)
+        m_automaticInstall = false;
+    saveSettings();
+    emit settingsChanged();
+}
+
+void UpdateService::setAutomaticInstallEnabled(bool enabled)
+{
+    if (packageManagerManaged() || m_automaticInstall == enabled)
+        return;
+    m_automaticInstall = enabled;
+    if (enabled)
+        m_automaticDownload = true;
+    saveSettings();
+    emit settingsChanged();
+}
+
+void UpdateService::setNotifyWhenReadyEnabled(bool enabled)
+{
+    if (m_notifyWhenReady == enabled)
+        return;
+    m_notifyWhenReady = enabled;
+    saveSettings();
+    emit settingsChanged();
+}
+
+void UpdateService::setCheckIntervalHours(int hours)
+{
+    const int clamped = qBound(MinCheckIntervalHours, hours, MaxCheckIntervalHours);
+    if (clamped == m_checkIntervalHours)
+        return;
+    m_checkIntervalHours = clamped;
+    saveSettings();
+    emit settingsChanged();
+    scheduleNextCheck();
+}
+
+void UpdateService::handleAndroidInstallerCanceled()
+{
+}
+
+void UpdateService::handleAndroidInstallPermissionGranted()
+{
+}
+
+void UpdateService::reloadAutomaticSettings()
+{
+    loadSettings();
+    emit settingsChanged();
+    checkTimer.stop();
+    if (m_automaticCheck)
+        startAutomaticChecks();
+}
+
+void UpdateService::refreshPreparedPackage()
+{
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+// One HTTP/1.1 exchange over a socket of the test's own, so that tests can hold many requests
+// open at once, send heads that no ordinary client sends, and hang up in the middle.
+class RawHttpClient
+{
+public:
+    struct Answer
+    {
+        int status = 0;
+        QByteArray head;
+        QByteArray body;
+        bool complete = false;
+        QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+        QString code() const { return json().value(QStringLiteral("code")).toString(); }
+        QString firstError() const
+        {
+            return json().value(QStringLiteral("errors")).toArray().first().toString();
+        }
+        QByteArray header(const QByteArray &name) const
+        {
+            for (const QByteArray &line : head.split('\n')) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                    return line.mid(colon + 1).trimmed();
+            }
+            return QByteArray();
+        }
+    };
+
+    explicit RawHttpClient(quint16 port, const QHostAddress &source = QHostAddress()) : m_port(port)
+    {
+        m_socket = std::make_unique<QTcpSocket>();
+        if (!source.isNull())
+            m_socket->bind(source);
+        QObject::connect(m_socket.get(), &QTcpSocket::readyRead, [this] { m_received += m_socket->readAll(); });
+    }
+
+    static QByteArray request(const QByteArray &path, const QByteArray &body,
+                              const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &method = "POST")
+    {
+        QByteArray out = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (const auto &header : headers)
+            out += header.first + ": " + header.second + "\r\n";
+        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        return out + body;
+    }
+
+    bool connectToServer()
+    {
+        m_socket->connectToHost(QHostAddress::LocalHost, m_port);
+        return m_socket->waitForConnected(5000);
+    }
+
+    bool sendRaw(const QByteArray &bytes)
+    {
+        if (m_socket->state() != QAbstractSocket::ConnectedState && !connectToServer())
+            return false;
+        m_socket->write(bytes);
+        return m_socket->flush() || m_socket->bytesToWrite() == 0;
+    }
+
+    bool post(const QByteArray &path, const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers)
+    {
+        return sendRaw(request(path, body, headers));
+    }
+
+    // The answer as far as it has arrived.
+    Answer answer() const
+    {
+        Answer a;
+        const qsizetype end = m_received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return a;
+        a.head = m_received.left(end);
+        const QList<QByteArray> statusLine = a.head.left(a.head.indexOf("\r\n")).split(' ');
+        a.status = statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
+        const qsizetype length = a.header("content-length").toLongLong();
+        a.body = m_received.mid(end + 4, length);
+        a.complete = a.body.size() == length;
+        return a;
+    }
+
+    bool hasAnswer() const { return answer().complete; }
+    bool waitForAnswer(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] { return hasAnswer(); }, timeoutMs);
+    }
+    bool waitForClose(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] { return m_socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+    Answer exchange(const QByteArray &path, const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers)
+    {
+        if (!post(path, body, headers) || !waitForAnswer())
+            return Answer();
+        return answer();
+    }
+
+    void abort() { m_socket->abort(); }
+    QTcpSocket *socket() { return m_socket.get(); }
+
+private:
+    quint16 m_port;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_received;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "auditservice.h"
+#include "datecsemulator.h"
+#include "emulatorthread.h"
+#include "printer.h"
+#include "printerlist.h"
+#include "usbmodel.h"
+#include "printerworker.h"
+#include "rawhttpclient.h"
+#include "server.h"
+#include "settings.h"
+#include "validation.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+inline const QByteArray kToken = QByteArrayLiteral("tallomer-test-token-0123456789");
+
+inline Headers bearer(const QByteArray &token = kToken)
+{
+    return {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token}};
+}
+
+inline quint16 freeLocalPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Process-wide services the server reads: settings, the error panel and an open audit store whose
+// recorded events the tests read from writeRequested.
+class ServerEnvironment
+{
+public:
+    ServerEnvironment()
+    {
+        m_settings = Settings::GetInstance(QString(), m_dir.filePath(QStringLiteral("cfg/Tallomer.config.ini")));
+        m_validation = Validation::GetInstance();
+        m_audit = std::make_unique<AuditService>();
+        m_audit->initialize(m_dir.filePath(QStringLiteral("data")));
+        if (!QTest::qWaitFor([this] { return m_audit->available(); }, 10000))
+            qWarning("audit store did not open");
+        m_auditEvents = std::make_unique<QSignalSpy>(m_audit.get(), &AuditService::writeRequested);
+    }
+    ~ServerEnvironment()
+    {
+        m_auditEvents.reset();
+        m_audit.reset();
+    }
+
+    Settings *settings() const { return m_settings; }
+    Validation *validation() const { return m_validation; }
+    bool auditAvailable() const { return m_audit && m_audit->available(); }
+
+    QList<QVariantMap> takeAuditEvents(const QString &action = QString())
+    {
+        QList<QVariantMap> events;
+        for (const QList<QVariant> &arguments : std::as_const(*m_auditEvents)) {
+            const QVariantMap event = arguments.first().toMap();
+            if (action.isEmpty() || event.value(QStringLiteral("action")).toString() == action)
+                events << event;
+        }
+        m_auditEvents->clear();
+        return events;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    Settings *m_settings = nullptr;
+    Validation *m_validation = nullptr;
+    std::unique_ptr<AuditService> m_audit;
+    std::unique_ptr<QSignalSpy> m_auditEvents;
+};
+
+inline Printer *addTestPrinter(Printers &printers, const QString &name)
+{
+    auto *printer = new Printer(&printers);
+    printer->setName(name);
+    printers.printers << printer;
+    return printer;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUuid>
+
+// Starts the real program in a home folder of its own, with an instance identifier of its own.
+class ProgramRunner
+{
+public:
+    ProgramRunner(const QString &root, const QString &instanceId) : m_root(root), m_instanceId(instanceId) {}
+
+    QString root() const { return m_root; }
+    QString configFile() const { return QDir(m_root).filePath(QStringLiteral(".config/Tallomer/Tallomer.config.ini")); }
+    QString dataRoot() const { return QDir(m_root).filePath(QStringLiteral(".local/share/Tallomer")); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QDir root(m_root);
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("HOME"), m_root);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("TALLOMER_INSTANCE_ID"), m_instanceId);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return env;
+    }
+
+    static void writeConfig(const QString &path, const QByteArray &ini)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(ini);
+    }
+
+private:
+    QString m_root;
+    QString m_instanceId;
+};
+
+// Reads a running program's merged output until a line appears, the program ends or the deadline passes.
+inline bool waitForOutput(QProcess &process, QByteArray &seen, const QByteArray &needle, int times = 1,
+                          int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (seen.count(needle) < times) {
+        if (process.state() == QProcess::NotRunning) {
+            seen += process.readAll();
+            return seen.count(needle) >= times;
+        }
+        if (deadline.hasExpired())
+            return false;
+        process.waitForReadyRead(100);
+        seen += process.readAll();
+    }
+    return true;
+}
+
+inline QString newInstanceId()
+{
+    return QStringLiteral("tallomer-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
