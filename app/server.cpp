@@ -316,7 +316,8 @@ void Server::refuseOversizedBody(QTcpSocket *socket)
     const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
 
     // Nothing of this request may reach the library, which would buffer the whole body.
-    disconnect(socket, nullptr, m_httpServer.data(), nullptr);
+    if (m_httpServer)
+        disconnect(socket, nullptr, m_httpServer.data(), nullptr);
     socket->readAll();
     socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nConnection: close\r\n"
                   "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);

@@ -24,10 +24,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 
 using namespace QOrvaneFiscalPrinter;
 
@@ -39,6 +40,22 @@ constexpr int Prints = 100;
 const QByteArray kReceipt = R"({"printerName":"Casa 1","data":{"type":"BF","commands":[)"
                             R"({"type":"P","productName":"Paine","price":"5","quantity":"2","vatId":"A"},)"
                             R"({"type":"MP","paymentValue":"0"}]}})";
+
+// Blocks in the event loop until something happens; QTest::qWaitFor sleeps 10 ms between looks, which
+// would be measured as server latency.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 QTextStream &out()
 {
@@ -67,8 +84,7 @@ void runWrk(const QString &path, const QString &script, quint16 port, int second
         return;
     }
     // The server lives on this thread: keep its event loop turning while wrk runs.
-    while (wrk.state() != QProcess::NotRunning)
-        QTest::qWait(20);
+    waitUntil([&] { return wrk.state() == QProcess::NotRunning; }, (seconds + 30) * 1000);
     out() << "== wrk POST " << path << " (64 connections, " << seconds << " s)\n" << wrk.readAll() << "\n";
     out().flush();
 }
@@ -83,7 +99,7 @@ double timedPost(QTcpSocket &socket, const QByteArray &path, const QByteArray &b
     QElapsedTimer clock;
     clock.start();
     socket.write(request);
-    const bool done = QTest::qWaitFor([&] {
+    const bool done = waitUntil([&] {
         received += socket.readAll();
         const qsizetype end = received.indexOf("\r\n\r\n");
         if (end < 0)
@@ -102,6 +118,8 @@ Printer *makePrinter(Printers &printers, quint16 emulatorPort)
     auto *printer = new Printer(&printers);
     printer->setName(QStringLiteral("Casa 1"));
     printer->setFiscalPrinterType(FiscalPrinterType::DATECS);
+    printer->setFpOperator(1);
+    printer->setFpPassword(1);
     printer->vats()->addVat(new Vat(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("A"), false, printer));
     printer->payMethods()->addPayMethod(new PayMethod(QStringLiteral("Numerar"), 0, QStringLiteral("numerar"), false, true, printer));
     printer->setFiscalPrinter(PrinterWorker::GetFiscalPrinter(
@@ -165,7 +183,7 @@ int main(int argc, char **argv)
 
     runWrk(QStringLiteral("/state"), script.fileName(), port, seconds);
     runWrk(QStringLiteral("/status"), script.fileName(), port, seconds);
-    if (!QTest::qWaitFor([&] { return server.pendingRequestCount() == 0; }, 60000))
+    if (!waitUntil([&] { return server.pendingRequestCount() == 0; }, 60000))
         out() << "requests still waiting after wrk\n";
 
     // HTTP: request in, status reading and receipt on the device, answer out.
@@ -195,12 +213,12 @@ int main(int argc, char **argv)
         clock.start();
         answered = 0;
         worker->status(false, 2 * i + 1);
-        if (!QTest::qWaitFor([&] { return answered == 1; }, 60000))
+        if (!waitUntil([&] { return answered == 1; }, 60000))
             break;
         ProducerFiscalReceipt receipt(QStringLiteral("1"), 0);
         worker->PrintFiscalBill(receipt.bill, 2 * i + 2);
         receipt.free();
-        if (!QTest::qWaitFor([&] { return answered == 2; }, 60000))
+        if (!waitUntil([&] { return answered == 2; }, 60000))
             break;
         directMs << clock.nsecsElapsed() / 1e6;
     }

@@ -61,12 +61,21 @@ public:
         return m_socket->waitForConnected(5000);
     }
 
+    // Does not block: the server under test runs on this thread and must go on accepting.
     bool sendRaw(const QByteArray &bytes)
     {
-        if (m_socket->state() != QAbstractSocket::ConnectedState && !connectToServer())
-            return false;
-        m_socket->write(bytes);
-        return m_socket->flush() || m_socket->bytesToWrite() == 0;
+        if (m_socket->state() == QAbstractSocket::UnconnectedState || m_socket->state() == QAbstractSocket::BoundState) {
+            QObject::connect(m_socket.get(), &QTcpSocket::connected, [this] {
+                m_socket->write(m_unsent);
+                m_unsent.clear();
+            });
+            m_socket->connectToHost(QHostAddress::LocalHost, m_port);
+        }
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->write(bytes);
+        else
+            m_unsent += bytes;
+        return true;
     }
 
     bool post(const QByteArray &path, const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers)
@@ -112,5 +121,6 @@ public:
 private:
     quint16 m_port;
     std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_unsent;
     QByteArray m_received;
 };

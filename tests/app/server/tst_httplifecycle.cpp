@@ -29,6 +29,25 @@ private:
     bool m_had;
 };
 
+// Every log line written while it lives, passed on to the test framework as well.
+class LogRecorder
+{
+public:
+    LogRecorder() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogRecorder::handle); }
+    ~LogRecorder() { qInstallMessageHandler(s_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        s_lines << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 // When the server listens, where, with which token, and how it stops.
@@ -49,7 +68,7 @@ private slots:
     void explicitTokenOf16CharactersOpensTheNetwork();
     void environmentTokenWinsOverTheSetting();
     void portInUseIsReportedAndALaterSaveTriesAgain();
-    void emptyExpectedTokenRefusesEverything();
+    void blankTokensNeverMatch();
     void maintenanceSurvivesARestart();
     void rateLimitCountsPerClient();
     void curlIsAnsweredLikeAnyClient();
@@ -192,7 +211,7 @@ void HttpLifecycleTest::environmentTokenWinsOverTheSetting()
     m_env->settings()->setHttpAuthToken(QStringLiteral("token-from-the-settings"));
     ScopedEnv env("TALLOMER_HTTP_TOKEN", "  token-from-the-environment \t");
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("\\[HTTP\\] server started .*authentication= true"));
-    QTest::failOnWarning(QRegularExpression("token-from"));
+    LogRecorder log;
     m_server->CreateServer(m_port);
     QVERIFY(m_server->isListening());
     RawHttpClient fromEnv(m_port);
@@ -204,6 +223,11 @@ void HttpLifecycleTest::environmentTokenWinsOverTheSetting()
     m_env->settings()->setHttpAuthToken(QStringLiteral("changed-later"));
     RawHttpClient again(m_port);
     QCOMPARE(again.exchange("/state", kNobody, bearer("token-from-the-environment")).status, 404);
+    m_server->DestroyServer();
+
+    QVERIFY(!LogRecorder::lines().isEmpty());
+    for (const QString &line : LogRecorder::lines())
+        QVERIFY2(!line.contains(QStringLiteral("token-from")) && !line.contains(QStringLiteral("changed-later")), qPrintable(line));
 }
 
 void HttpLifecycleTest::portInUseIsReportedAndALaterSaveTriesAgain()
@@ -221,9 +245,9 @@ void HttpLifecycleTest::portInUseIsReportedAndALaterSaveTriesAgain()
     QVERIFY(m_server->isListening());
 }
 
-void HttpLifecycleTest::emptyExpectedTokenRefusesEverything()
+void HttpLifecycleTest::blankTokensNeverMatch()
 {
-    // No explicit token and no generated one: nothing, not even an empty header, gets in.
+    // A blank explicit token counts as none, and an empty or bare header never matches.
     ScopedEnv env("TALLOMER_HTTP_TOKEN", "   ");
     const QString generated = m_env->settings()->httpApiToken();
     m_server->CreateServer(m_port);
