@@ -274,6 +274,8 @@ public slots:
     void forgetBluetoothDevice(int _index);
     void resetBluetoothConnection();
     void bluetoothConnectionAttemptStateChanged(QBluetoothSocket::SocketState _state);
+    // The printer the last started pairing or forgetting is for, or null.
+    Printer* bluetoothTargetPrinter() const;
 
     // Device work asked for by the interface.
     void printReport(int repType, QString printerName);
@@ -335,6 +337,8 @@ private:
                          std::function<void(PrinterWorker*, int)> call);
     void addImageError();
     void createBluetoothManager();
+    void finishBluetoothSetupWithError(QString message);
+    void finishBluetoothForget(bool success, QString message);
     void restoreSuspendedPrinter();
     void heartbeatTick(Printer* printer);
     void chooseHeartbeatInterval(Printer* printer, QTimer* timer);

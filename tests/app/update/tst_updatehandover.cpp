@@ -535,6 +535,7 @@ private slots:
         Settings::GetInstance()->setAppBusy(false);
         QCOMPARE(service.state(), QStringLiteral("installing"));
         QVERIFY(server.maintenanceMode());
+        QVERIFY(printers.appAboutToClose());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fx.appDir.filePath(QStringLiteral("args.txt"))), 10000);
     }
 
