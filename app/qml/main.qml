@@ -732,7 +732,18 @@ ApplicationWindow {
     }
 
     function openVersionHistory() {
-        versionDialog.open()
+        changelogPopup.loadChangelog()
+        changelogPopup.open()
+    }
+
+    ChangelogPopup {
+        id: changelogPopup
+    }
+
+    Connections {
+        target: window.currentPage
+        ignoreUnknownSignals: true
+        function onShowVersionHistoryRequested() { window.openVersionHistory() }
     }
 
     AppControls.OrvDialog {
