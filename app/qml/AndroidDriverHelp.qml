@@ -80,14 +80,15 @@ AppControls.OrvanePage {
                 columns: page.compact ? 1 : 3
                 Repeater {
                     model: [
-                        { key: "aidl", title: qsTr("Aplicație Android (AIDL)"), note: qsTr("Comunicare directă pe același dispozitiv") },
-                        { key: "intent", title: qsTr("Intent Android"), note: qsTr("Alternativă de compatibilitate") },
-                        { key: "http", title: qsTr("HTTP API"), note: qsTr("Local sau prin Wi-Fi") }
+                        { key: "aidl", letter: "A", title: qsTr("Aplicație Android (AIDL)"), note: qsTr("Comunicare directă pe același dispozitiv") },
+                        { key: "intent", letter: "I", title: qsTr("Intent Android"), note: qsTr("Alternativă de compatibilitate") },
+                        { key: "http", letter: "H", title: qsTr("HTTP API"), note: qsTr("Local sau prin Wi-Fi") }
                     ]
                     delegate: AppControls.CardButton {
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.preferredHeight: 84
+                        iconText: modelData.letter
                         buttonText: (page.channelKey === modelData.key ? "✓ " : "") + modelData.title
                         description: (page.enabledFor(modelData.key) ? qsTr("Activ") : qsTr("Dezactivat")) + " · " + modelData.note
                         onClicked: page.selectedChannel = modelData.key
@@ -124,6 +125,12 @@ AppControls.OrvanePage {
                         wrapMode: TextEdit.WrapAnywhere
                         font.family: "monospace"
                         font.pixelSize: 12
+                        color: AppControls.OrvaneTheme.orvaneSurface.textColor
+                        background: Rectangle {
+                            radius: 6
+                            color: AppControls.OrvaneTheme.orvaneSurface.alternateColor
+                            border.color: AppControls.OrvaneTheme.orvaneSurface.borderColor
+                        }
                         text: page.sample()
                     }
                     RowLayout {

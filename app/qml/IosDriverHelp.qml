@@ -60,7 +60,20 @@ AppControls.OrvanePage {
                     anchors.margins: 16
                     spacing: 8
                     AppControls.OrvaneLabel { text: page.selectedChannel === "appintent" ? qsTr("Comenzi rapide / App Intents") : qsTr("Partajare iOS"); font.bold: true; font.pointSize: 12 }
-                    TextArea { Layout.fillWidth: true; readOnly: true; wrapMode: TextEdit.WrapAnywhere; font.family: "Menlo"; font.pixelSize: 12; text: page.sample }
+                    TextArea {
+                        Layout.fillWidth: true
+                        readOnly: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        font.family: "Menlo"
+                        font.pixelSize: 12
+                        color: AppControls.OrvaneTheme.orvaneSurface.textColor
+                        background: Rectangle {
+                            radius: 6
+                            color: AppControls.OrvaneTheme.orvaneSurface.alternateColor
+                            border.color: AppControls.OrvaneTheme.orvaneSurface.borderColor
+                        }
+                        text: page.sample
+                    }
                     RowLayout {
                         AppControls.OrvButton { variant: "outlined"; text: qsTr("Copiază exemplul"); onClicked: auditService.copyText(page.sample) }
                         AppControls.OrvButton {
