@@ -13,6 +13,12 @@ Item {
         height: 900
         when: windowShown
 
+        // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+        function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
         Component {
             id: pageComponent
             Loader { width: 1100; height: 900; source: "qrc:/qml/TallomerApiDocs.qml" }
@@ -25,6 +31,8 @@ Item {
         }
 
         function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
             globalSettings.setCommunicationType("server", true)
             globalSettings.setAndroidHttpEnabled(true)
             apiDocumentationController.clear()

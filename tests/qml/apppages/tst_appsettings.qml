@@ -13,6 +13,12 @@ Item {
         height: 900
         when: windowShown
 
+        // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+        function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
         property string storedTheme: ""
 
         Component {
@@ -36,6 +42,8 @@ Item {
         }
 
         function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
             globalSettings.setCommunicationType("server", true)
             globalSettings.setHttpLanEnabled(false)
             globalSettings.setHttpAuthToken("")

@@ -40,10 +40,17 @@ Item {
         }
 
         function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
             record("Casa 1", "pagesa.print.casa", "success", { response_json: '{"code":"ok","docNumber":7}' })
             record("Partner LAN", "pagesa.print.partner", "error")
             record("", "pagesa.app.event", "warning", { details_json: '{"why":"fara imprimanta"}' })
             verify(pageSupport.waitStored())
+        }
+
+        function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
         }
 
         function openView(uuid, printerName) {

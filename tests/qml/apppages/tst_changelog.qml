@@ -9,6 +9,17 @@ TestCase {
     height: 800
     when: windowShown
 
+    // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+    function initTestCase() {
+        if (typeof pageSupport === "undefined")
+            skip("needs the services of tst_apppages")
+    }
+
+    function init() {
+        if (typeof pageSupport === "undefined")
+            skip("needs the services of tst_apppages")
+    }
+
     ApplicationWindow {
         id: host
         width: 900

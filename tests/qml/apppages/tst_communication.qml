@@ -13,6 +13,12 @@ Item {
         height: 800
         when: windowShown
 
+        // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+        function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
         Component {
             id: pageComponent
             Loader { width: 800; height: 800; source: "qrc:/qml/AppCommunicationSettings.qml" }
@@ -24,7 +30,12 @@ Item {
             return loader.item
         }
 
-        function init() { globalSettings.setHttpAuthToken("") }
+        function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+            globalSettings.setHttpAuthToken("")
+
+        }
 
         function test_freshTokenIsNotStoredUntilSaved() {
             const page = createPage()

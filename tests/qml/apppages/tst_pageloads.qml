@@ -12,6 +12,17 @@ Item {
         name: "PageLoads"
         when: windowShown
 
+        // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+        function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
+        function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
         function test_load_data() {
             return [
                 { tag: "AppSettings.qml" }, { tag: "AppCommunicationSettings.qml" }, { tag: "AuditView.qml" },

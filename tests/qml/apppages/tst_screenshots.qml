@@ -24,6 +24,17 @@ Item {
         height: 860
         when: windowShown
 
+        // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+        function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
+        function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
         function cleanup() {
             loader.source = ""
             themeManager.loadTheme("light")

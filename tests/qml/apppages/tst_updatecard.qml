@@ -13,6 +13,12 @@ Item {
         height: 700
         when: windowShown
 
+        // The pages read the services that tst_apppages publishes; other runners of this folder skip them.
+        function initTestCase() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+        }
+
         Component {
             id: cardComponent
             Loader {
@@ -36,7 +42,12 @@ Item {
             return found
         }
 
-        function init() { updateService.reset() }
+        function init() {
+            if (typeof pageSupport === "undefined")
+                skip("needs the services of tst_apppages")
+            updateService.reset()
+
+        }
 
         function test_downloadingShowsProgressAndDisablesEveryButton() {
             const card = createCard()
