@@ -749,7 +749,18 @@ ApplicationWindow {
     function openFileModeErrorDialog(names) { setupFlow.openFileModeErrorDialog(names) }
 
     function openVersionHistory() {
-        versionDialog.open()
+        changelogPopup.loadChangelog()
+        changelogPopup.open()
+    }
+
+    ChangelogPopup {
+        id: changelogPopup
+    }
+
+    Connections {
+        target: window.currentPage
+        ignoreUnknownSignals: true
+        function onShowVersionHistoryRequested() { window.openVersionHistory() }
     }
 
     AppControls.OrvDialog {
