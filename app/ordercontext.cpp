@@ -1,5 +1,7 @@
 #include "ordercontext.h"
 
+#include "orderfields.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -166,4 +168,18 @@ bool OrderContext::completePaymentDifferenceWithCash(OrderRequest::FiscalReceipt
         rest.paymentValue = Amount();
     }
     return true;
+}
+
+OrderRequest OrderContext::periodicReport(const QStringList& fields) const
+{
+    if (fiscalPrinterType != 1)
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                 .arg(OrderFields::familyName(fiscalPrinterType))});
+    if (fields.size() < 4)
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
+                 .arg(fields.size())});
+    return OrderRequest::reportInterval(OrderFields::integer(fields.at(1)), OrderFields::date(fields.at(2)),
+                                        OrderFields::date(fields.at(3)));
 }

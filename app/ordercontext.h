@@ -54,6 +54,9 @@ public:
     // A width below 1 counts as 1.
     QStringList splitTextLine(const QString& text) const;
 
+    // The periodic report line "FRP;kind;from;to" of the line formats: only Datecs printers print it.
+    OrderRequest periodicReport(const QStringList& fields) const;
+
     // Integration value of the printer's allowed cash method, empty when it has none.
     QString namedCashPaymentValue() const;
 

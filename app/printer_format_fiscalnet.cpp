@@ -169,26 +169,12 @@ OrderRequest FiscalNetReader::command(const Line& line)
         return OrderRequest::report(1);
     if (code == QLatin1String("Z"))
         return OrderRequest::report(2);
-    if (code == QLatin1String("ECR"))
-        return OrderRequest::report(4);
-    if (code == QLatin1String("DEP"))
-        return OrderRequest::report(3);
-    if (code == QLatin1String("ITEMS"))
-        return OrderRequest::report(5);
+    if (const int kind = OrderFields::namedReport(code))
+        return OrderRequest::report(kind);
     if (code == QLatin1String("VD"))
         return OrderRequest::cancelFiscalReceipt();
-    if (code == QLatin1String("FRP")) {
-        if (context.fiscalPrinterType != 1)
-            return fail(
-                QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                    .arg(OrderFields::familyName(context.fiscalPrinterType)));
-        if (f.size() < 4)
-            return fail(QCoreApplication::translate(
-                            "Printer", "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
-                            .arg(f.size()));
-        return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
-                                            OrderFields::date(f.at(3)));
-    }
+    if (code == QLatin1String("FRP"))
+        return context.periodicReport(f);
     const bool out = code == QLatin1String("O");
     if (f.size() < 2)
         return fail(out ? QCoreApplication::translate(

@@ -1,3 +1,4 @@
+#include "orderfields.h"
 #include "orderformats.h"
 
 #include "enums.h"
@@ -400,12 +401,8 @@ OrderRequest parseJsonOrder(QTextStream& stream, const OrderContext& context)
         return OrderRequest::report(QOrvaneFiscalPrinter::Enums::Z);
     if (type == QLatin1String("FRP"))
         return readReportInterval(root, context);
-    if (type == QLatin1String("ECR"))
-        return OrderRequest::report(QOrvaneFiscalPrinter::Enums::E);
-    if (type == QLatin1String("DEP"))
-        return OrderRequest::report(QOrvaneFiscalPrinter::Enums::D);
-    if (type == QLatin1String("ITEMS"))
-        return OrderRequest::report(QOrvaneFiscalPrinter::Enums::G);
+    if (const int kind = OrderFields::namedReport(type))
+        return OrderRequest::report(kind);
     if (type == QLatin1String("ADD"))
         return readCash(root, context, true);
     if (type == QLatin1String("SUBTRACT") || type == QLatin1String("SUBSTRACT"))

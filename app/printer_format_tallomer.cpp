@@ -209,26 +209,10 @@ OrderRequest parseTallomerOrder(QTextStream& stream, const OrderContext& context
         return OrderRequest::report(1);
     if (keyword == QLatin1String("Z"))
         return OrderRequest::report(2);
-    if (keyword == QLatin1String("FRP")) {
-        if (context.fiscalPrinterType != 1)
-            return OrderRequest::invalid(
-                {QCoreApplication::translate("Printer",
-                                             "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                     .arg(OrderFields::familyName(context.fiscalPrinterType))});
-        if (f.size() < 4)
-            return OrderRequest::invalid(
-                {QCoreApplication::translate("Printer",
-                                             "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
-                     .arg(f.size())});
-        return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
-                                            OrderFields::date(f.at(3)));
-    }
-    if (keyword == QLatin1String("ECR"))
-        return OrderRequest::report(4);
-    if (keyword == QLatin1String("DEP"))
-        return OrderRequest::report(3);
-    if (keyword == QLatin1String("ITEMS"))
-        return OrderRequest::report(5);
+    if (keyword == QLatin1String("FRP"))
+        return context.periodicReport(f);
+    if (const int kind = OrderFields::namedReport(keyword))
+        return OrderRequest::report(kind);
     if (keyword == QLatin1String("ADD"))
         return reader.cash(f, false);
     if (keyword == QLatin1String("SUBTRACT") || keyword == QLatin1String("SUBSTRACT"))
