@@ -285,20 +285,10 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
                 errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
                 continue;
             }
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
             const int index = f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (f.size() >= 3 && !OrderFields::amount(f.at(2), 100, line.number, errors, value))
+            if (!context.addPayment(*receipt, index, f.size() >= 3 ? &f.at(2) : nullptr, 100, false, line.number, hasPayment,
+                                    hasRestPayment, errors))
                 return OrderRequest::invalid(errors);
-            FiscalPayment& payment = receipt->addPayment();
-            payment.paymentType = index;
-            payment.paymentValue = value;
-            hasPayment = true;
-            hasRestPayment = value == OrderFields::Amount();
         } else if (code == QLatin1String("CF")) {
             if (f.size() < 2)
                 return fail(QCoreApplication::translate(

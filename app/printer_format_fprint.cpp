@@ -148,20 +148,10 @@ OrderRequest FPrintReader::fiscal(const Line& first)
             if (auto refused = followUp(nullptr, &subtotal))
                 return *refused;
         } else if (code.startsWith(QLatin1Char('T'))) {
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
             const int index = f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (f.size() >= 3 && !OrderFields::amount(f.at(2), 1, line.number, errors, value))
+            if (!context.addPayment(*receipt, index, f.size() >= 3 ? &f.at(2) : nullptr, 1, false, line.number, hasPayment,
+                                    hasRestPayment, errors))
                 return OrderRequest::invalid(errors);
-            FiscalPayment& payment = receipt->addPayment();
-            payment.paymentType = index;
-            payment.paymentValue = value;
-            hasPayment = true;
-            hasRestPayment = value == OrderFields::Amount();
         } else {
             errors.append(QStringLiteral("Comanda nerecunoscuta:") + f.at(0));
         }

@@ -123,20 +123,10 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
         } else if (code == QLatin1String("MP")) {
             if (!productSeen)
                 return fail(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
             const int index = count == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (count >= 3 && !OrderFields::amount(f.at(2), 1, lineNumber, errors, value))
+            if (!context.addPayment(*receipt, index, count >= 3 ? &f.at(2) : nullptr, 1, false, lineNumber, hasPayment,
+                                    hasRestPayment, errors))
                 return OrderRequest::invalid(errors);
-            FiscalPayment& payment = receipt->addPayment();
-            payment.paymentType = index;
-            payment.paymentValue = value;
-            hasPayment = true;
-            hasRestPayment = value == OrderFields::Amount();
         } else if (code == QLatin1String("D")) {
             if (count < 3)
                 return fail(QCoreApplication::translate(
