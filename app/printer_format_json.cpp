@@ -136,6 +136,22 @@ void readTextLine(Receipt& receipt, const QJsonObject& line, const OrderContext&
     }
 }
 
+// The element of "commands" at position as an object with a "type"; none (message appended) otherwise.
+std::optional<QJsonObject> commandAt(const QJsonArray& commands, int position, QStringList& errors)
+{
+    const QJsonValue element = commands.at(position);
+    if (!element.isObject()) {
+        errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        return std::nullopt;
+    }
+    const QJsonObject line = element.toObject();
+    if (!line.contains(QLatin1String("type"))) {
+        errors.append(QStringLiteral("Proprietatea \"type\" este obligatorie pentru toate tipurile de comenzi."));
+        return std::nullopt;
+    }
+    return line;
+}
+
 OrderRequest atOnce(QStringList errors, const QString& message)
 {
     errors.append(message);
@@ -165,16 +181,10 @@ OrderRequest readFiscalReceipt(const QJsonObject& root, const OrderContext& cont
     bool hasPayment = false;
     bool hasRestPayment = false;
     for (int position = 0; position < commands.size(); ++position) {
-        const QJsonValue element = commands.at(position);
-        if (!element.isObject()) {
-            errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        const std::optional<QJsonObject> command = commandAt(commands, position, errors);
+        if (!command)
             continue;
-        }
-        const QJsonObject line = element.toObject();
-        if (!line.contains(QLatin1String("type"))) {
-            errors.append(QStringLiteral("Proprietatea \"type\" este obligatorie pentru toate tipurile de comenzi."));
-            continue;
-        }
+        const QJsonObject& line = *command;
         const QString written = textOf(line.value(QLatin1String("type")));
         const QString type = written.toUpper();
         if (type == QLatin1String("P")) {
@@ -297,16 +307,10 @@ OrderRequest readNonFiscalReceipt(const QJsonObject& root, const OrderContext& c
 
     QStringList errors;
     for (int position = 0; position < commands.size(); ++position) {
-        const QJsonValue element = commands.at(position);
-        if (!element.isObject()) {
-            errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        const std::optional<QJsonObject> command = commandAt(commands, position, errors);
+        if (!command)
             continue;
-        }
-        const QJsonObject line = element.toObject();
-        if (!line.contains(QLatin1String("type"))) {
-            errors.append(QStringLiteral("Proprietatea \"type\" este obligatorie pentru toate tipurile de comenzi."));
-            continue;
-        }
+        const QJsonObject& line = *command;
         const QString written = textOf(line.value(QLatin1String("type")));
         const QString type = written.toUpper();
         if (type == QLatin1String("CB")) {
