@@ -65,6 +65,19 @@ struct FiscalNetReader
 
     Line next() { return {OrderFields::split(stream.readLine(), context.fieldSeparator, false), ++lineNumber}; }
 
+    // The next line of an nf_ or display_ file, whose first line may be left blank; none at the end.
+    std::optional<Line> nextOfFile()
+    {
+        while (!stream.atEnd()) {
+            const QString text = stream.readLine();
+            ++lineNumber;
+            if (lineNumber == 1 && text.isEmpty())
+                continue;
+            return Line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
+        }
+        return std::nullopt;
+    }
+
     // The next line that has a field; none at the end of the stream.
     std::optional<Line> nextFilled()
     {
@@ -107,16 +120,8 @@ OrderRequest FiscalNetReader::nonFiscal()
     auto receipt = std::make_shared<OrderRequest::NonFiscalReceipt>();
     receipt->bill.userId = context.fpOperator;
     receipt->bill.userPassword = context.fpPassword;
-    bool first = true;
-    while (!stream.atEnd()) {
-        const QString text = stream.readLine();
-        ++lineNumber;
-        if (first && text.isEmpty()) {
-            first = false;
-            continue;
-        }
-        first = false;
-        const Line line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
+    while (const std::optional<Line> read = nextOfFile()) {
+        const Line& line = *read;
         const QString code = line.code();
         if (line.f.isEmpty())
             return fail(kEmptyLines);
@@ -140,16 +145,8 @@ OrderRequest FiscalNetReader::nonFiscal()
 
 OrderRequest FiscalNetReader::display()
 {
-    bool first = true;
-    while (!stream.atEnd()) {
-        const QString text = stream.readLine();
-        ++lineNumber;
-        if (first && text.isEmpty()) {
-            first = false;
-            continue;
-        }
-        first = false;
-        const Line line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
+    while (const std::optional<Line> read = nextOfFile()) {
+        const Line& line = *read;
         if (line.code() == QLatin1String("MD"))
             return fail(QCoreApplication::translate("Printer",
                                                     "Comanda FiscalNet MD pentru afișajul client nu este suportată."));
