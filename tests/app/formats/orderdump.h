@@ -208,3 +208,13 @@ inline void orderRow(const char* name, const char* settings, const char* text, c
 // The answer to a payment after one that paid the rest.
 inline const QString kRestPaymentRefused =
     QStringLiteral("ERR Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu restul de plata");
+
+// The integration value the shipped examples of a file type give payment kind n.
+inline QString paymentIntegration(int n, const QString& fileType)
+{
+    if (fileType == QLatin1String("fiscalNet"))
+        return QString::number(n + 1);
+    if (fileType == QLatin1String("fprint"))
+        return QString::number(n > 3 ? n + 1 : n);
+    return QString::number(n);
+}
