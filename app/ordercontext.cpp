@@ -1,5 +1,7 @@
 #include "ordercontext.h"
 
+#include "orderfields.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -165,5 +167,43 @@ bool OrderContext::completePaymentDifferenceWithCash(OrderRequest::FiscalReceipt
         rest.paymentType = code;
         rest.paymentValue = Amount();
     }
+    return true;
+}
+
+OrderRequest OrderContext::periodicReport(const QStringList& fields) const
+{
+    if (fiscalPrinterType != 1)
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                 .arg(OrderFields::familyName(fiscalPrinterType))});
+    if (fields.size() < 4)
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
+                 .arg(fields.size())});
+    return OrderRequest::reportInterval(OrderFields::integer(fields.at(1)), OrderFields::date(fields.at(2)),
+                                        OrderFields::date(fields.at(3)));
+}
+
+bool OrderContext::addPayment(OrderRequest::FiscalReceipt& receipt, int index, const QString* amount, int divisor,
+                              bool emptyIsZero, int line, bool& hasPayment, bool& hasRestPayment,
+                              QStringList& errors) const
+{
+    if (hasRestPayment) {
+        errors.append(QStringLiteral(
+            "Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu restul de plata"));
+        return false;
+    }
+    if (isPayMethodForbidden(index)) {
+        errors.append(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
+        return false;
+    }
+    OrderFields::Amount value;
+    if (amount && !OrderFields::amount(*amount, divisor, line, errors, value, emptyIsZero))
+        return false;
+    FiscalPayment& payment = receipt.addPayment();
+    payment.paymentType = index;
+    payment.paymentValue = value;
+    hasPayment = true;
+    hasRestPayment = value == OrderFields::Amount();
     return true;
 }

@@ -54,6 +54,15 @@ public:
     // A width below 1 counts as 1.
     QStringList splitTextLine(const QString& text) const;
 
+    // The periodic report line "FRP;kind;from;to" of the line formats: only Datecs printers print it.
+    OrderRequest periodicReport(const QStringList& fields) const;
+
+    // Appends one payment of the method index, or refuses it after a rest payment or for a forbidden method.
+    // The amount is read as OrderFields::amount does; without one (nullptr) the payment pays the rest.
+    // False, with the message appended, when the order must be refused.
+    bool addPayment(OrderRequest::FiscalReceipt& receipt, int index, const QString* amount, int divisor,
+                    bool emptyIsZero, int line, bool& hasPayment, bool& hasRestPayment, QStringList& errors) const;
+
     // Integration value of the printer's allowed cash method, empty when it has none.
     QString namedCashPaymentValue() const;
 

@@ -47,6 +47,17 @@ bool OrderFields::amount(const QString& text, int divisor, int line, QStringList
     return false;
 }
 
+int OrderFields::namedReport(const QString& code)
+{
+    if (code == QLatin1String("ECR"))
+        return 4;
+    if (code == QLatin1String("DEP"))
+        return 3;
+    if (code == QLatin1String("ITEMS"))
+        return 5;
+    return 0;
+}
+
 QString OrderFields::familyName(int fiscalPrinterType)
 {
     const QMetaEnum names = QMetaEnum::fromType<QOrvaneFiscalPrinter::FiscalPrinterType::FpType>();

@@ -28,6 +28,10 @@ public:
     static bool amount(const QString& text, int divisor, int line, QStringList& errors, Amount& out,
                        bool emptyIsZero = false);
 
+    // Report kind of the named report commands ECR (4), DEP (3) and ITEMS (5), matched on the upper-cased
+    // code; 0 for any other code.
+    static int namedReport(const QString& code);
+
     // Enumerator name of the printer family ("DATECS", "TREMOL" ...); empty outside the enumeration.
     static QString familyName(int fiscalPrinterType);
 };

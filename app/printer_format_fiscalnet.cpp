@@ -65,6 +65,19 @@ struct FiscalNetReader
 
     Line next() { return {OrderFields::split(stream.readLine(), context.fieldSeparator, false), ++lineNumber}; }
 
+    // The next line of an nf_ or display_ file, whose first line may be left blank; none at the end.
+    std::optional<Line> nextOfFile()
+    {
+        while (!stream.atEnd()) {
+            const QString text = stream.readLine();
+            ++lineNumber;
+            if (lineNumber == 1 && text.isEmpty())
+                continue;
+            return Line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
+        }
+        return std::nullopt;
+    }
+
     // The next line that has a field; none at the end of the stream.
     std::optional<Line> nextFilled()
     {
@@ -107,16 +120,8 @@ OrderRequest FiscalNetReader::nonFiscal()
     auto receipt = std::make_shared<OrderRequest::NonFiscalReceipt>();
     receipt->bill.userId = context.fpOperator;
     receipt->bill.userPassword = context.fpPassword;
-    bool first = true;
-    while (!stream.atEnd()) {
-        const QString text = stream.readLine();
-        ++lineNumber;
-        if (first && text.isEmpty()) {
-            first = false;
-            continue;
-        }
-        first = false;
-        const Line line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
+    while (const std::optional<Line> read = nextOfFile()) {
+        const Line& line = *read;
         const QString code = line.code();
         if (line.f.isEmpty())
             return fail(kEmptyLines);
@@ -140,16 +145,8 @@ OrderRequest FiscalNetReader::nonFiscal()
 
 OrderRequest FiscalNetReader::display()
 {
-    bool first = true;
-    while (!stream.atEnd()) {
-        const QString text = stream.readLine();
-        ++lineNumber;
-        if (first && text.isEmpty()) {
-            first = false;
-            continue;
-        }
-        first = false;
-        const Line line{OrderFields::split(text, context.fieldSeparator, false), lineNumber};
+    while (const std::optional<Line> read = nextOfFile()) {
+        const Line& line = *read;
         if (line.code() == QLatin1String("MD"))
             return fail(QCoreApplication::translate("Printer",
                                                     "Comanda FiscalNet MD pentru afișajul client nu este suportată."));
@@ -169,26 +166,12 @@ OrderRequest FiscalNetReader::command(const Line& line)
         return OrderRequest::report(1);
     if (code == QLatin1String("Z"))
         return OrderRequest::report(2);
-    if (code == QLatin1String("ECR"))
-        return OrderRequest::report(4);
-    if (code == QLatin1String("DEP"))
-        return OrderRequest::report(3);
-    if (code == QLatin1String("ITEMS"))
-        return OrderRequest::report(5);
+    if (const int kind = OrderFields::namedReport(code))
+        return OrderRequest::report(kind);
     if (code == QLatin1String("VD"))
         return OrderRequest::cancelFiscalReceipt();
-    if (code == QLatin1String("FRP")) {
-        if (context.fiscalPrinterType != 1)
-            return fail(
-                QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                    .arg(OrderFields::familyName(context.fiscalPrinterType)));
-        if (f.size() < 4)
-            return fail(QCoreApplication::translate(
-                            "Printer", "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
-                            .arg(f.size()));
-        return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
-                                            OrderFields::date(f.at(3)));
-    }
+    if (code == QLatin1String("FRP"))
+        return context.periodicReport(f);
     const bool out = code == QLatin1String("O");
     if (f.size() < 2)
         return fail(out ? QCoreApplication::translate(
@@ -299,20 +282,10 @@ OrderRequest FiscalNetReader::fiscal(const Line& first)
                 errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
                 continue;
             }
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
             const int index = f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (f.size() >= 3 && !OrderFields::amount(f.at(2), 100, line.number, errors, value))
+            if (!context.addPayment(*receipt, index, f.size() >= 3 ? &f.at(2) : nullptr, 100, false, line.number, hasPayment,
+                                    hasRestPayment, errors))
                 return OrderRequest::invalid(errors);
-            FiscalPayment& payment = receipt->addPayment();
-            payment.paymentType = index;
-            payment.paymentValue = value;
-            hasPayment = true;
-            hasRestPayment = value == OrderFields::Amount();
         } else if (code == QLatin1String("CF")) {
             if (f.size() < 2)
                 return fail(QCoreApplication::translate(

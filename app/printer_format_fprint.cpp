@@ -148,20 +148,10 @@ OrderRequest FPrintReader::fiscal(const Line& first)
             if (auto refused = followUp(nullptr, &subtotal))
                 return *refused;
         } else if (code.startsWith(QLatin1Char('T'))) {
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
             const int index = f.size() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (f.size() >= 3 && !OrderFields::amount(f.at(2), 1, line.number, errors, value))
+            if (!context.addPayment(*receipt, index, f.size() >= 3 ? &f.at(2) : nullptr, 1, false, line.number, hasPayment,
+                                    hasRestPayment, errors))
                 return OrderRequest::invalid(errors);
-            FiscalPayment& payment = receipt->addPayment();
-            payment.paymentType = index;
-            payment.paymentValue = value;
-            hasPayment = true;
-            hasRestPayment = value == OrderFields::Amount();
         } else {
             errors.append(QStringLiteral("Comanda nerecunoscuta:") + f.at(0));
         }
@@ -209,26 +199,10 @@ OrderRequest parseFPrintOrder(QTextStream& stream, const OrderContext& context)
             return OrderRequest::report(2);
         return OrderRequest::invalid({QStringLiteral("Tip Raport Necunoscut")});
     }
-    if (code == QLatin1String("FRP")) {
-        if (context.fiscalPrinterType != 1)
-            return OrderRequest::invalid(
-                {QCoreApplication::translate("Printer",
-                                             "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                     .arg(OrderFields::familyName(context.fiscalPrinterType))});
-        if (f.size() < 4)
-            return OrderRequest::invalid(
-                {QCoreApplication::translate("Printer",
-                                             "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
-                     .arg(f.size())});
-        return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
-                                            OrderFields::date(f.at(3)));
-    }
-    if (code == QLatin1String("ECR"))
-        return OrderRequest::report(4);
-    if (code == QLatin1String("DEP"))
-        return OrderRequest::report(3);
-    if (code == QLatin1String("ITEMS"))
-        return OrderRequest::report(5);
+    if (code == QLatin1String("FRP"))
+        return context.periodicReport(f);
+    if (const int kind = OrderFields::namedReport(code))
+        return OrderRequest::report(kind);
     if (code.startsWith(QLatin1Char('I'))) {
         if (f.size() < 3)
             return OrderRequest::invalid(

@@ -1,3 +1,4 @@
+#include "orderfields.h"
 #include "orderformats.h"
 
 #include "enums.h"
@@ -135,6 +136,22 @@ void readTextLine(Receipt& receipt, const QJsonObject& line, const OrderContext&
     }
 }
 
+// The element of "commands" at position as an object with a "type"; none (message appended) otherwise.
+std::optional<QJsonObject> commandAt(const QJsonArray& commands, int position, QStringList& errors)
+{
+    const QJsonValue element = commands.at(position);
+    if (!element.isObject()) {
+        errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        return std::nullopt;
+    }
+    const QJsonObject line = element.toObject();
+    if (!line.contains(QLatin1String("type"))) {
+        errors.append(QStringLiteral("Proprietatea \"type\" este obligatorie pentru toate tipurile de comenzi."));
+        return std::nullopt;
+    }
+    return line;
+}
+
 OrderRequest atOnce(QStringList errors, const QString& message)
 {
     errors.append(message);
@@ -164,16 +181,10 @@ OrderRequest readFiscalReceipt(const QJsonObject& root, const OrderContext& cont
     bool hasPayment = false;
     bool hasRestPayment = false;
     for (int position = 0; position < commands.size(); ++position) {
-        const QJsonValue element = commands.at(position);
-        if (!element.isObject()) {
-            errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        const std::optional<QJsonObject> command = commandAt(commands, position, errors);
+        if (!command)
             continue;
-        }
-        const QJsonObject line = element.toObject();
-        if (!line.contains(QLatin1String("type"))) {
-            errors.append(QStringLiteral("Proprietatea \"type\" este obligatorie pentru toate tipurile de comenzi."));
-            continue;
-        }
+        const QJsonObject& line = *command;
         const QString written = textOf(line.value(QLatin1String("type")));
         const QString type = written.toUpper();
         if (type == QLatin1String("P")) {
@@ -296,16 +307,10 @@ OrderRequest readNonFiscalReceipt(const QJsonObject& root, const OrderContext& c
 
     QStringList errors;
     for (int position = 0; position < commands.size(); ++position) {
-        const QJsonValue element = commands.at(position);
-        if (!element.isObject()) {
-            errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        const std::optional<QJsonObject> command = commandAt(commands, position, errors);
+        if (!command)
             continue;
-        }
-        const QJsonObject line = element.toObject();
-        if (!line.contains(QLatin1String("type"))) {
-            errors.append(QStringLiteral("Proprietatea \"type\" este obligatorie pentru toate tipurile de comenzi."));
-            continue;
-        }
+        const QJsonObject& line = *command;
         const QString written = textOf(line.value(QLatin1String("type")));
         const QString type = written.toUpper();
         if (type == QLatin1String("CB")) {
@@ -400,12 +405,8 @@ OrderRequest parseJsonOrder(QTextStream& stream, const OrderContext& context)
         return OrderRequest::report(QOrvaneFiscalPrinter::Enums::Z);
     if (type == QLatin1String("FRP"))
         return readReportInterval(root, context);
-    if (type == QLatin1String("ECR"))
-        return OrderRequest::report(QOrvaneFiscalPrinter::Enums::E);
-    if (type == QLatin1String("DEP"))
-        return OrderRequest::report(QOrvaneFiscalPrinter::Enums::D);
-    if (type == QLatin1String("ITEMS"))
-        return OrderRequest::report(QOrvaneFiscalPrinter::Enums::G);
+    if (const int kind = OrderFields::namedReport(type))
+        return OrderRequest::report(kind);
     if (type == QLatin1String("ADD"))
         return readCash(root, context, true);
     if (type == QLatin1String("SUBTRACT") || type == QLatin1String("SUBSTRACT"))

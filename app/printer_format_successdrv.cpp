@@ -236,19 +236,9 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
     };
     // Record 3 and record 5 share their checks; the amount of a record 5 is read only once they pass.
     const auto pay = [&](int index, const Record* amountOf) -> std::optional<OrderRequest> {
-        if (hasRestPayment)
-            return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu "
-                                       "restul de plata"));
-        if (context.isPayMethodForbidden(index))
-            return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-        OrderFields::Amount value;
-        if (amountOf && !hundredths(amountOf->f.at(1), amountOf->number, value))
+        if (!context.addPayment(*receipt, index, amountOf ? &amountOf->f.at(1) : nullptr, 100, true,
+                                amountOf ? amountOf->number : 0, hasPayment, hasRestPayment, errors))
             return OrderRequest::invalid(errors);
-        FiscalPayment& payment = receipt->addPayment();
-        payment.paymentType = index;
-        payment.paymentValue = value;
-        hasPayment = true;
-        hasRestPayment = value == OrderFields::Amount();
         return std::nullopt;
     };
 

@@ -123,20 +123,10 @@ OrderRequest TallomerReader::fiscal(const QStringList& head)
         } else if (code == QLatin1String("MP")) {
             if (!productSeen)
                 return fail(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
-            if (hasRestPayment)
-                return fail(QStringLiteral("Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul "
-                                           "cu restul de plata"));
             const int index = count == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (context.isPayMethodForbidden(index))
-                return fail(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
-            OrderFields::Amount value;
-            if (count >= 3 && !OrderFields::amount(f.at(2), 1, lineNumber, errors, value))
+            if (!context.addPayment(*receipt, index, count >= 3 ? &f.at(2) : nullptr, 1, false, lineNumber, hasPayment,
+                                    hasRestPayment, errors))
                 return OrderRequest::invalid(errors);
-            FiscalPayment& payment = receipt->addPayment();
-            payment.paymentType = index;
-            payment.paymentValue = value;
-            hasPayment = true;
-            hasRestPayment = value == OrderFields::Amount();
         } else if (code == QLatin1String("D")) {
             if (count < 3)
                 return fail(QCoreApplication::translate(
@@ -209,26 +199,10 @@ OrderRequest parseTallomerOrder(QTextStream& stream, const OrderContext& context
         return OrderRequest::report(1);
     if (keyword == QLatin1String("Z"))
         return OrderRequest::report(2);
-    if (keyword == QLatin1String("FRP")) {
-        if (context.fiscalPrinterType != 1)
-            return OrderRequest::invalid(
-                {QCoreApplication::translate("Printer",
-                                             "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                     .arg(OrderFields::familyName(context.fiscalPrinterType))});
-        if (f.size() < 4)
-            return OrderRequest::invalid(
-                {QCoreApplication::translate("Printer",
-                                             "Comanda Raport Fiscal Periodic necesita 4 parametri. S-au primit %1")
-                     .arg(f.size())});
-        return OrderRequest::reportInterval(OrderFields::integer(f.at(1)), OrderFields::date(f.at(2)),
-                                            OrderFields::date(f.at(3)));
-    }
-    if (keyword == QLatin1String("ECR"))
-        return OrderRequest::report(4);
-    if (keyword == QLatin1String("DEP"))
-        return OrderRequest::report(3);
-    if (keyword == QLatin1String("ITEMS"))
-        return OrderRequest::report(5);
+    if (keyword == QLatin1String("FRP"))
+        return context.periodicReport(f);
+    if (const int kind = OrderFields::namedReport(keyword))
+        return OrderRequest::report(kind);
     if (keyword == QLatin1String("ADD"))
         return reader.cash(f, false);
     if (keyword == QLatin1String("SUBTRACT") || keyword == QLatin1String("SUBSTRACT"))

@@ -107,6 +107,23 @@ bool startsWithRequestLine(const QByteArray &data)
     return lineEnd < 0 || line.contains(" HTTP/");
 }
 
+// The queue's call-backs for a waiting request: they do nothing once the request is gone.
+Printer::Completion completionOf(const QPointer<HttpRequestContext> &context)
+{
+    return [context](const FPCommunicationStatus &result) {
+        if (context)
+            context->complete(result);
+    };
+}
+
+Printer::Accepted acceptedOf(const QPointer<HttpRequestContext> &context)
+{
+    return [context](int operationId) {
+        if (context)
+            context->setOperationId(operationId);
+    };
+}
+
 } // namespace
 
 Server::Server(QObject *parent) : QObject(parent) {}
@@ -593,15 +610,7 @@ void Server::status(const QHttpServerRequest &request, QHttpServerResponder &res
     if (!created)
         return;
     const QPointer<HttpRequestContext> context(created);
-    const int number = printer->enqueueHttpStatus(
-        [context](const FPCommunicationStatus &result) {
-            if (context)
-                context->complete(result);
-        },
-        [context](int operationId) {
-            if (context)
-                context->setOperationId(operationId);
-        });
+    const int number = printer->enqueueHttpStatus(completionOf(context), acceptedOf(context));
     startWaiting(context, number);
 }
 
@@ -635,16 +644,8 @@ void Server::print(const QHttpServerRequest &request, QHttpServerResponder &resp
     if (!created)
         return;
     const QPointer<HttpRequestContext> context(created);
-    const int number = printer->enqueueHttpPrint(
-        QJsonDocument(command).toJson(QJsonDocument::Compact),
-        [context](const FPCommunicationStatus &result) {
-            if (context)
-                context->complete(result);
-        },
-        [context](int operationId) {
-            if (context)
-                context->setOperationId(operationId);
-        });
+    const int number = printer->enqueueHttpPrint(QJsonDocument(command).toJson(QJsonDocument::Compact),
+                                                 completionOf(context), acceptedOf(context));
     startWaiting(context, number);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QtTest>
 
 // A printer's order settings as the format tests use them: Datecs, operator 1 with password 0, ";", lines
 // of 30 characters cut (not split), the default method on. VAT values 1..3 name the groups A..C; payment
@@ -189,4 +190,31 @@ inline OrderRequest parseText(const QString& fileType, const QByteArray& bytes, 
     OrderContext c = context;
     c.fileType = fileType;
     return parseOrder(stream, fileName, c);
+}
+
+// The table the line-format tests share: formatContext settings, the order's bytes, the dump expected.
+inline void orderColumns()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected");
+}
+
+inline void orderRow(const char* name, const char* settings, const char* text, const QString& expected)
+{
+    QTest::newRow(name) << QString::fromUtf8(settings) << QByteArray(text) << expected;
+}
+
+// The answer to a payment after one that paid the rest.
+inline const QString kRestPaymentRefused =
+    QStringLiteral("ERR Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu restul de plata");
+
+// The integration value the shipped examples of a file type give payment kind n.
+inline QString paymentIntegration(int n, const QString& fileType)
+{
+    if (fileType == QLatin1String("fiscalNet"))
+        return QString::number(n + 1);
+    if (fileType == QLatin1String("fprint"))
+        return QString::number(n > 3 ? n + 1 : n);
+    return QString::number(n);
 }

@@ -43,16 +43,6 @@ namespace {
 const QStringList kFileTypes{QStringLiteral("tallomer"), QStringLiteral("fprint"), QStringLiteral("fiscalNet"),
                              QStringLiteral("succesDRV"), QStringLiteral("json")};
 
-// The integration value of payment kind n for a file type.
-QString integration(int n, const QString& fileType)
-{
-    if (fileType == QLatin1String("fiscalNet"))
-        return QString::number(n + 1);
-    if (fileType == QLatin1String("fprint"))
-        return QString::number(n > 3 ? n + 1 : n);
-    return QString::number(n);
-}
-
 // A printer of the family as the setup leaves it: Partner gets its fixed tables, Datecs and Tremol the
 // device's VAT groups and the nine default payment methods.
 OrderContext familyContext(const QString& fileType, int family)
@@ -72,7 +62,7 @@ OrderContext familyContext(const QString& fileType, int family)
                                                  {"Tichete Valorice", 4}, {"Voucher", 5}, {"Credit", 2},
                                                  {"Metode Moderne de Plata", 6}, {"Alte Metode de Plata", 8}};
         for (int i = 0; i < methods.size(); ++i)
-            c.payMethods.append({methods.at(i).first, i + 1, integration(methods.at(i).second, fileType), false,
+            c.payMethods.append({methods.at(i).first, i + 1, paymentIntegration(methods.at(i).second, fileType), false,
                                  methods.at(i).first == QLatin1String("Cash")});
     } else {
         for (int i = 1; i <= 5; ++i)
@@ -80,7 +70,7 @@ OrderContext familyContext(const QString& fileType, int family)
         const QStringList names{"Numerar", "Card", "Credit", "Tichete de masă", "Tichete valorice",
                                 "Voucher", "Plată modernă", "Avans în numerar", "Alte metode de plată"};
         for (int i = 0; i < names.size(); ++i)
-            c.payMethods.append({names.at(i), i, integration(i, fileType), false, i == 0});
+            c.payMethods.append({names.at(i), i, paymentIntegration(i, fileType), false, i == 0});
     }
     return c;
 }

@@ -18,8 +18,6 @@ void row(const char* name, const char* fileName, const char* settings, const cha
                         << expected;
 }
 
-const QString kRest =
-    QStringLiteral("ERR Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu restul de plata");
 const QString kNonFiscal =
     QStringLiteral("ERR Nu se pot efectua operatiuni fiscale pe bonuri non-fiscale sau comanda nerecunoscuta");
 const QString kDisplay =
@@ -89,7 +87,7 @@ void FiscalNetOrdersTest::orders_data()
         "ERR Metoda de plata cu indexul 3 este interisa");
     row("payment methods", "a.txt", "", "S^A^5000^1000^1^1\nP^2^2300\nP^9^100\nP^1",
         "BF cf='' user=1/0\nP A|A|50|1|d0:0|dep1|BUC\nMP 2 23\nMP -1 1\nMP 1 0");
-    row("payment after rest", "a.txt", "", "S^A^5000^1000^1^1\nP^1\nTL^ok\nP^1^100", kRest);
+    row("payment after rest", "a.txt", "", "S^A^5000^1000^1^1\nP^1\nTL^ok\nP^1^100", kRestPaymentRefused);
     row("payment empty method field", "a.txt", "", "S^A^5000^1000^1^1\nP^^2300",
         "BF cf='' user=1/0\nP A|A|50|1|d0:0|dep1|BUC\nMP -1 0");
     row("p implicit with option off", "a.txt", "implicit=0", "S^A^5000^1000^1^1\nP^",

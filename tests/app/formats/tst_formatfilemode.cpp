@@ -1,5 +1,6 @@
 #include "datecsemulator.h"
 #include "fileexamples.h"
+#include "orderdump.h"
 #include "emulatorthread.h"
 #include "paymethod.h"
 #include "paymethods.h"
@@ -33,15 +34,6 @@ private:
 };
 
 namespace {
-
-QString integration(int n, const QString& fileType)
-{
-    if (fileType == QLatin1String("fiscalNet"))
-        return QString::number(n + 1);
-    if (fileType == QLatin1String("fprint"))
-        return QString::number(n > 3 ? n + 1 : n);
-    return QString::number(n);
-}
 
 bool write(const QString& path, const QByteArray& content)
 {
@@ -159,8 +151,8 @@ void FormatFileModeTest::ordersInFileMode()
     vats->addVat(new Vat(QStringLiteral("19%"), QStringLiteral("1"), QStringLiteral("1"), false));
     printer.setVats(vats);
     auto* methods = new PayMethods();
-    methods->addPayMethod(new PayMethod(QStringLiteral("Numerar"), 0, integration(0, fileType), false, true));
-    methods->addPayMethod(new PayMethod(QStringLiteral("Card"), 1, integration(1, fileType), false, false));
+    methods->addPayMethod(new PayMethod(QStringLiteral("Numerar"), 0, paymentIntegration(0, fileType), false, true));
+    methods->addPayMethod(new PayMethod(QStringLiteral("Card"), 1, paymentIntegration(1, fileType), false, false));
     printer.setPayMethods(methods);
     printer.setMainDirectory(root.path());
     QCOMPARE(printer.newOrderDirectory(), base + QStringLiteral("/Bonuri Noi"));

@@ -87,3 +87,20 @@ inline Printer *addTestPrinter(Printers &printers, const QString &name)
     printers.printers << printer;
     return printer;
 }
+
+// The printer's device: the emulated Datecs listening on the loopback port.
+inline void attachEmulatedDatecs(Printer *printer, quint16 emulatorPort)
+{
+    printer->setFiscalPrinter(PrinterWorker::GetFiscalPrinter(
+        printer->name(), QOrvaneFiscalPrinter::FiscalPrinterType::DATECS,
+        QOrvaneConnectionInfo::LanConnectionInfo{QStringLiteral("127.0.0.1"), emulatorPort, QString()}, 48, printer));
+}
+
+// A server over the printer list, not yet listening, and a free loopback port for it.
+inline std::unique_ptr<Server> makeTestServer(Printers &printers, quint16 &port)
+{
+    auto server = std::make_unique<Server>();
+    server->SetPrintersManagerReference(&printers);
+    port = freeLocalPort();
+    return server;
+}

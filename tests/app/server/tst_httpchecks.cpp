@@ -85,13 +85,9 @@ void HttpChecksTest::init()
 {
     m_printers = std::make_unique<Printers>();
     m_casa = addTestPrinter(*m_printers, QStringLiteral("Casa 1"));
-    m_casa->setFiscalPrinter(PrinterWorker::GetFiscalPrinter(
-        m_casa->name(), FiscalPrinterType::DATECS,
-        QOrvaneConnectionInfo::LanConnectionInfo{QStringLiteral("127.0.0.1"), m_emulatorPort, QString()}, 48, m_casa));
+    attachEmulatedDatecs(m_casa, m_emulatorPort);
     m_depozit = addTestPrinter(*m_printers, QStringLiteral("Depozit"));
-    m_server = std::make_unique<Server>();
-    m_server->SetPrintersManagerReference(m_printers.get());
-    m_port = freeLocalPort();
+    m_server = makeTestServer(*m_printers, m_port);
     m_server->CreateServer(m_port);
     QVERIFY(m_server->isListening());
     m_env->takeAuditEvents();

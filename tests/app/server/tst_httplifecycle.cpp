@@ -98,9 +98,7 @@ void HttpLifecycleTest::init()
 {
     m_printers = std::make_unique<Printers>();
     addTestPrinter(*m_printers, QStringLiteral("Casa 1"));
-    m_server = std::make_unique<Server>();
-    m_server->SetPrintersManagerReference(m_printers.get());
-    m_port = freeLocalPort();
+    m_server = makeTestServer(*m_printers, m_port);
     m_env->validation()->reset();
 }
 

@@ -85,12 +85,8 @@ void HttpPendingTest::init()
     m_casa->setFpPassword(1);
     m_casa->vats()->addVat(new Vat(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("A"), false, m_casa));
     m_casa->payMethods()->addPayMethod(new PayMethod(QStringLiteral("Numerar"), 0, QStringLiteral("numerar"), false, true, m_casa));
-    m_casa->setFiscalPrinter(PrinterWorker::GetFiscalPrinter(
-        m_casa->name(), FiscalPrinterType::DATECS,
-        QOrvaneConnectionInfo::LanConnectionInfo{QStringLiteral("127.0.0.1"), m_emulatorPort, QString()}, 48, m_casa));
-    m_server = std::make_unique<Server>();
-    m_server->SetPrintersManagerReference(m_printers.get());
-    m_port = freeLocalPort();
+    attachEmulatedDatecs(m_casa, m_emulatorPort);
+    m_server = makeTestServer(*m_printers, m_port);
     m_server->CreateServer(m_port);
     QVERIFY(m_server->isListening());
     m_env->takeAuditEvents();
