@@ -18,11 +18,6 @@ namespace {
 
 using Amount = OrderRequest::Amount;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Printer", text);
-}
-
 // A string unchanged, a number in its shortest decimal form, true and false as words.
 QString textOf(const QJsonValue& value)
 {
@@ -141,7 +136,8 @@ std::optional<QJsonObject> commandAt(const QJsonArray& commands, int position, Q
 {
     const QJsonValue element = commands.at(position);
     if (!element.isObject()) {
-        errors.append(tr("Elementul %1 din \"commands\" trebuie să fie un obiect JSON.").arg(position));
+        errors.append(QCoreApplication::translate("Printer", "Elementul %1 din \"commands\" trebuie să fie un obiect JSON.")
+                          .arg(position));
         return std::nullopt;
     }
     const QJsonObject line = element.toObject();
@@ -338,8 +334,10 @@ OrderRequest readCash(const QJsonObject& root, const OrderContext& context, bool
 {
     if (!root.contains(QLatin1String("value")))
         return OrderRequest::invalid(
-            {cashIn ? tr("Pentru comanda Add parametrul \"value\" este obligatoriu.")
-                    : tr("Pentru comanda Subtract parametrul \"value\" este obligatoriu.")});
+            {cashIn
+                 ? QCoreApplication::translate("Printer", "Pentru comanda Add parametrul \"value\" este obligatoriu.")
+                 : QCoreApplication::translate("Printer",
+                                               "Pentru comanda Subtract parametrul \"value\" este obligatoriu.")});
     const QString text = textOf(root.value(QLatin1String("value"))).trimmed();
     Amount amount;
     bool complete = false;
@@ -366,15 +364,18 @@ OrderRequest readReportInterval(const QJsonObject& root, const OrderContext& con
     if (context.fiscalPrinterType != FiscalPrinterType::DATECS) {
         const QMetaEnum families = QMetaEnum::fromType<FiscalPrinterType::FpType>();
         return OrderRequest::invalid(
-            {tr("Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+            {QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
                  .arg(QString::fromLatin1(families.valueToKey(context.fiscalPrinterType)))});
     }
     if (!root.contains(QLatin1String("reportType")))
-        return OrderRequest::invalid({tr("Pentru Comanda Raport Fiscal Periodic parametrul \"reportType\"")});
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Pentru Comanda Raport Fiscal Periodic parametrul \"reportType\"")});
     if (!root.contains(QLatin1String("from")))
-        return OrderRequest::invalid({tr("Pentru Comanda Raport Fiscal Periodic parametrul \"from\"")});
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Pentru Comanda Raport Fiscal Periodic parametrul \"from\"")});
     if (!root.contains(QLatin1String("to")))
-        return OrderRequest::invalid({tr("Pentru Comanda Raport Fiscal Periodic parametrul \"to\"")});
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Pentru Comanda Raport Fiscal Periodic parametrul \"to\"")});
     const QString format = QStringLiteral("dd-MM-yyyy");
     return OrderRequest::reportInterval(integerOf(root.value(QLatin1String("reportType"))),
                                         QDate::fromString(textOf(root.value(QLatin1String("from"))), format),
@@ -390,9 +391,12 @@ OrderRequest parseJsonOrder(QTextStream& stream, const OrderContext& context)
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         return OrderRequest::invalid(
-            {tr("JSON invalid la poziția %1: %2").arg(error.offset).arg(error.errorString())});
+            {QCoreApplication::translate("Printer", "JSON invalid la poziția %1: %2")
+                 .arg(error.offset)
+                 .arg(error.errorString())});
     if (!document.isObject())
-        return OrderRequest::invalid({tr("Rădăcina documentului trebuie să fie un obiect JSON.")});
+        return OrderRequest::invalid(
+            {QCoreApplication::translate("Printer", "Rădăcina documentului trebuie să fie un obiect JSON.")});
     const QJsonObject root = document.object();
     if (!root.contains(QLatin1String("type")))
         return OrderRequest::invalid(

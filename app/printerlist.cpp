@@ -122,11 +122,6 @@ const FolderKind FolderKinds[] = {
      QT_TRANSLATE_NOOP("Printers", "directorul ANAF")},
 };
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Printers", text);
-}
-
 // The bill of a non-fiscal text with everything it points to, freed together.
 std::shared_ptr<NonFiscalBill> sharedNonFiscalBill(NonFiscalBill *bill)
 {
@@ -161,7 +156,8 @@ FPCommunicationStatus workerGoneStatus()
 {
     FPCommunicationStatus status;
     status.hasErrors = true;
-    status.errors = {tr("Conexiunea imprimantei nu mai există; operația nu a fost trimisă.")};
+    status.errors = {
+        QCoreApplication::translate("Printers", "Conexiunea imprimantei nu mai există; operația nu a fost trimisă.")};
     return status;
 }
 

@@ -76,6 +76,486 @@
     </message>
 </context>
 <context>
+    <name>ConnectionSettings</name>
+    <message>
+        <source>Setări conexiune</source>
+        <translation>Connection settings</translation>
+    </message>
+    <message>
+        <source>Se testează conexiunea USB…</source>
+        <translation>Testing the USB connection…</translation>
+    </message>
+    <message>
+        <source>Se verifică starea imprimantei înainte de salvare…</source>
+        <translation>Checking the printer status before saving…</translation>
+    </message>
+    <message>
+        <source>Comunicare cu imprimanta…</source>
+        <translation>Communicating with the printer…</translation>
+    </message>
+    <message>
+        <source>Fără imprimantă</source>
+        <translation>No printer</translation>
+    </message>
+    <message>
+        <source>Fară</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Pară</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>Impară</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>Comunicarea cu imprimanta Bluetooth nu a putut fi verificată.</source>
+        <translation>Communication with the Bluetooth printer could not be verified.</translation>
+    </message>
+    <message>
+        <source>imprimanta selectată</source>
+        <translation>the selected printer</translation>
+    </message>
+    <message>
+        <source>Se asociază %1. Confirmă dialogul de asociere afișat de Android; Tallomer va continua automat după confirmare.</source>
+        <translation>Pairing %1. Confirm the pairing dialog shown by Android; Tallomer will continue automatically after confirmation.</translation>
+    </message>
+    <message>
+        <source>Se asociază %1 și se identifică serviciul serial Bluetooth…</source>
+        <translation>Pairing %1 and identifying the Bluetooth serial service…</translation>
+    </message>
+    <message>
+        <source>Imprimantă</source>
+        <translation>Printer</translation>
+    </message>
+    <message>
+        <source>Tip imprimantă:</source>
+        <translation>Printer type:</translation>
+    </message>
+    <message>
+        <source>Cod operator</source>
+        <translation>Operator code</translation>
+    </message>
+    <message>
+        <source>Parolă operator</source>
+        <translation>Operator password</translation>
+    </message>
+    <message>
+        <source>Conexiune</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Tip conexiune imprimantă:</source>
+        <translation>Printer connection type:</translation>
+    </message>
+    <message>
+        <source>Reîncarcă dispozitivele USB</source>
+        <translation>Reload USB devices</translation>
+    </message>
+    <message>
+        <source>Port serial:</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>Căutare porturi în curs…</source>
+        <translation>Searching for ports…</translation>
+    </message>
+    <message>
+        <source>Reîncarcă porturile seriale</source>
+        <translation>Reload serial ports</translation>
+    </message>
+    <message>
+        <source>Se caută porturi seriale timp de câteva secunde…</source>
+        <translation>Searching for serial ports for a few seconds…</translation>
+    </message>
+    <message>
+        <source>Viteză:</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>Biți de date:</source>
+        <translation>Data bits:</translation>
+    </message>
+    <message>
+        <source>Paritate</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Biți de stop:</source>
+        <translation>Stop bits:</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Parolă</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Se testează</source>
+        <translation>Testing</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Se trimite bonul de test și se așteaptă confirmarea imprimantei. Puteți continua să consultați pagina.</source>
+        <translation>Sending the test receipt and waiting for the printer to confirm it. You can keep browsing the page.</translation>
+    </message>
+    <message>
+        <source>Imprimante Bluetooth</source>
+        <translation>Bluetooth printers</translation>
+    </message>
+    <message>
+        <source>Se caută dispozitive Bluetooth…</source>
+        <translation>Searching for Bluetooth devices…</translation>
+    </message>
+    <message>
+        <source>1 dispozitiv găsit</source>
+        <translation>1 device found</translation>
+    </message>
+    <message>
+        <source>%1 dispozitive găsite</source>
+        <translation>%1 devices found</translation>
+    </message>
+    <message>
+        <source>Caută din nou imprimante Bluetooth</source>
+        <translation>Search again for Bluetooth printers</translation>
+    </message>
+    <message>
+        <source>Caută...</source>
+        <translation>Search...</translation>
+    </message>
+    <message>
+        <source>Dispozitiv fără nume</source>
+        <translation>Unnamed device</translation>
+    </message>
+    <message>
+        <source>Asociere Bluetooth în curs</source>
+        <translation>Bluetooth pairing in progress</translation>
+    </message>
+    <message>
+        <source>Se verifică legătura cu imprimanta</source>
+        <translation>Checking the link with the printer</translation>
+    </message>
+    <message>
+        <source>Conexiunea Bluetooth nu a putut fi verificată</source>
+        <translation>The Bluetooth connection could not be verified</translation>
+    </message>
+    <message>
+        <source>Asociere Bluetooth finalizată</source>
+        <translation>Bluetooth pairing complete</translation>
+    </message>
+    <message>
+        <source>Imprimantă selectată</source>
+        <translation>Printer selected</translation>
+    </message>
+    <message>
+        <source>Tallomer citește starea imprimantei. Vei continua automat după confirmarea conexiunii.</source>
+        <translation>Tallomer is reading the printer status. You will continue automatically once the connection is confirmed.</translation>
+    </message>
+    <message>
+        <source>Imprimanta a fost asociată și serviciul Bluetooth a fost identificat. Poți continua cu butonul Înainte.</source>
+        <translation>The printer was paired and its Bluetooth service was identified. You can continue with the Next button.</translation>
+    </message>
+    <message>
+        <source>Tallomer pregătește imprimanta selectată pentru conectare.</source>
+        <translation>Tallomer is preparing the selected printer for connection.</translation>
+    </message>
+    <message>
+        <source>Se caută imprimante Datecs din apropiere…</source>
+        <translation>Searching for nearby Datecs printers…</translation>
+    </message>
+    <message>
+        <source>Nicio imprimantă nu corespunde căutării.</source>
+        <translation>No printer matches the search.</translation>
+    </message>
+    <message>
+        <source>Nu a fost găsită nicio imprimantă Bluetooth.</source>
+        <translation>No Bluetooth printer was found.</translation>
+    </message>
+    <message>
+        <source>Șterge căutarea</source>
+        <translation>Clear search</translation>
+    </message>
+    <message>
+        <source>Caută din nou</source>
+        <translation>Search again</translation>
+    </message>
+</context>
+<context>
+    <name>FileFormatDocs</name>
+    <message>
+        <source>Ajutor fișiere · %1</source>
+        <translation>File help · %1</translation>
+    </message>
+    <message>
+        <source>Exemplul a fost adăugat în coada imprimantei…</source>
+        <translation>The example was added to the printer queue…</translation>
+    </message>
+    <message>
+        <source>Erori:</source>
+        <translation>Errors:</translation>
+    </message>
+    <message>
+        <source>Avertizări:</source>
+        <translation>Warnings:</translation>
+    </message>
+    <message>
+        <source>Informații:</source>
+        <translation>Information:</translation>
+    </message>
+    <message>
+        <source>Operația s-a încheiat fără mesaje suplimentare.</source>
+        <translation>The operation ended with no further messages.</translation>
+    </message>
+    <message>
+        <source>Exemple pentru formatul %1</source>
+        <translation>Examples for the %1 format</translation>
+    </message>
+    <message>
+        <source>Imprimantă: %1 · ID: %2</source>
+        <translation>Printer: %1 · ID: %2</translation>
+    </message>
+    <message>
+        <source>Categorie teste</source>
+        <translation>Test category</translation>
+    </message>
+    <message>
+        <source>Exemplu de test</source>
+        <translation>Test example</translation>
+    </message>
+    <message>
+        <source>%1 teste</source>
+        <translation>%1 tests</translation>
+    </message>
+    <message>
+        <source>Conținut exemplu</source>
+        <translation>Example content</translation>
+    </message>
+    <message>
+        <source>Nu există exemple pentru formatul selectat.</source>
+        <translation>There are no examples for the selected format.</translation>
+    </message>
+    <message>
+        <source>Test pe imprimantă</source>
+        <translation>Test on the printer</translation>
+    </message>
+    <message>
+        <source>Atenție: testul execută operația reală din fișier pe imprimanta %1. Verifică exemplul înainte de trimitere.</source>
+        <translation>Warning: the test runs the file&apos;s real operation on printer %1. Check the example before sending it.</translation>
+    </message>
+    <message>
+        <source>Valorile TVA și ale metodelor de plată sunt adaptate automat la imprimantă. Operațiile nesuportate de model sunt înlocuite cu o explicație tipărită, fără a invalida testul.</source>
+        <translation>VAT and payment method values are adapted to the printer automatically. Operations the model does not support are replaced by a printed explanation, without failing the test.</translation>
+    </message>
+    <message>
+        <source>Test în desfășurare…</source>
+        <translation>Test in progress…</translation>
+    </message>
+    <message>
+        <source>Rulează exemplul selectat</source>
+        <translation>Run the selected example</translation>
+    </message>
+    <message>
+        <source>Adaugă testul în coada acestei imprimante</source>
+        <translation>Add the test to this printer&apos;s queue</translation>
+    </message>
+    <message>
+        <source>Activează modul Fișiere din Setările driverului</source>
+        <translation>Turn on Files mode in the Driver settings</translation>
+    </message>
+    <message>
+        <source>Rezultat test</source>
+        <translation>Test result</translation>
+    </message>
+    <message>
+        <source>Rezultatul testului va apărea aici.</source>
+        <translation>The test result will appear here.</translation>
+    </message>
+</context>
+<context>
+    <name>FoldersSettings</name>
+    <message>
+        <source>Setări foldere</source>
+        <translation>Folder settings</translation>
+    </message>
+    <message>
+        <source>Director primar:</source>
+        <translation>Main folder:</translation>
+    </message>
+    <message>
+        <source>Alege directorul principal</source>
+        <translation>Choose the main folder</translation>
+    </message>
+    <message>
+        <source>Alegeți directorul principal</source>
+        <translation>Choose the main folder</translation>
+    </message>
+    <message>
+        <source>Director creare bonuri:</source>
+        <translation>New receipts folder:</translation>
+    </message>
+    <message>
+        <source>Alege directorul pentru crearea bonurilor</source>
+        <translation>Choose the folder for creating receipts</translation>
+    </message>
+    <message>
+        <source>Alegeți directorul pentru crearea bonurilor</source>
+        <translation>Choose the folder for creating receipts</translation>
+    </message>
+    <message>
+        <source>Director bonuri emise:</source>
+        <translation>Issued receipts folder:</translation>
+    </message>
+    <message>
+        <source>Alege directorul pentru bonurile emise</source>
+        <translation>Choose the folder for issued receipts</translation>
+    </message>
+    <message>
+        <source>Alegeți directorul pentru mutarea bonurilor emise</source>
+        <translation>Choose the folder for moving issued receipts</translation>
+    </message>
+    <message>
+        <source>Director bonuri eronate:</source>
+        <translation>Erroneous receipts folder:</translation>
+    </message>
+    <message>
+        <source>Alege directorul pentru bonurile eronate</source>
+        <translation>Choose the folder for erroneous receipts</translation>
+    </message>
+    <message>
+        <source>Alegeți directorul pentru mutarea bonurilor eronate</source>
+        <translation>Choose the folder for moving erroneous receipts</translation>
+    </message>
+    <message>
+        <source>Director ANAF:</source>
+        <translation>ANAF folder:</translation>
+    </message>
+    <message>
+        <source>Alege directorul ANAF</source>
+        <translation>Choose the ANAF folder</translation>
+    </message>
+    <message>
+        <source>Alegeți directorul pentru descărcarea fișierelor ANAF</source>
+        <translation>Choose the folder for downloading ANAF files</translation>
+    </message>
+    <message>
+        <source>Alegeți directorul</source>
+        <translation>Choose the folder</translation>
+    </message>
+    <message>
+        <source>Alegeți fișierul</source>
+        <translation>Choose the file</translation>
+    </message>
+    <message>
+        <source>Toate fișierele (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Directoare</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>Fișiere</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Fișier răspuns:</source>
+        <translation>Response file:</translation>
+    </message>
+    <message>
+        <source>Alege fișierul de răspuns</source>
+        <translation>Choose the response file</translation>
+    </message>
+    <message>
+        <source>Alegeți fișierul de răspuns</source>
+        <translation>Choose the response file</translation>
+    </message>
+    <message>
+        <source>Adaugă numele fișierului la începutul mesajelor de eroare</source>
+        <translation>Add the file name at the start of error messages</translation>
+    </message>
+    <message>
+        <source>Adaugă data și ora la fișierele mutate</source>
+        <translation>Add the date and time to moved files</translation>
+    </message>
+    <message>
+        <source>Scrie erorile in fișier separat</source>
+        <translation>Write errors to a separate file</translation>
+    </message>
+    <message>
+        <source>Fișier eroare:</source>
+        <translation>Error file:</translation>
+    </message>
+    <message>
+        <source>Alege fișierul de erori</source>
+        <translation>Choose the error file</translation>
+    </message>
+    <message>
+        <source>Alegeți fișierul de erori</source>
+        <translation>Choose the error file</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralSettings</name>
+    <message>
+        <source>Setări generale</source>
+        <translation>General settings</translation>
+    </message>
+    <message>
+        <source>Date imprimantă și format fișiere</source>
+        <translation>Printer details and file format</translation>
+    </message>
+    <message>
+        <source>Date imprimantă și opțiuni de tipărire</source>
+        <translation>Printer details and printing options</translation>
+    </message>
+    <message>
+        <source>Nume:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Tip fișier:</source>
+        <translation>File type:</translation>
+    </message>
+    <message>
+        <source>Număr maxim de caractere:</source>
+        <translation>Maximum number of characters:</translation>
+    </message>
+    <message>
+        <source>Verificați documentația pentru numărul maxim de caractere acceptat de modelul imprimantei. O valoare mai mare decât limita suportată va produce o eroare.</source>
+        <translation>Check the documentation for the maximum number of characters the printer model accepts. A value above the supported limit will cause an error.</translation>
+    </message>
+    <message>
+        <source>Extensie fișier:</source>
+        <translation>File extension:</translation>
+    </message>
+    <message>
+        <source>Separator câmpuri:</source>
+        <translation>Field separator:</translation>
+    </message>
+    <message>
+        <source>Opțiuni</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Printează bonurile la pornirea aplicației</source>
+        <translation>Print the receipts when the application starts</translation>
+    </message>
+    <message>
+        <source>Împarte textul non-fiscal pe mai multe rânduri</source>
+        <translation>Split non-fiscal text over several lines</translation>
+    </message>
+</context>
+<context>
     <name>HttpRequestContext</name>
     <message>
         <source>Cererea HTTP a depasit timpul maxim de asteptare.</source>
@@ -88,6 +568,72 @@
     <message>
         <source>Cererea %1 pentru %2 s-a încheiat cu HTTP %3.</source>
         <translation>Request %1 for %2 ended with HTTP %3.</translation>
+    </message>
+</context>
+<context>
+    <name>IntegrationMappingTable</name>
+    <message>
+        <source>Valoare integrare</source>
+        <translation>Integration value</translation>
+    </message>
+    <message>
+        <source>Denumire</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Cod imprimantă</source>
+        <translation>Printer code</translation>
+    </message>
+    <message>
+        <source>Stare</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Implicită</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Cod: %1</source>
+        <translation>Code: %1</translation>
+    </message>
+    <message>
+        <source>Valoarea trimisă de integrare prin HTTP sau fișier. Nu modifică programarea imprimantei.</source>
+        <translation>The value sent by the integration over HTTP or in a file. It does not change the printer&apos;s programming.</translation>
+    </message>
+    <message>
+        <source>Inactivă</source>
+        <translation>Inactive</translation>
+    </message>
+    <message>
+        <source>Disponibilă</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Metodă implicită</source>
+        <translation>Default method</translation>
+    </message>
+    <message>
+        <source>Folosește ca metodă implicită</source>
+        <translation>Use as the default method</translation>
+    </message>
+    <message>
+        <source>Nu sunt disponibile înregistrări pentru această imprimantă.</source>
+        <translation>There are no records for this printer.</translation>
+    </message>
+</context>
+<context>
+    <name>MonetarPopup</name>
+    <message>
+        <source>Introduceți suma care va fi înregistrată de imprimanta fiscală.</source>
+        <translation>Enter the amount the fiscal printer will record.</translation>
+    </message>
+    <message>
+        <source>Valoare (lei)</source>
+        <translation>Amount (lei)</translation>
+    </message>
+    <message>
+        <source>Descriere</source>
+        <translation>Description</translation>
     </message>
 </context>
 <context>
@@ -201,6 +747,33 @@
     <message>
         <source>Comunicare cu imprimanta…</source>
         <translation>Communicating with the printer…</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentMethodsSettings</name>
+    <message>
+        <source>Metode de plată</source>
+        <translation>Payment methods</translation>
+    </message>
+    <message>
+        <source>Completează bonul cu metoda de plată implicită</source>
+        <translation>Complete the receipt with the default payment method</translation>
+    </message>
+    <message>
+        <source>Editați valorile folosite de integrare pentru fiecare metodă. Codurile și starea Disponibilă/Inactivă sunt citite din imprimantă și nu se modifică aici.</source>
+        <translation>Edit the values the integration uses for each method. The codes and the Available/Inactive status are read from the printer and are not changed here.</translation>
+    </message>
+    <message>
+        <source>Se citesc metodele…</source>
+        <translation>Reading the methods…</translation>
+    </message>
+    <message>
+        <source>Recitește din imprimantă</source>
+        <translation>Read again from the printer</translation>
+    </message>
+    <message>
+        <source>Metodele au fost recitite din imprimantă. Verificați-le și salvați modificările.</source>
+        <translation>The methods were read again from the printer. Check them and save the changes.</translation>
     </message>
 </context>
 <context>
@@ -511,6 +1084,38 @@
     <message>
         <source>%2: Eroare Conexiune Imprimanta: %1</source>
         <translation type="vanished">%2: Printer connection error: %1</translation>
+    </message>
+    <message>
+        <source>Elementul %1 din &quot;commands&quot; trebuie să fie un obiect JSON.</source>
+        <translation>Element %1 of &quot;commands&quot; must be a JSON object.</translation>
+    </message>
+    <message>
+        <source>Pentru comanda Add parametrul &quot;value&quot; este obligatoriu.</source>
+        <translation>The &quot;value&quot; parameter is required for the Add command.</translation>
+    </message>
+    <message>
+        <source>Pentru comanda Subtract parametrul &quot;value&quot; este obligatoriu.</source>
+        <translation>The &quot;value&quot; parameter is required for the Subtract command.</translation>
+    </message>
+    <message>
+        <source>Pentru Comanda Raport Fiscal Periodic parametrul &quot;reportType&quot;</source>
+        <translation>For the Periodic Fiscal Report command the &quot;reportType&quot; parameter</translation>
+    </message>
+    <message>
+        <source>Pentru Comanda Raport Fiscal Periodic parametrul &quot;from&quot;</source>
+        <translation>For the Periodic Fiscal Report command the &quot;from&quot; parameter</translation>
+    </message>
+    <message>
+        <source>Pentru Comanda Raport Fiscal Periodic parametrul &quot;to&quot;</source>
+        <translation>For the Periodic Fiscal Report command the &quot;to&quot; parameter</translation>
+    </message>
+    <message>
+        <source>JSON invalid la poziția %1: %2</source>
+        <translation>Invalid JSON at position %1: %2</translation>
+    </message>
+    <message>
+        <source>Rădăcina documentului trebuie să fie un obiect JSON.</source>
+        <translation>The root of the document must be a JSON object.</translation>
     </message>
 </context>
 <context>
@@ -966,6 +1571,109 @@
         <source>Toate imprimantele</source>
         <translation>All printers</translation>
     </message>
+    <message>
+        <source>Conexiunea imprimantei nu mai există; operația nu a fost trimisă.</source>
+        <translation>The printer connection no longer exists; the operation was not sent.</translation>
+    </message>
+</context>
+<context>
+    <name>PrintersView</name>
+    <message>
+        <source>Status imprimante</source>
+        <translation>Printer status</translation>
+    </message>
+    <message>
+        <source>Nicio imprimantă găsită. Modifică termenul de căutare.</source>
+        <translation>No printer found. Change the search term.</translation>
+    </message>
+    <message>
+        <source>Nu există imprimante adăugate.</source>
+        <translation>No printers have been added.</translation>
+    </message>
+    <message>
+        <source>Hârtia lipsește. Schimbați rola; Tallomer reia comenzile rămase dacă imprimanta confirmă același document deschis.</source>
+        <translation>The paper is out. Change the roll; Tallomer resumes the remaining commands if the printer confirms the same open document.</translation>
+    </message>
+    <message>
+        <source>Răspunsul serviciului Android nu este valid.</source>
+        <translation>The Android service&apos;s response is not valid.</translation>
+    </message>
+    <message>
+        <source>Caută după nume sau IP</source>
+        <translation>Search by name or IP</translation>
+    </message>
+    <message>
+        <source>Caută după nume, IP sau port COM</source>
+        <translation>Search by name, IP or COM port</translation>
+    </message>
+    <message>
+        <source>Toate</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Erori</source>
+        <translation>Errors</translation>
+    </message>
+    <message>
+        <source>Avertizări</source>
+        <translation>Warnings</translation>
+    </message>
+    <message>
+        <source>%1 rezultate</source>
+        <translation>%1 results</translation>
+    </message>
+    <message>
+        <source>Afișează carduri</source>
+        <translation>Show cards</translation>
+    </message>
+    <message>
+        <source>Afișează listă compactă</source>
+        <translation>Show compact list</translation>
+    </message>
+    <message>
+        <source>ID: %1</source>
+        <translation>ID: %1</translation>
+    </message>
+    <message>
+        <source>Așteaptă hârtie — reluare în siguranță</source>
+        <translation>Waiting for paper — safe resume</translation>
+    </message>
+    <message>
+        <source>Setări incomplete — verificați directoarele</source>
+        <translation>Incomplete settings — check the folders</translation>
+    </message>
+    <message>
+        <source>Comunicare cu imprimanta…</source>
+        <translation>Communicating with the printer…</translation>
+    </message>
+    <message>
+        <source>Deschide statusul și rapoartele</source>
+        <translation>Open the status and reports</translation>
+    </message>
+    <message>
+        <source>Audit imprimantă</source>
+        <translation>Printer audit</translation>
+    </message>
+    <message>
+        <source>Ajutor, exemple și teste pentru formatul %1</source>
+        <translation>Help, examples and tests for the %1 format</translation>
+    </message>
+    <message>
+        <source>Setări imprimantă</source>
+        <translation>Printer settings</translation>
+    </message>
+    <message>
+        <source>Audit</source>
+        <translation>Audit</translation>
+    </message>
+    <message>
+        <source>Ajutor</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Setări</source>
+        <translation>Settings</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -980,6 +1688,97 @@
     <message>
         <source>Dispozitiv USB HID</source>
         <translation>USB HID device</translation>
+    </message>
+</context>
+<context>
+    <name>ReceiptTextEditorPopup</name>
+    <message>
+        <source>Text pe bon</source>
+        <translation>Text on receipt</translation>
+    </message>
+    <message>
+        <source>Tipărește un bon nefiscal cu text liber; articolele și formatul fiscal nu sunt modificate.</source>
+        <translation>Prints a non-fiscal receipt with free text; the items and the fiscal format are not changed.</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Scrie aici mesajul care va apărea pe bonul nefiscal...</source>
+        <translation>Write here the message that will appear on the non-fiscal receipt...</translation>
+    </message>
+    <message>
+        <source>%1 / 4000 caractere · %2 caractere pe rând</source>
+        <translation>%1 / 4000 characters · %2 characters per line</translation>
+    </message>
+    <message>
+        <source>Aliniere:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>Stânga</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Centru</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>Dreapta</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Aldin</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>Cursiv</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>Subliniat</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>Înălțime dublă</source>
+        <translation>Double height</translation>
+    </message>
+    <message>
+        <source>Antet imprimantă</source>
+        <translation>Printer header</translation>
+    </message>
+    <message>
+        <source>Subsol imprimantă</source>
+        <translation>Printer footer</translation>
+    </message>
+    <message>
+        <source>Previzualizare</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>— ANTET IMPRIMANTĂ —</source>
+        <translation>— PRINTER HEADER —</translation>
+    </message>
+    <message>
+        <source>Textul va apărea aici</source>
+        <translation>The text will appear here</translation>
+    </message>
+    <message>
+        <source>— SUBSOL IMPRIMANTĂ —</source>
+        <translation>— PRINTER FOOTER —</translation>
+    </message>
+    <message>
+        <source>Golește</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Renunță</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Tipărește</source>
+        <translation>Print</translation>
     </message>
 </context>
 <context>
@@ -1124,6 +1923,144 @@
     </message>
 </context>
 <context>
+    <name>SettingsMenu</name>
+    <message>
+        <source>Meniu setări</source>
+        <translation>Settings menu</translation>
+    </message>
+    <message>
+        <source>Setări generale</source>
+        <translation>General settings</translation>
+    </message>
+    <message>
+        <source>Identificare, format fișier și opțiuni de tipărire</source>
+        <translation>Identification, file format and printing options</translation>
+    </message>
+    <message>
+        <source>Identificare și opțiuni de tipărire</source>
+        <translation>Identification and printing options</translation>
+    </message>
+    <message>
+        <source>Setări conexiune</source>
+        <translation>Connection settings</translation>
+    </message>
+    <message>
+        <source>Conexiunea LAN a imprimantei</source>
+        <translation>The printer&apos;s LAN connection</translation>
+    </message>
+    <message>
+        <source>Port serial, rețea, USB sau Bluetooth</source>
+        <translation>Serial port, network, USB or Bluetooth</translation>
+    </message>
+    <message>
+        <source>Setări directoare</source>
+        <translation>Folder settings</translation>
+    </message>
+    <message>
+        <source>Foldere de intrare, răspuns și arhivare</source>
+        <translation>Input, response and archive folders</translation>
+    </message>
+    <message>
+        <source>Metode de plată</source>
+        <translation>Payment methods</translation>
+    </message>
+    <message>
+        <source>Corespondența metodelor fiscale</source>
+        <translation>Mapping of the fiscal methods</translation>
+    </message>
+    <message>
+        <source>Cote TVA</source>
+        <translation>VAT rates</translation>
+    </message>
+    <message>
+        <source>Corespondența cotelor configurate pe imprimantă</source>
+        <translation>Mapping of the rates set on the printer</translation>
+    </message>
+    <message>
+        <source>Configurare imprimantă</source>
+        <translation>Printer setup</translation>
+    </message>
+    <message>
+        <source>Alege secțiunea pe care vrei să o configurezi</source>
+        <translation>Choose the section you want to set up</translation>
+    </message>
+</context>
+<context>
+    <name>SetupFlow</name>
+    <message>
+        <source>Modul Fișiere a fost activat, dar setările nu au putut fi create complet pentru:
+%1
+
+Imprimantele sunt marcate cu roșu. Verificați secțiunea Setări directoare.</source>
+        <translation>Files mode was turned on, but the settings could not be fully created for:
+%1
+
+The printers are marked in red. Check the Folder settings section.</translation>
+    </message>
+    <message>
+        <source>Imprimanta solicită închiderea zilei fiscale (peste 24 de ore). Configurarea nu poate continua și metodele de plată/cotele TVA nu pot fi confirmate.
+
+Emiteți manual raportul Z de la imprimantă sau din aplicația producătorului, apoi apăsați din nou Înainte în această pagină. Datele introduse sunt păstrate. Tallomer nu emite automat raportul Z.</source>
+        <translation>The printer asks for the fiscal day to be closed (over 24 hours). Setup cannot continue and the payment methods/VAT rates cannot be confirmed.
+
+Issue the Z report by hand from the printer or from the maker&apos;s application, then press Next on this page again. The data you entered is kept. Tallomer does not issue the Z report automatically.</translation>
+    </message>
+    <message>
+        <source>Modificările nu au fost salvate.
+Doriți să le salvați înainte de ieșire?</source>
+        <translation>The changes were not saved.
+Do you want to save them before leaving?</translation>
+    </message>
+    <message>
+        <source>Continuă editarea</source>
+        <translation>Keep editing</translation>
+    </message>
+    <message>
+        <source>Ieși fără salvare</source>
+        <translation>Leave without saving</translation>
+    </message>
+    <message>
+        <source>Salvează și ieși</source>
+        <translation>Save and leave</translation>
+    </message>
+    <message>
+        <source>Înapoi fără salvare</source>
+        <translation>Back without saving</translation>
+    </message>
+    <message>
+        <source>Salvează și revino</source>
+        <translation>Save and go back</translation>
+    </message>
+    <message>
+        <source>La trecerea în modul Fișiere, Tallomer va încerca să creeze automat directoarele și fișierele necesare pentru imprimantele salvate. Verificați apoi setările fiecărei imprimante înainte de utilizare.</source>
+        <translation>When switching to Files mode, Tallomer will try to create the folders and files the saved printers need automatically. Then check each printer&apos;s settings before use.</translation>
+    </message>
+    <message>
+        <source>Continuă</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Renunță</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ești sigur că vrei să ștergi această imprimantă?</source>
+        <translation>Are you sure you want to delete this printer?</translation>
+    </message>
+    <message>
+        <source>Da, șterge</source>
+        <translation>Yes, delete</translation>
+    </message>
+    <message>
+        <source>Este necesar raportul Z</source>
+        <translation>A Z report is required</translation>
+    </message>
+    <message>
+        <source>Am înțeles</source>
+        <translation>Got it</translation>
+    </message>
+</context>
+<context>
     <name>StartupMessageBox</name>
     <message>
         <source>Tallomer este deja pornit</source>
@@ -1151,8 +2088,422 @@
     <message>
         <source>Adaugă
 Numerar</source>
-        <translation type="vanished">Add
+        <translation>Add
 Cash</translation>
+    </message>
+    <message>
+        <source>Status imprimantă</source>
+        <translation>Printer status</translation>
+    </message>
+    <message>
+        <source>Comanda de recuperare a fost solicitată. Verificați rezultatul și documentul tipărit înainte de o nouă operație; acțiunile de recuperare rămân dezactivate în această pagină.</source>
+        <translation>The recovery command was requested. Check the result and the printed document before a new operation; the recovery actions stay disabled on this page.</translation>
+    </message>
+    <message>
+        <source>Hârtia lipsește. Schimbați rola; se verifică reluarea…</source>
+        <translation>The paper is out. Change the roll; checking the resume…</translation>
+    </message>
+    <message>
+        <source>Comunicare cu imprimanta…</source>
+        <translation>Communicating with the printer…</translation>
+    </message>
+    <message>
+        <source>Închide bonul nefiscal deschis pe această imprimantă</source>
+        <translation>Close the non-fiscal receipt open on this printer</translation>
+    </message>
+    <message>
+        <source>Starea bonului nu este confirmată. Trimite anularea numai după verificarea aparatului și a documentului tipărit</source>
+        <translation>The receipt status is not confirmed. Send the cancellation only after checking the device and the printed document</translation>
+    </message>
+    <message>
+        <source>Anulează bonul fiscal deschis pe această imprimantă</source>
+        <translation>Cancel the fiscal receipt open on this printer</translation>
+    </message>
+    <message>
+        <source>Nu există un bon deschis care poate fi anulat</source>
+        <translation>There is no open receipt that can be cancelled</translation>
+    </message>
+    <message>
+        <source>Rezolvă erorile înainte de a încărca logo</source>
+        <translation>Resolve the errors before uploading a logo</translation>
+    </message>
+    <message>
+        <source>Răspunsul serviciului Android nu este valid.</source>
+        <translation>The Android service&apos;s response is not valid.</translation>
+    </message>
+    <message>
+        <source>Serviciul Android a răspuns cu HTTP %1.</source>
+        <translation>The Android service answered with HTTP %1.</translation>
+    </message>
+    <message>
+        <source>Ce puteți verifica</source>
+        <translation>What you can check</translation>
+    </message>
+    <message>
+        <source>Erori imprimantă</source>
+        <translation>Printer errors</translation>
+    </message>
+    <message>
+        <source>Aceste probleme trebuie rezolvate înainte de continuare.</source>
+        <translation>These problems must be resolved before continuing.</translation>
+    </message>
+    <message>
+        <source>Avertizări imprimantă</source>
+        <translation>Printer warnings</translation>
+    </message>
+    <message>
+        <source>Bon deschis: verificați documentul înainte de o nouă operație.</source>
+        <translation>Open receipt: check the document before a new operation.</translation>
+    </message>
+    <message>
+        <source>Imprimanta poate continua, dar necesită atenție.</source>
+        <translation>The printer can continue, but needs attention.</translation>
+    </message>
+    <message>
+        <source>Se verifică imprimanta</source>
+        <translation>Checking the printer</translation>
+    </message>
+    <message>
+        <source>Status în regulă</source>
+        <translation>Status OK</translation>
+    </message>
+    <message>
+        <source>Starea este citită din serviciul Android Tallomer.</source>
+        <translation>The status is read from the Tallomer Android service.</translation>
+    </message>
+    <message>
+        <source>Imprimanta este disponibilă pentru operare.</source>
+        <translation>The printer is ready for use.</translation>
+    </message>
+    <message>
+        <source>Așteptați răspunsul imprimantei fără a bloca interfața.</source>
+        <translation>Wait for the printer&apos;s answer without blocking the interface.</translation>
+    </message>
+    <message>
+        <source>Nu sunt raportate erori sau avertizări.</source>
+        <translation>No errors or warnings are reported.</translation>
+    </message>
+    <message>
+        <source>Ultima verificare: %1</source>
+        <translation>Last check: %1</translation>
+    </message>
+    <message>
+        <source>Operație în curs…</source>
+        <translation>Operation in progress…</translation>
+    </message>
+    <message>
+        <source>Ultima operație: %1</source>
+        <translation>Last operation: %1</translation>
+    </message>
+    <message>
+        <source>Raport X</source>
+        <translation>X report</translation>
+    </message>
+    <message>
+        <source>Emite raportul X fără închiderea zilei fiscale</source>
+        <translation>Issues the X report without closing the fiscal day</translation>
+    </message>
+    <message>
+        <source>Raport Z</source>
+        <translation>Z report</translation>
+    </message>
+    <message>
+        <source>Emite raportul Z și închide ziua fiscală</source>
+        <translation>Issues the Z report and closes the fiscal day</translation>
+    </message>
+    <message>
+        <source>Raport Dep.</source>
+        <translation>Dept. report</translation>
+    </message>
+    <message>
+        <source>Emite raportul pe departamente</source>
+        <translation>Issues the department report</translation>
+    </message>
+    <message>
+        <source>Raport ECR</source>
+        <translation>ECR report</translation>
+    </message>
+    <message>
+        <source>Emite raportul ECR</source>
+        <translation>Issues the ECR report</translation>
+    </message>
+    <message>
+        <source>Grupe Art.</source>
+        <translation>Item groups</translation>
+    </message>
+    <message>
+        <source>Emite raportul pe grupe de articole</source>
+        <translation>Issues the item group report</translation>
+    </message>
+    <message>
+        <source>Fiscal Per.</source>
+        <translation>Periodic fiscal</translation>
+    </message>
+    <message>
+        <source>Emite raportul fiscal pentru un interval</source>
+        <translation>Issues the fiscal report for a period</translation>
+    </message>
+    <message>
+        <source>Înregistrează o intrare de numerar în sertar</source>
+        <translation>Records cash put into the drawer</translation>
+    </message>
+    <message>
+        <source>Retragere
+Numerar</source>
+        <translation>Withdraw
+Cash</translation>
+    </message>
+    <message>
+        <source>Înregistrează o ieșire de numerar din sertar</source>
+        <translation>Records cash taken out of the drawer</translation>
+    </message>
+    <message>
+        <source>Importă
+Logo</source>
+        <translation>Import
+Logo</translation>
+    </message>
+    <message>
+        <source>Pregătește și încarcă logo-ul în imprimantă</source>
+        <translation>Prepares and uploads the logo to the printer</translation>
+    </message>
+    <message>
+        <source>Text pe
+bon</source>
+        <translation>Text on
+receipt</translation>
+    </message>
+    <message>
+        <source>Închide
+Bon</source>
+        <translation>Close
+Receipt</translation>
+    </message>
+    <message>
+        <source>Anulează
+Bon</source>
+        <translation>Cancel
+Receipt</translation>
+    </message>
+    <message>
+        <source>Finalizează
+Numerar</source>
+        <translation>Finish
+Cash</translation>
+    </message>
+    <message>
+        <source>Trimite plata finală în numerar pentru suma rămasă. Verificați întâi suma pe aparat; nu este doar o închidere tehnică</source>
+        <translation>Sends the final cash payment for the remaining amount. Check the amount on the device first; this is not just a technical close</translation>
+    </message>
+    <message>
+        <source>Test
+Conexiune</source>
+        <translation>Test
+Connection</translation>
+    </message>
+    <message>
+        <source>Verifică manual conexiunea cu imprimanta</source>
+        <translation>Checks the connection with the printer by hand</translation>
+    </message>
+    <message>
+        <source>Confirmare raport Z</source>
+        <translation>Confirm Z report</translation>
+    </message>
+    <message>
+        <source>Raportul Z va închide ziua fiscală pe imprimanta %1. Continuați?</source>
+        <translation>The Z report will close the fiscal day on printer %1. Continue?</translation>
+    </message>
+    <message>
+        <source>Emite raport Z</source>
+        <translation>Issue Z report</translation>
+    </message>
+    <message>
+        <source>Renunță</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Confirmare anulare bon</source>
+        <translation>Confirm receipt cancellation</translation>
+    </message>
+    <message>
+        <source>Starea bonului pe imprimanta %1 nu este confirmată. Anularea va fi trimisă către aparat și poate anula bonul rămas deschis.
+
+Verificați întâi aparatul și documentul tipărit. Dacă bonul a fost deja închis, nu trimiteți comanda. Continuați?</source>
+        <translation>The receipt status on printer %1 is not confirmed. The cancellation will be sent to the device and may cancel the receipt left open.
+
+Check the device and the printed document first. If the receipt was already closed, do not send the command. Continue?</translation>
+    </message>
+    <message>
+        <source>Bonul fiscal deschis pe imprimanta %1 va fi anulat. Continuați?</source>
+        <translation>The fiscal receipt open on printer %1 will be cancelled. Continue?</translation>
+    </message>
+    <message>
+        <source>Anulează bonul</source>
+        <translation>Cancel the receipt</translation>
+    </message>
+    <message>
+        <source>Confirmare finalizare cu numerar</source>
+        <translation>Confirm finishing with cash</translation>
+    </message>
+    <message>
+        <source>Imprimanta %1 va primi o comandă de plată finală în numerar pentru diferența rămasă pe bon. Aceasta poate încasa suma afișată de aparat; nu este doar o închidere tehnică.
+
+Verificați suma de pe aparat și documentul tipărit. Nu trimiteți comanda dacă plata a fost deja înregistrată.</source>
+        <translation>Printer %1 will receive a final cash payment command for the difference left on the receipt. This may collect the amount shown by the device; it is not just a technical close.
+
+Check the amount on the device and the printed document. Do not send the command if the payment was already recorded.</translation>
+    </message>
+    <message>
+        <source>
+
+Partener nu confirmă prin status dacă bonul este deschis.</source>
+        <translation>
+
+Partner does not confirm through its status whether the receipt is open.</translation>
+    </message>
+    <message>
+        <source>Trimite plata în numerar</source>
+        <translation>Send the cash payment</translation>
+    </message>
+    <message>
+        <source>Confirmare închidere bon</source>
+        <translation>Confirm closing the receipt</translation>
+    </message>
+    <message>
+        <source>Bonul nefiscal deschis pe imprimanta %1 va fi închis. Verificați mai întâi ce s-a tipărit deja. Continuați?</source>
+        <translation>The non-fiscal receipt open on printer %1 will be closed. First check what has already been printed. Continue?</translation>
+    </message>
+    <message>
+        <source>Închide bonul</source>
+        <translation>Close the receipt</translation>
+    </message>
+    <message>
+        <source>Confirmare remediere</source>
+        <translation>Confirm the fix</translation>
+    </message>
+    <message>
+        <source>Testul de conexiune a reușit, dar nu poate confirma dacă bonul este închis. Dacă ați verificat imprimanta și documentul tipărit și problema este rezolvată, puteți închide această alertă.
+
+Fișierul de răspuns și bonul eșuat rămân în istoric. O eroare nouă va fi afișată din nou.</source>
+        <translation>The connection test succeeded, but it cannot confirm whether the receipt is closed. If you have checked the printer and the printed document and the problem is resolved, you can close this alert.
+
+The response file and the failed receipt stay in the history. A new error will be shown again.</translation>
+    </message>
+    <message>
+        <source>Marchează rezolvată</source>
+        <translation>Mark as resolved</translation>
+    </message>
+    <message>
+        <source>Păstrează eroarea</source>
+        <translation>Keep the error</translation>
+    </message>
+    <message>
+        <source>Adăugare numerar</source>
+        <translation>Add cash</translation>
+    </message>
+    <message>
+        <source>Retragere numerar</source>
+        <translation>Withdraw cash</translation>
+    </message>
+    <message>
+        <source>Adaugă</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Retrage</source>
+        <translation>Withdraw</translation>
+    </message>
+    <message>
+        <source>Introduceți suma care intră în sertarul casei.</source>
+        <translation>Enter the amount going into the till drawer.</translation>
+    </message>
+    <message>
+        <source>Introduceți suma care iese din sertarul casei.</source>
+        <translation>Enter the amount taken out of the till drawer.</translation>
+    </message>
+    <message>
+        <source>Datele nu pot fi mai mari decât ziua de azi.</source>
+        <translation>The dates cannot be later than today.</translation>
+    </message>
+    <message>
+        <source>Data de început nu poate fi după data de sfârșit.</source>
+        <translation>The start date cannot be after the end date.</translation>
+    </message>
+    <message>
+        <source>Raport pe interval</source>
+        <translation>Period report</translation>
+    </message>
+    <message>
+        <source>Tip Raport:</source>
+        <translation>Report type:</translation>
+    </message>
+    <message>
+        <source>Scurt</source>
+        <translation>Short</translation>
+    </message>
+    <message>
+        <source>Detaliat</source>
+        <translation>Detailed</translation>
+    </message>
+    <message>
+        <source>Dată început</source>
+        <translation>Start date</translation>
+    </message>
+    <message>
+        <source>Dată sfârșit</source>
+        <translation>End date</translation>
+    </message>
+    <message>
+        <source>Execută</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Alegeți imaginea</source>
+        <translation>Choose the image</translation>
+    </message>
+    <message>
+        <source>Importă logo</source>
+        <translation>Import logo</translation>
+    </message>
+    <message>
+        <source>Ajustați imaginea înainte de încărcarea în imprimanta fiscală.</source>
+        <translation>Adjust the image before uploading it to the fiscal printer.</translation>
+    </message>
+    <message>
+        <source>Tip Rolă:</source>
+        <translation>Roll type:</translation>
+    </message>
+    <message>
+        <source>Aliniere:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>Mărime:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>Scară de gri:</source>
+        <translation>Greyscale:</translation>
+    </message>
+    <message>
+        <source>Limită:</source>
+        <translation>Threshold:</translation>
+    </message>
+    <message>
+        <source>Umple:</source>
+        <translation>Fill:</translation>
+    </message>
+    <message>
+        <source>Spațiu Jos:</source>
+        <translation>Bottom space:</translation>
+    </message>
+    <message>
+        <source>Previzualizare</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Încarcă logo</source>
+        <translation>Upload logo</translation>
     </message>
 </context>
 <context>
@@ -1406,6 +2757,17 @@ Cash</translation>
     <message>
         <source>Ultima actualizare nu a putut fi aplicată.</source>
         <translation>The last update could not be applied.</translation>
+    </message>
+</context>
+<context>
+    <name>VatSettings</name>
+    <message>
+        <source>Cote TVA</source>
+        <translation>VAT rates</translation>
+    </message>
+    <message>
+        <source>Asocierea valorilor din integrare cu opțiunile imprimantei. Codurile imprimantei nu se modifică.</source>
+        <translation>Mapping of the integration&apos;s values to the printer&apos;s options. The printer&apos;s codes are not changed.</translation>
     </message>
 </context>
 <context>
