@@ -31,7 +31,7 @@ public:
     int fiscalPrinterType = 0; // FpType: 1 Datecs, 2 Partner, 3 Tremol
     QString fileType = QStringLiteral("tallomer");
     int fpOperator = 1;
-    int fpPassword = 0;
+    int fpPassword = 1;
     QString fieldSeparator = QStringLiteral(";");
     int maxCharactersPerLine = 30;
     bool splitNonFiscalText = false;

@@ -4,6 +4,7 @@
 #include "auditservice.h"
 #include "orderformats.h"
 #include "printerworker.h"
+#include "responsejson.h"
 #include "validation.h"
 
 #include <QBuffer>
@@ -111,6 +112,8 @@ Printer::Printer(QObject* parent)
     connect(&m_statusFileRescanTimer, &QTimer::timeout, this, [this] { onDirectoryChanged(m_newOrderDirectory); });
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, inside the quiet time.
+    m_quietTimer->setTimerType(Qt::PreciseTimer);
     m_quietTimer->setInterval(m_timings.quietTimeMs);
     connect(m_quietTimer, &QTimer::timeout, this, &Printer::filesReadyToProcess, Qt::QueuedConnection);
 }
@@ -376,23 +379,9 @@ struct ModelResetAccess : QAbstractItemModel
     }
 };
 
-// The answer object of the program (printerName, code, requestId, operationId, the three lists and the
-// three numbers).
 QJsonObject answerObject(const FPCommunicationStatus& status, const QString& printerName)
 {
-    return QJsonObject{{"printerName", printerName},
-                       {"code", status.hasErrors ? QStringLiteral("printer-error") : QStringLiteral("ok")},
-                       {"requestId", QString()},
-                       {"operationId", 0},
-                       {"hasErrors", status.hasErrors},
-                       {"errors", QJsonArray::fromStringList(status.errors)},
-                       {"hasWarnings", status.hasWarnings},
-                       {"warnings", QJsonArray::fromStringList(status.warnings)},
-                       {"hasInfo", status.hasInfo},
-                       {"info", QJsonArray::fromStringList(status.info)},
-                       {"docNumber", status.docNumber},
-                       {"zNumber", status.zNumber},
-                       {"receiptNumber", status.receiptNumber}};
+    return ResponseJson(status, printerName).object();
 }
 
 QJsonObject numberedAnswer(const FPCommunicationStatus& status, const QString& printerName, quint64 operationId,

@@ -513,7 +513,7 @@ private:
     QString m_fileType = QStringLiteral("tallomer");
     QString m_fileExtension = QStringLiteral("bon");
     int m_fpOperator = 1;
-    int m_fpPassword = 0;
+    int m_fpPassword = 1;
     QString m_fieldSeparator = QStringLiteral(";");
     bool m_isEdited = false;
     bool m_isStatusViewed = false;

@@ -326,6 +326,14 @@ private slots:
         QCOMPARE(QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact),
                  QJsonDocument(expected).toJson(QJsonDocument::Compact));
         QVERIFY(stream.atEnd());
+
+        // The HTTP road hands the parser the compact JSON of the "data" object.
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (!document.isObject())
+            return;
+        QByteArray data = document.toJson(QJsonDocument::Compact);
+        QTextStream http(&data, QIODevice::ReadOnly);
+        QCOMPARE(parseJsonOrder(http, context).toJson(), request.toJson());
     }
 
     void fileTypeIsExact_data()
