@@ -9,6 +9,7 @@
 #include "paymethod.h"
 #include "paymethods.h"
 #include "printer.h"
+#include "printerfoldername.h"
 #include "printerworker.h"
 #include "settings.h"
 #include "usbdevicediscovery.h"
@@ -1086,14 +1087,7 @@ bool Printers::validateSetupStep_All()
 
 QString Printers::folderNameFor(const QString &name, int index)
 {
-    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*]"));
-    QString folder = name.trimmed();
-    folder.replace(forbidden, QStringLiteral("_"));
-    while (!folder.isEmpty() && (folder.endsWith(QLatin1Char('.')) || folder.endsWith(QLatin1Char(' '))))
-        folder.chop(1);
-    if (folder.isEmpty())
-        folder = QStringLiteral("Imprimanta_%1").arg(index);
-    return folder;
+    return PrinterFolderName::of(name, index);
 }
 
 bool Printers::hasFileConfigurationErrors() const
