@@ -133,6 +133,12 @@ public:
     void ForcePay();
 
     // Run control and paper-out recovery.
+    // Every operation and receipt starts here: nothing of an earlier run is left to be sent or to
+    // colour the new run's replies.
+    void beginRun();
+    void discardRunState();
+    // A run is between its first command and its result (a paper-out wait included).
+    bool runInProgress() const;
     void print();
     void Continue();
     bool handlePaperRecoveryResponse();
@@ -150,7 +156,10 @@ public:
     void initializeRuntime();
     void getConnectionStatus();
     void openSerial();
+    // Cancels the run and releases the link; only what Continue may resume survives it.
     void CloseConnection();
+    // Releases the link and nothing else, for the reply time-out that keeps its run for Continue.
+    void closeLink();
     void handleConnectionTimeout();
     bool openBluetoothSocket();
 
@@ -245,6 +254,8 @@ public:
     bool m_paperRecoveryWaiting = false;
     // A reply time-out closed the link while a paper-out recovery waited.
     bool m_paperRecoveryInterrupted = false;
+    // A fiscal receipt was opened by this run (or the run Continue resumes) and is not known closed.
+    bool m_fiscalReceiptOpened = false;
     int m_paperRecoveryStatusBits = 0;
     QPointer<QTimer> m_connectTimer;
     QByteArray m_currentFrame;

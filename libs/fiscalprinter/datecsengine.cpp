@@ -75,6 +75,8 @@ bool Datecs::transmitCurrentFrame()
     resetResponseParser();
     m_frameBytesWritten = 0;
     m_frameAttempt += 1;
+    if (m_currentCommand == OPEN_FISCAL_RECEIPT)
+        m_fiscalReceiptOpened = true;
     m_awaitingReply = true;
     setEngineState(m_frameAttempt == 1 ? TRANSMITTING : RETRANSMITTING);
     m_transmitStartedMs = QDateTime::currentMSecsSinceEpoch();
@@ -391,7 +393,8 @@ void Datecs::handleTimeout()
     if (!retryCurrentFrame(-1)) {
         // Closing ends a paper-out wait; the result must still tell of the receipt left unfinished.
         m_paperRecoveryInterrupted = m_paperRecoveryWaiting;
-        CloseConnection();
+        // Only the link goes: the rest of the run is kept for Continue by the failure path.
+        closeLink();
         getCommErrorStatus();
     }
 }

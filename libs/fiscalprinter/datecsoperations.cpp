@@ -43,8 +43,7 @@ void refuse(FPCommunicationStatus& status, QList<Datecs::CommandEntry>& commands
 
 void Datecs::PrintFiscalReport(Enums::FiscalReportType type)
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     if (type != Enums::Z) {
         qDebug() << "Datecs in PrintFiscalReport() -> report is not Z, adding status commands before report command";
         queueStatusPair(m_commands, m_separator);
@@ -59,8 +58,7 @@ void Datecs::PrintFiscalReport(Enums::FiscalReportType type)
 
 void Datecs::PrintFiscalReportInterval(Enums::FiscalReportIntervalType type, QDate firstDay, QDate lastDay)
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     if (lastDay < firstDay) {
         refuse(m_status, m_commands, tr("Data de inceput trebuie sa fie mai mica decat cea de sfarsit"));
         print();
@@ -79,8 +77,7 @@ void Datecs::PrintFiscalReportInterval(Enums::FiscalReportIntervalType type, QDa
 void Datecs::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString text)
 {
     Q_UNUSED(text);
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     const auto zero = dec::decimal<10, dec::half_up_round_policy>();
     if (value == zero) {
         refuse(m_status, m_commands, tr("Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!"));
@@ -105,34 +102,30 @@ void Datecs::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString 
 void Datecs::GetPrinterStatus()
 {
     qDebug() << "Getting printer Status";
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     queueStatusPair(m_commands, m_separator);
     print();
 }
 
 void Datecs::PollPrinterStatus()
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{READ_STATUS, QString()}});
     print();
 }
 
 void Datecs::GetTVARates()
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{READ_VAT_RATES, QString()}});
     print();
 }
 
 void Datecs::GetPayMethods()
 {
+    beginRun();
     m_payMethodInfo = QList<QString>(10);
     m_payMethodReadActive = true;
-    m_connectAttempt = 1;
-    m_status.reset();
     for (int i = 0; i <= 8; ++i)
         m_commands.append(CommandEntry{{PROGRAMMING, QStringLiteral("Payment_forbidden\t%1\t\t").arg(i)}});
     m_commands.append(CommandEntry{{PROGRAMMING, QStringLiteral("PayNamePgmbl\t0\t\t")}});
@@ -141,8 +134,7 @@ void Datecs::GetPayMethods()
 
 void Datecs::ClearExternalDisplay()
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{CLEAR_DISPLAY, QString()}});
     print();
 }
@@ -150,8 +142,7 @@ void Datecs::ClearExternalDisplay()
 void Datecs::TopTextExternalDisplay(QString text, bool clearFirst)
 {
     const QString line = displayLine(text);
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     if (clearFirst)
         m_commands.append(CommandEntry{{CLEAR_DISPLAY, QString()}});
     m_commands.append(CommandEntry{{DISPLAY_UPPER_LINE, line + m_separator}});
@@ -161,8 +152,7 @@ void Datecs::TopTextExternalDisplay(QString text, bool clearFirst)
 void Datecs::BottomTextExternalDisplay(QString text, bool clearFirst)
 {
     const QString line = displayLine(text);
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     if (clearFirst)
         m_commands.append(CommandEntry{{CLEAR_DISPLAY, QString()}});
     m_commands.append(CommandEntry{{DISPLAY_LOWER_LINE, line + m_separator}});
@@ -175,8 +165,7 @@ void Datecs::ShowSubtotalOnDisplay(QString upperText, QString lowerText)
     const QString lower = displayLine(lowerText);
     qInfo() << "Datecs external display subtotal" << "printer=" << m_printerName << "topTextLength=" << upper.size()
             << "bottomTextLength=" << lower.size();
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{CLEAR_DISPLAY, QString()}});
     m_commands.append(CommandEntry{{DISPLAY_UPPER_LINE, upper + m_separator}});
     m_commands.append(CommandEntry{{DISPLAY_LOWER_LINE, lower + m_separator}});
@@ -185,8 +174,7 @@ void Datecs::ShowSubtotalOnDisplay(QString upperText, QString lowerText)
 
 void Datecs::CancelFiscalBill()
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{CANCEL_FISCAL_RECEIPT, QString()}});
     queueStatusPair(m_commands, m_separator);
     print();
@@ -194,9 +182,7 @@ void Datecs::CancelFiscalBill()
 
 void Datecs::CloseNonFiscalBill(bool printFooter)
 {
-    m_connectAttempt = 1;
-    m_status.reset();
-    m_validationWarnings.clear();
+    beginRun();
     m_commands.append(CommandEntry{
         {CLOSE_NONFISCAL_RECEIPT, QStringLiteral("%1%2").arg(printFooter ? QStringLiteral("0") : QStringLiteral("1"),
                                                              m_separator)}});
@@ -205,16 +191,14 @@ void Datecs::CloseNonFiscalBill(bool printFooter)
 
 void Datecs::ForceClose()
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{CLOSE_FISCAL_RECEIPT, QString()}});
     print();
 }
 
 void Datecs::ForcePay()
 {
-    m_connectAttempt = 1;
-    m_status.reset();
+    beginRun();
     m_commands.append(CommandEntry{{PAYMENT_TOTAL, QStringLiteral("%1%2%3%2").arg(QStringLiteral("0"), m_separator, QString())}});
     print();
 }
@@ -222,7 +206,7 @@ void Datecs::ForcePay()
 void Datecs::UploadLogo(QByteArray data)
 {
     qDebug() << "I am uploading===============================";
-    m_status.reset();
+    beginRun();
     m_logoChecksum = 0;
     queueStatusPair(m_commands, m_separator);
     m_commands.append(CommandEntry{{LOGO, QStringLiteral("%1%2").arg(QStringLiteral("START"), m_separator)}});

@@ -289,9 +289,7 @@ void Datecs::PrintFiscalBill(OwnedFiscalBill* bill, const FiscalStornoReference*
     Q_UNUSED(storno);
     using Amount = ReceiptArithmetic::Amount;
     const QString& sep = m_separator;
-    m_connectAttempt = 1;
-    m_status.reset();
-    m_validationWarnings.clear();
+    beginRun();
 
     ValidateFiscalBill(bill);
     if (m_status.hasErrors) {
@@ -393,9 +391,7 @@ template <typename OwnedNonFiscalBill>
 void Datecs::PrintNonFiscalBill(OwnedNonFiscalBill* bill)
 {
     const QString& sep = m_separator;
-    m_connectAttempt = 1;
-    m_status.reset();
-    m_validationWarnings.clear();
+    beginRun();
     auto fail = [this](const QString& text) {
         m_status.hasErrors = true;
         m_status.errors.append(text);

@@ -2,6 +2,7 @@
 
 #include "datecsdeviceerrors.h"
 #include "datecsstatusmessage.h"
+#include "receiptoutcome.h"
 
 #include <QDebug>
 
@@ -206,6 +207,11 @@ void Datecs::getErrorStatus()
     default: break;
     }
 
+    if (m_currentCommand == OPEN_FISCAL_RECEIPT)
+        m_fiscalReceiptOpened = !m_status.hasErrors;
+    else if ((m_currentCommand == CLOSE_FISCAL_RECEIPT || m_currentCommand == CANCEL_FISCAL_RECEIPT) && !m_status.hasErrors)
+        m_fiscalReceiptOpened = false;
+
     if (m_status.hasErrors) {
         if (isCurrentZReport()) {
             m_continueCommands.clear();
@@ -265,6 +271,11 @@ void Datecs::getCommErrorStatus()
         m_status.info.append(
             tr("Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate."));
     }
+
+    // The receipt may have been closed by the device after the answer was lost; sent again whole it
+    // would be sold twice.
+    if (m_fiscalReceiptOpened)
+        ReceiptOutcome::markUncertain(m_status);
 
     if (isCurrentZReport()) {
         m_status.errors.prepend(tr("Rezultatul raportului Z este incert. Verificați raportul tipărit și numărul Z pe "

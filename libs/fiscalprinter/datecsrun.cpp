@@ -37,6 +37,30 @@ int statusByte(const QByteArray& bytes, int index)
 
 } // namespace
 
+void Datecs::beginRun()
+{
+    m_connectAttempt = 1;
+    m_status.reset();
+    discardRunState();
+}
+
+void Datecs::discardRunState()
+{
+    m_commands.clear();
+    m_paperRecoveryCommands.clear();
+    m_validationWarnings.clear();
+    m_payMethodReadActive = false;
+    m_payMethodInfo.clear();
+    m_zeroTotalBill = false;
+    m_fiscalReceiptOpened = false;
+    m_paperRecoveryInterrupted = false;
+}
+
+bool Datecs::runInProgress() const
+{
+    return m_engineState != IDLE && m_engineState != CLOSED;
+}
+
 void Datecs::print()
 {
     qDebug() << "print() in Datecs";
@@ -86,9 +110,14 @@ void Datecs::print()
     qDebug() << "Emitting Print Completed in Datecs";
     qDebug() << m_status.errors << m_printerName;
     setEngineState(FINISHING);
-    emit printCompleted(m_status, m_printerName, m_requestId);
+    // A receiver may start the next run or destroy the driver from printCompleted: the driver is idle
+    // before the result leaves, and nothing of it is touched afterwards.
+    const FPCommunicationStatus result = m_status;
+    const QString printerName = m_printerName;
+    const int requestId = m_requestId;
     m_requestId = -1;
     setEngineState(IDLE);
+    emit printCompleted(result, printerName, requestId);
 }
 
 void Datecs::Continue()

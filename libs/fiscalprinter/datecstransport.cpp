@@ -229,6 +229,9 @@ void Datecs::handleSocketError(QAbstractSocket::SocketError error)
     }
     if (m_connectInProgress)
         return;
+    // Between runs the link is opened again by the next operation.
+    if (!runInProgress())
+        return;
     // A connection that was up and dropped: the next attempt of the cycle starts at once.
     if (m_connectTimer)
         m_connectTimer->stop();
@@ -241,6 +244,11 @@ void Datecs::onPrinterConnected(bool connected)
     qDebug() << "PRINTER CONNECTED SIGNAL EMMITED";
     if (!connected) {
         qDebug() << "Datecs in onPrinterConnected() -> printer not connected";
+        // Between runs a lost link has nobody to answer and no command to keep: it is only let go.
+        if (!runInProgress()) {
+            qInfo() << "Datecs link lost while idle" << "printer=" << m_printerName;
+            return;
+        }
         // A frame in flight died with its transport; its timer must not fire into the next run.
         if (m_responseTimer)
             m_responseTimer->stop();
@@ -274,6 +282,12 @@ void Datecs::onPrinterConnected(bool connected)
 }
 
 void Datecs::CloseConnection()
+{
+    closeLink();
+    discardRunState();
+}
+
+void Datecs::closeLink()
 {
     if (m_paperRecoveryTimer)
         m_paperRecoveryTimer->stop();

@@ -108,6 +108,7 @@ void Partner::startClean()
     m_pending.clear();
     m_kept.clear();
     m_retryCount = 0;
+    m_fiscalReceiptOpened = false;
 }
 
 void Partner::refuse(const QString& text)
@@ -216,8 +217,11 @@ void Partner::ForcePay()
 
 void Partner::CloseConnection()
 {
-    // Nothing scheduled by the run that is being cut off may send afterwards.
+    // Nothing scheduled by the run that is being cut off may send afterwards, nor be reported with the next.
     ++m_runGeneration;
+    m_pending.clear();
+    m_validationWarnings.clear();
+    m_fiscalReceiptOpened = false;
     if (m_responseTimer)
         m_responseTimer->stop();
     if (m_serialPort && m_serialPort->isOpen())

@@ -205,6 +205,8 @@ public:
     int m_responseTimeout = 10000;
     int m_retryCount = 0;
     bool m_resultUncertain = false;
+    // A fiscal receipt was opened by this run (or the run Continue resumes) and is not known closed.
+    bool m_fiscalReceiptOpened = false;
     int m_requestId = -1;
     bool m_printStarted = false;
     Timing m_timing;

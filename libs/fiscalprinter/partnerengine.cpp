@@ -1,6 +1,7 @@
 #include "partner.h"
 
 #include "framedumpswitch.h"
+#include "receiptoutcome.h"
 
 #include <QDebug>
 
@@ -20,9 +21,13 @@ void Partner::printNext()
         m_status.warnings.append(m_validationWarnings);
     }
     setPrintStarted(false);
+    // A receiver may start the next run or destroy the driver from printCompleted: nothing of the driver
+    // is touched once the result has left.
     const FPCommunicationStatus status = m_status;
-    emit printCompleted(status, m_printerName, m_requestId);
+    const QString printerName = m_printerName;
+    const int requestId = m_requestId;
     m_requestId = -1;
+    emit printCompleted(status, printerName, requestId);
 }
 
 void Partner::getConnectionStatus()
@@ -67,6 +72,9 @@ void Partner::getConnectionStatus()
 void Partner::onPrinterConnected(bool connected)
 {
     if (connected) {
+        // A sale or the customer line opens the fiscal receipt on the device.
+        if (m_current.command == Command::SELL || m_current.command == Command::CUSTOMER)
+            m_fiscalReceiptOpened = true;
         if (!writeCommand(m_current.command, m_current.payload))
             getCommErrorStatus(FPCommunicationError::TransportWrite,
                                tr("Trimiterea comenzii catre imprimanta Partner a esuat."));
@@ -121,6 +129,9 @@ void Partner::retryOrPreserveCurrent(FPCommunicationError code, const QString& t
         m_status.info.append(tr("Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
                                 "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii."));
     }
+    // The receipt may have been finished by the device after the answer was lost.
+    if (m_resultUncertain && m_fiscalReceiptOpened)
+        ReceiptOutcome::markUncertain(m_status);
     setPrintStarted(false);
     print();
 }

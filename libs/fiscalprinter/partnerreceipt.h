@@ -67,6 +67,7 @@ inline void startClean(Partner& d)
     d.m_kept.clear();
     d.m_resultUncertain = false;
     d.m_retryCount = 0;
+    d.m_fiscalReceiptOpened = false;
 }
 
 } // namespace PartnerReceiptDetail

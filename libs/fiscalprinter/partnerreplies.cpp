@@ -112,6 +112,10 @@ void Partner::getErrorStatus()
         default:
             break;
         }
+        // The final payment closes the receipt (its numbers prove it), a void cancels it.
+        if (m_current.command == Command::ALL_VOID
+            || (m_current.command == Command::PAYMENT && !m_status.docNumber.isEmpty()))
+            m_fiscalReceiptOpened = false;
         m_retryCount = 0;
         if (m_pending.isEmpty())
             m_kept.clear();

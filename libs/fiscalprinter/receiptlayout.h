@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 namespace QOrvaneFiscalPrinter {
@@ -9,10 +10,12 @@ namespace QOrvaneFiscalPrinter {
 class ReceiptLayout
 {
 public:
-    // width >= 1. With split, a longer text is cut into pieces of width characters (the last shorter);
-    // otherwise it is cut to its first width characters. An empty text is one empty line.
+    // With split, a longer text is cut into pieces of width characters (the last shorter); otherwise it
+    // is cut to its first width characters. An empty text is one empty line. A width below 1 counts as 1:
+    // the split would never end.
     static QStringList lines(const QString& text, int width, bool split)
     {
+        width = qMax(width, 1);
         if (!split || text.size() <= width)
             return {text.left(width)};
         QStringList result;

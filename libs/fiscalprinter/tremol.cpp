@@ -1,6 +1,7 @@
 #include "tremol.h"
 
 #include "paymethods.h"
+#include "receiptoutcome.h"
 #include "serialportsetup.h"
 #include "tremoldump.h"
 #include "tremolerrors.h"
@@ -135,9 +136,17 @@ void Tremol::refuse(const QString& error)
 
 // ---- operations
 
-void Tremol::GetPrinterStatus()
+void Tremol::beginRun()
 {
     m_status.reset();
+    m_commands.clear();
+    m_validationWarnings.clear();
+    m_fiscalReceiptOpened = false;
+}
+
+void Tremol::GetPrinterStatus()
+{
+    beginRun();
     queue(PING);
     queue(READ_STATUS);
     print();
@@ -145,7 +154,7 @@ void Tremol::GetPrinterStatus()
 
 void Tremol::PrintFiscalReport(Enums::FiscalReportType type)
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     if (type == Enums::X || type == Enums::Z) {
         queue(DAILY_REPORT, QString::fromLatin1(QMetaEnum::fromType<Enums::FiscalReportType>().valueToKey(type)));
@@ -160,7 +169,7 @@ void Tremol::PrintFiscalReport(Enums::FiscalReportType type)
 
 void Tremol::PrintFiscalReportInterval(Enums::FiscalReportIntervalType, QDate, QDate)
 {
-    m_status.reset();
+    beginRun();
     refuse(tr("Protocolul Tremol vending nu defineste tiparirea raportului fiscal pe interval. Operatia nu a fost "
               "trimisa imprimantei."));
 }
@@ -168,8 +177,7 @@ void Tremol::PrintFiscalReportInterval(Enums::FiscalReportIntervalType, QDate, Q
 void Tremol::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString text, int operatorCode,
                      int operatorPassword)
 {
-    m_status.reset();
-    m_validationWarnings.clear();
+    beginRun();
     bool refused = false;
     if (operatorCode < 1 || operatorCode > 20) {
         m_status.hasErrors = true;
@@ -210,7 +218,7 @@ void Tremol::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString 
 
 void Tremol::CancelFiscalBill()
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     queue(CANCEL_FISCAL_RECEIPT);
     print();
@@ -218,7 +226,7 @@ void Tremol::CancelFiscalBill()
 
 void Tremol::CloseNonFiscalBill()
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     queue(CLOSE_NONFISCAL_RECEIPT);
     print();
@@ -226,7 +234,7 @@ void Tremol::CloseNonFiscalBill()
 
 void Tremol::ForceClose()
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     queue(CLOSE_FISCAL_RECEIPT);
     print();
@@ -234,7 +242,7 @@ void Tremol::ForceClose()
 
 void Tremol::ForcePay()
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     queue(PAYMENT, QStringLiteral("%1%2%3%2%4%2%5")
                        .arg(QStringLiteral("0"), m_separator, QStringLiteral("0"), QStringLiteral("\""), QStringLiteral("1")));
@@ -243,7 +251,7 @@ void Tremol::ForcePay()
 
 void Tremol::GetTVARates()
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     queue(READ_VAT_RATES);
     print();
@@ -251,7 +259,7 @@ void Tremol::GetTVARates()
 
 void Tremol::GetPayMethods()
 {
-    m_status.reset();
+    beginRun();
     queue(PING);
     queue(READ_PAYMENT_NAMES);
     print();
@@ -260,7 +268,22 @@ void Tremol::GetPayMethods()
 void Tremol::Continue()
 {
     m_status.reset();
-    m_commands = m_savedCommands;
+    m_validationWarnings.clear();
+    QList<CommandEntry> kept = m_savedCommands;
+    if (m_savedOutcomeUnknown && !kept.isEmpty()) {
+        // Its answer was lost, not necessarily its work: sent again, a sale or a payment would count twice.
+        qWarning() << "Tremol Continue leaves out the command whose outcome is unknown" << "printer=" << m_printerName
+                   << "command=" << hexByte(kept.first().constBegin().key());
+        kept.removeFirst();
+        m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca imprimanta a "
+                                       "executat-o. Verificati bonul si starea imprimantei inainte de a trimite din "
+                                       "nou bonul intreg."));
+    }
+    m_savedOutcomeUnknown = false;
+    // The device takes a command only after a ping answered ready.
+    if (!kept.isEmpty() && !kept.first().contains(PING))
+        kept.prepend(CommandEntry{{PING, QString()}});
+    m_commands = kept;
     print();
 }
 
@@ -347,11 +370,17 @@ void Tremol::print()
         setPrintStarted(false);
         if (m_connectionKind == 2)
             scheduleLanIdleDisconnect();
-        emit printCompleted(m_status, m_printerName, m_requestId);
+        // A receiver may start the next run or destroy the driver from printCompleted: nothing of the
+        // driver is touched once the result has left.
+        const FPCommunicationStatus result = m_status;
+        const QString printerName = m_printerName;
+        const int requestId = m_requestId;
         m_requestId = -1;
+        emit printCompleted(result, printerName, requestId);
         return;
     }
     m_savedCommands.clear();
+    m_savedOutcomeUnknown = false;
     if (!m_printStarted) {
         m_busyPingCount = 0;
         m_timeoutPingCount = 0;
@@ -389,6 +418,7 @@ void Tremol::startResponseTimer()
 
 bool Tremol::writeCommand(Command command, QString data)
 {
+    m_awaiting = Awaiting::Nothing;
     QByteArray bytes;
     if (command == PING) {
         bytes = QByteArray(1, '\x09');
@@ -435,6 +465,16 @@ bool Tremol::writeCommand(Command command, QString data)
         }
         offset += written;
     }
+    if (command == PING) {
+        m_awaiting = Awaiting::Ping;
+    } else if (command == RAW_LINE) {
+        m_awaiting = Awaiting::RawLine;
+    } else {
+        m_awaiting = Awaiting::Frame;
+        m_awaitedSequence = m_sequence;
+        if (command == OPEN_FISCAL_RECEIPT)
+            m_fiscalReceiptOpened = true;
+    }
     m_commandClock.start();
     startResponseTimer();
     return true;
@@ -465,133 +505,186 @@ void Tremol::handleReadyRead()
     m_timeoutPingCount = 0;
     if (m_rxBuffer.size() > kMaxReplyBuffer) {
         qWarning() << "Tremol protocol error:" << "reply buffer over" << kMaxReplyBuffer << "bytes";
-        m_replyCode = 21;
-        if (m_responseTimer)
-            m_responseTimer->stop();
-        getCommErrorStatus();
+        failLink(21);
         return;
     }
 
     for (;;) {
         const TremolProtocol::Response response = TremolProtocol::takeResponse(m_rxBuffer);
-        switch (response.kind) {
-        case TremolProtocol::ResponseKind::None:
+        if (response.kind == TremolProtocol::ResponseKind::None)
             return;
-        case TremolProtocol::ResponseKind::ProtocolError:
-            qWarning().noquote() << "Tremol protocol error:" << response.message;
-            m_replyCode = 21;
-            if (m_responseTimer)
-                m_responseTimer->stop();
-            getCommErrorStatus();
-            return;
-        case TremolProtocol::ResponseKind::Ack:
-            if (response.sequence != (m_sequence & 0xFF)) {
-                m_replyCode = 21;
-                if (m_responseTimer)
-                    m_responseTimer->stop();
-                getCommErrorStatus();
+        int replyCode = 0;
+        switch (answerFit(response, &replyCode)) {
+        case AnswerFit::Ignore:
+            qInfo() << "Tremol ignored an answer that does not fit the command on the wire" << "printer="
+                    << m_printerName << "command=" << hexByte(m_currentCommand) << "kind=" << int(response.kind)
+                    << "byte=" << hexByte(response.leadByte) << "sequence=" << response.sequence;
+            continue;
+        case AnswerFit::StillWorking:
+            if (!extendWait())
                 return;
-            }
-            if (m_responseTimer)
-                m_responseTimer->stop();
-            m_replyCode = 6;
-            m_lastReplyWasAck = true;
-            m_lastReplyWasStatus = false;
-            m_replyBytes.clear();
-            m_replyBytes.append(char(response.printerErrorChar));
-            m_replyBytes.append(char(response.commandErrorChar));
-            m_replyText = QString();
-            getErrorStatus();
+            continue;
+        case AnswerFit::Refused:
+            if (response.kind == TremolProtocol::ResponseKind::ProtocolError)
+                qWarning().noquote() << "Tremol protocol error:" << response.message;
+            failLink(replyCode);
             return;
-        case TremolProtocol::ResponseKind::Data:
-            if (m_responseTimer)
-                m_responseTimer->stop();
-            if (response.sequence != (m_sequence & 0xFF) || response.command != (m_currentCommand & 0xFF)) {
-                m_replyCode = 21;
-                getCommErrorStatus();
-                return;
-            }
-            m_lastReplyWasAck = false;
-            m_replyCode = 6;
-            m_lastReplyWasStatus = m_currentCommand == READ_STATUS;
-            m_replyText = TremolProtocol::decodeText(response.data);
-            m_replyBytes = m_lastReplyWasStatus ? response.data : QByteArray();
-            if (m_lastReplyWasStatus && response.data.size() < 6) {
-                m_replyCode = 21;
-                getCommErrorStatus();
-                return;
-            }
-            getErrorStatus();
+        case AnswerFit::Fits:
+            takeAnswer(response);
             return;
-        case TremolProtocol::ResponseKind::SingleByte:
-            break;
         }
+    }
+}
 
-        const uchar byte = response.leadByte;
-        m_replyCode = byte;
-        switch (byte) {
+// The one place that decides whether an answer belongs to what is on the wire. A late answer of an earlier
+// ping or frame is left aside, so that it can never pass for the current command's.
+Tremol::AnswerFit Tremol::answerFit(const TremolProtocol::Response& response, int* replyCode) const
+{
+    using Kind = TremolProtocol::ResponseKind;
+    if (m_awaiting == Awaiting::Nothing)
+        return AnswerFit::Ignore;
+    const bool frame = m_awaiting == Awaiting::Frame;
+    switch (response.kind) {
+    case Kind::ProtocolError:
+        *replyCode = 21;
+        return AnswerFit::Refused;
+    case Kind::Ack:
+        if (!frame)
+            return AnswerFit::Ignore;
+        if (response.sequence != (m_awaitedSequence & 0xFF)) {
+            *replyCode = 21;
+            return AnswerFit::Refused;
+        }
+        return AnswerFit::Fits;
+    case Kind::Data:
+        if (!frame)
+            return AnswerFit::Ignore;
+        if (response.sequence != (m_awaitedSequence & 0xFF) || response.command != (m_currentCommand & 0xFF)
+            || (m_currentCommand == READ_STATUS && response.data.size() < 6)) {
+            *replyCode = 21;
+            return AnswerFit::Refused;
+        }
+        return AnswerFit::Fits;
+    case Kind::SingleByte:
+        switch (response.leadByte) {
         case 0x0E:
         case 0x16:
-            // Still working: the wait is extended, but never past the overall limit of one command.
-            if (m_commandClock.isValid() && m_commandClock.elapsed() >= m_timing.replyLimitMs) {
-                if (m_responseTimer)
-                    m_responseTimer->stop();
-                m_replyCode = 0;
-                getCommErrorStatus();
-                return;
-            }
-            if (m_responseTimer)
-                m_responseTimer->start(m_responseTimeout);
-            continue;
-        case 0x40:
-            m_busyPingCount = 0;
-            if (m_responseTimer)
-                m_responseTimer->stop();
-            m_lastReplyWasAck = false;
-            m_lastReplyWasStatus = false;
-            m_replyBytes.clear();
-            m_replyText = QString();
-            getErrorStatus();
-            return;
+            return AnswerFit::StillWorking;
+        case 0x15:
+            *replyCode = 0x15;
+            return AnswerFit::Refused;
         case 0x41:
-            ++m_busyPingCount;
-            if (m_busyPingCount > 300) {
-                if (m_responseTimer)
-                    m_responseTimer->stop();
-                getCommErrorStatus();
-                return;
-            }
-            // A busy answer to a framed command gets no re-ping: the reply timer ends such a run.
-            if (m_currentCommand == PING) {
-                if (m_responseTimer)
-                    m_responseTimer->stop();
-                const quint64 run = m_runSerial;
-                QTimer::singleShot(m_timing.busyRepingMs, this, [this, run] {
-                    if (!m_printStarted || m_runSerial != run || m_currentCommand != PING)
-                        return;
-                    if (!writeCommand(PING, QString()))
-                        getCommErrorStatus();
-                });
-            }
-            return;
-        case 0x50:
-            if (m_responseTimer)
-                m_responseTimer->stop();
-            // A frame refused for want of the password was not carried out: it goes again after the line.
-            if (m_currentCommand != PING && m_currentCommand != RAW_LINE) {
-                m_commands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
-                m_currentCommand = PING;
-                m_currentData.clear();
-            }
-            m_commands.prepend(CommandEntry{{RAW_LINE, QString()}});
-            getErrorStatus();
-            return;
+            // Busy is re-pinged; the password line or a frame keeps waiting and its timer ends it.
+            return m_awaiting == Awaiting::Ping ? AnswerFit::Fits : AnswerFit::Ignore;
         default:
-            if (m_responseTimer)
-                m_responseTimer->stop();
+            // Ready, password wanted, paper, head, display, line busy: answers to a ping or the password line.
+            return frame ? AnswerFit::Ignore : AnswerFit::Fits;
+        }
+    case Kind::None:
+        break;
+    }
+    return AnswerFit::Ignore;
+}
+
+void Tremol::takeAnswer(const TremolProtocol::Response& response)
+{
+    if (m_responseTimer)
+        m_responseTimer->stop();
+    m_awaiting = Awaiting::Nothing;
+    switch (response.kind) {
+    case TremolProtocol::ResponseKind::Ack:
+        m_replyCode = 6;
+        m_lastReplyWasAck = true;
+        m_lastReplyWasStatus = false;
+        m_replyBytes.clear();
+        m_replyBytes.append(char(response.printerErrorChar));
+        m_replyBytes.append(char(response.commandErrorChar));
+        m_replyText = QString();
+        getErrorStatus();
+        return;
+    case TremolProtocol::ResponseKind::Data:
+        m_lastReplyWasAck = false;
+        m_replyCode = 6;
+        m_lastReplyWasStatus = m_currentCommand == READ_STATUS;
+        m_replyText = TremolProtocol::decodeText(response.data);
+        m_replyBytes = m_lastReplyWasStatus ? response.data : QByteArray();
+        getErrorStatus();
+        return;
+    default:
+        takeSingleByteAnswer(response.leadByte);
+        return;
+    }
+}
+
+void Tremol::takeSingleByteAnswer(uchar byte)
+{
+    m_replyCode = byte;
+    switch (byte) {
+    case 0x40:
+        m_busyPingCount = 0;
+        m_lastReplyWasAck = false;
+        m_lastReplyWasStatus = false;
+        m_replyBytes.clear();
+        m_replyText = QString();
+        getErrorStatus();
+        return;
+    case 0x41: {
+        ++m_busyPingCount;
+        if (m_busyPingCount > 300) {
             getCommErrorStatus();
             return;
         }
+        const quint64 run = m_runSerial;
+        QTimer::singleShot(m_timing.busyRepingMs, this, [this, run] {
+            if (!m_printStarted || m_runSerial != run || m_currentCommand != PING)
+                return;
+            if (!writeCommand(PING, QString()))
+                getCommErrorStatus();
+        });
+        return;
+    }
+    case 0x50:
+        m_commands.prepend(CommandEntry{{RAW_LINE, QString()}});
+        getErrorStatus();
+        return;
+    default:
+        getCommErrorStatus();
+        return;
+    }
+}
+
+// The device is still working: the wait is extended, but never past the overall limit of one command.
+bool Tremol::extendWait()
+{
+    if (m_commandClock.isValid() && m_commandClock.elapsed() >= m_timing.replyLimitMs) {
+        failLink(0);
+        return false;
+    }
+    if (m_responseTimer)
+        m_responseTimer->start(m_responseTimeout);
+    return true;
+}
+
+void Tremol::failLink(int replyCode)
+{
+    m_replyCode = replyCode;
+    if (m_responseTimer)
+        m_responseTimer->stop();
+    getCommErrorStatus();
+}
+
+bool Tremol::changesDevice(Command command)
+{
+    switch (command) {
+    case PING:
+    case RAW_LINE:
+    case READ_STATUS:
+    case READ_MODEL:
+    case READ_VAT_RATES:
+    case READ_PAYMENT_NAMES:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -702,6 +795,11 @@ void Tremol::getErrorStatus()
         break;
     }
 
+    if (m_currentCommand == OPEN_FISCAL_RECEIPT)
+        m_fiscalReceiptOpened = !m_status.hasErrors;
+    else if ((m_currentCommand == CLOSE_FISCAL_RECEIPT || m_currentCommand == CANCEL_FISCAL_RECEIPT) && !m_status.hasErrors)
+        m_fiscalReceiptOpened = false;
+
     // Every refused command ends the run here, so that the next command's reply cannot hide the error.
     if (m_status.hasErrors && !runStopped) {
         m_savedCommands = m_commands;
@@ -717,6 +815,10 @@ void Tremol::getErrorStatus()
 
 void Tremol::getCommErrorStatus()
 {
+    // A frame that was on the wire when the device fell silent or the link went may have been carried out.
+    const bool outcomeUnknown = m_awaiting == Awaiting::Frame && (m_replyCode == 0 || m_replyCode == 24)
+                                && changesDevice(m_currentCommand);
+    m_awaiting = Awaiting::Nothing;
     m_status.reset();
     m_status.hasErrors = true;
     m_status.error = FPCommunicationError::DeviceNak;
@@ -726,8 +828,18 @@ void Tremol::getCommErrorStatus()
     if (failure.code == FPCommunicationError::PaperOut)
         m_status.paperOut = true;
 
+    if (outcomeUnknown) {
+        m_status.hasInfo = true;
+        m_status.info.append(tr("Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
+                                "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii."));
+    }
+    // The receipt may have been finished by the device after the answer was lost.
+    if (m_fiscalReceiptOpened && !m_validationWarnings.contains(ReceiptOutcome::uncertainWarning()))
+        m_validationWarnings.append(ReceiptOutcome::uncertainWarning());
+
     m_savedCommands = m_commands;
     m_savedCommands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
+    m_savedOutcomeUnknown = outcomeUnknown;
     m_commands.clear();
     m_rxBuffer.clear();
     if (m_responseTimer)
@@ -980,6 +1092,10 @@ void Tremol::CloseConnection()
 {
     m_commands.clear();
     m_savedCommands.clear();
+    m_savedOutcomeUnknown = false;
+    m_validationWarnings.clear();
+    m_awaiting = Awaiting::Nothing;
+    m_fiscalReceiptOpened = false;
     m_rxBuffer.clear();
     m_lastFrame.clear();
     m_replyBytes.clear();

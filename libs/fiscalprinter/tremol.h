@@ -3,6 +3,7 @@
 #include "decimal.h"
 #include "enums.h"
 #include "fpcommunicationstatus.h"
+#include "tremolprotocol.h"
 
 #include "qorvaneconnectioninfo.h"
 
@@ -118,6 +119,9 @@ public:
     void updateBarcodeCapability(const QString& replyText);
     void setBarcodeUnsupportedError();
 
+    // Every operation and receipt starts here: nothing of an earlier run is sent or reported with it.
+    void beginRun();
+
     // Link engine.
     void print();
     int getNextSequence();
@@ -171,6 +175,12 @@ public slots:
     void openSerial();
 
 public:
+    // The one answer the link waits for: a ping or the LAN password line is answered by a single byte, a
+    // framed command by its acknowledgement or data frame with the same sequence number.
+    enum class Awaiting { Nothing, Ping, RawLine, Frame };
+    // How an incoming answer relates to what is on the wire.
+    enum class AnswerFit { Fits, StillWorking, Ignore, Refused };
+
     // The front object and the receipt code work on these directly, on the driver's thread.
     int m_connectionKind = 1;
     QOrvaneConnectionInfo::SerialConnectionInfo m_serialInfo;
@@ -208,6 +218,12 @@ public:
     int m_busyPingCount = 0;
     int m_timeoutPingCount = 0;
     bool m_printStarted = false;
+    Awaiting m_awaiting = Awaiting::Nothing;
+    int m_awaitedSequence = -1;
+    // The first kept command was on the wire when the link failed: the device may have carried it out.
+    bool m_savedOutcomeUnknown = false;
+    // A fiscal receipt was opened by this run (or the run Continue resumes) and is not known closed.
+    bool m_fiscalReceiptOpened = false;
 
     QPointer<QSerialPort> m_serialPort;
     QPointer<QTcpSocket> m_tcpSocket;
@@ -226,6 +242,14 @@ private:
     void queue(Command command, const QString& data = QString());
     void refuse(const QString& error);
     QIODevice* transport() const;
+
+    AnswerFit answerFit(const TremolProtocol::Response& response, int* replyCode) const;
+    void takeAnswer(const TremolProtocol::Response& response);
+    void takeSingleByteAnswer(uchar byte);
+    bool extendWait();
+    void failLink(int replyCode);
+    // Reads may go to the device twice; everything else must not.
+    static bool changesDevice(Command command);
 };
 
 } // namespace QOrvaneFiscalPrinter

@@ -86,6 +86,11 @@ bool barcodePreCheck(Tremol& d, OwnedBillRecord* bill, bool& hasBarcode)
     return true;
 }
 
+inline bool fitsOneFrame(const QString& data)
+{
+    return TremolProtocol::encodeText(data).size() <= TremolProtocol::MaxDataLength;
+}
+
 template <typename FiscalTextRecord>
 void queueTextLines(Tremol& d, int line, FiscalTextRecord* text, bool fiscal)
 {
@@ -123,9 +128,45 @@ void queueBarcode(Tremol& d, int line, BarCodeRecord* code)
         kind = QStringLiteral("H");
     else if (type == 8)
         kind = QStringLiteral("I");
-    d.m_commands.append(Tremol::CommandEntry{{Tremol::PRINT_BARCODE, QStringLiteral("P") + d.m_separator + kind + d.m_separator
-                                                       + QString::number(length) + d.m_separator
-                                                       + TremolProtocol::freeText(code->barcodeValue)}});
+    const QString payload = QStringLiteral("P") + d.m_separator + kind + d.m_separator + QString::number(length)
+                            + d.m_separator + TremolProtocol::freeText(code->barcodeValue);
+    // Validation gives some types only a minimum length; a value the frame cannot hold is left out.
+    if (!fitsOneFrame(payload)) {
+        d.m_validationWarnings.append(
+            Tremol::tr("Codul de bare de la pozitia %1 este prea lung pentru o comanda Tremol. Acesta nu va fi imprimat")
+                .arg(line));
+        return;
+    }
+    d.m_commands.append(Tremol::CommandEntry{{Tremol::PRINT_BARCODE, payload}});
+}
+
+// Every command of a receipt is checked before anything is sent: one that cannot be framed would fail on
+// the wire with the receipt already open. The line of the first element that cannot be sent, or 0.
+inline int firstUnsendableLine(const QList<Tremol::CommandEntry>& commands, const QList<int>& lines)
+{
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const Tremol::Command command = commands.at(i).constBegin().key();
+        if (command != Tremol::PING && command != Tremol::RAW_LINE && !fitsOneFrame(commands.at(i).constBegin().value()))
+            return lines.value(i, 0) > 0 ? lines.value(i) : -1;
+    }
+    return 0;
+}
+
+inline bool refuseUnsendable(Tremol& d, const QList<int>& lines)
+{
+    const int line = firstUnsendableLine(d.m_commands, lines);
+    if (line == 0)
+        return false;
+    d.m_commands.clear();
+    d.m_status.hasErrors = true;
+    d.m_status.error = FPCommunicationError::Validation;
+    d.m_status.errors.append(line > 0 ? Tremol::tr("Elementul de la linia %1 depaseste lungimea unei comenzi Tremol; bonul "
+                                                   "nu a fost trimis imprimantei.")
+                                            .arg(line)
+                                      : Tremol::tr("Bonul contine o comanda care depaseste lungimea unei comenzi Tremol; "
+                                                   "bonul nu a fost trimis imprimantei."));
+    d.print();
+    return true;
 }
 
 } // namespace TremolReceiptDetail
@@ -365,8 +406,7 @@ void Tremol::PrintFiscalBill(OwnedFiscalBill* bill)
 {
     const QString& sep = m_separator;
     m_lanConnectAttempt = 1;
-    m_status.reset();
-    m_validationWarnings.clear();
+    beginRun();
 
     ValidateFiscalBill(bill);
     if (m_status.hasErrors) {
@@ -405,6 +445,7 @@ void Tremol::PrintFiscalBill(OwnedFiscalBill* bill)
         queue(OPEN_FISCAL_RECEIPT,
               QString::number(bill->userId) + QStringLiteral(";") + password + QStringLiteral(";0;0;3;") + clientCode);
 
+    QList<int> lines(m_commands.size(), 0);
     for (qsizetype i = 0; i < bill->ownedItems.size(); ++i) {
         const int line = int(i) + 1;
         const auto& element = bill->ownedItems[i];
@@ -455,8 +496,12 @@ void Tremol::PrintFiscalBill(OwnedFiscalBill* bill)
         default:
             break;
         }
+        while (lines.size() < m_commands.size())
+            lines.append(line);
     }
     queue(CLOSE_FISCAL_RECEIPT, QString());
+    if (TremolReceiptDetail::refuseUnsendable(*this, lines))
+        return;
     print();
 }
 
@@ -464,8 +509,7 @@ template <typename OwnedNonFiscalBill>
 void Tremol::PrintNonFiscalBill(OwnedNonFiscalBill* bill)
 {
     m_lanConnectAttempt = 1;
-    m_status.reset();
-    m_validationWarnings.clear();
+    beginRun();
     auto fail = [this](const QString& text) {
         m_status.hasErrors = true;
         m_status.errors.append(text);
@@ -491,6 +535,7 @@ void Tremol::PrintNonFiscalBill(OwnedNonFiscalBill* bill)
         queue(READ_MODEL, QString());
     queue(READ_STATUS, QString());
     queue(OPEN_NONFISCAL_RECEIPT, QString::number(bill->userId) + m_separator + QString::number(bill->userPassword));
+    QList<int> lines(m_commands.size(), 0);
     for (qsizetype i = 0; i < bill->ownedItems.size(); ++i) {
         const auto& element = bill->ownedItems[i];
         if (!element)
@@ -499,8 +544,12 @@ void Tremol::PrintNonFiscalBill(OwnedNonFiscalBill* bill)
             TremolReceiptDetail::queueTextLines(*this, int(i) + 1, element->fiscalText, false);
         else if (element->type == Enums::BAR_CODE && element->barCode)
             TremolReceiptDetail::queueBarcode(*this, int(i) + 1, element->barCode);
+        while (lines.size() < m_commands.size())
+            lines.append(int(i) + 1);
     }
     queue(CLOSE_NONFISCAL_RECEIPT, QString());
+    if (TremolReceiptDetail::refuseUnsendable(*this, lines))
+        return;
     print();
 }
 

@@ -64,15 +64,6 @@ struct DatecsRun
     }
 
     QStringList sent() const { return taken ? commands : render(driver.m_commands); }
-
-    // print() of a driver that ends every run in printCompleted; before that lands the count is not
-    // checked.
-    static bool printEndsRuns()
-    {
-        DatecsRun probe;
-        probe.driver.print();
-        return probe.completed == 1;
-    }
 };
 
 } // namespace
@@ -324,7 +315,10 @@ private slots:
         run.driver.PrintFiscalBill(&bill, nullptr);
         QCOMPARE(run.sent(), commands);
         QVERIFY(!run.driver.m_status.hasErrors);
-        QVERIFY(run.completed <= 1);
+        // The run ends, on this driver without a device, in exactly one answer.
+        QTRY_COMPARE(run.completed, 1);
+        QTest::qWait(20);
+        QCOMPARE(run.completed, 1);
     }
 
     void fiscalStoresNormalisedFields()
@@ -428,14 +422,11 @@ private slots:
         }
         QVERIFY(run.sent().isEmpty());
         QVERIFY(!run.taken);
-        if (!DatecsRun::printEndsRuns()) {
-            QCOMPARE(run.driver.m_status.errors, errors);
-            QVERIFY(run.driver.m_validationWarnings.isEmpty());
-            QSKIP("the driver's print() does not end runs yet");
-        }
         QCOMPARE(run.completed, 1);
         QCOMPARE(run.result.errors, errors);
         QVERIFY(run.result.hasErrors);
+        QVERIFY(run.result.warnings.isEmpty());
+        QVERIFY(run.driver.m_validationWarnings.isEmpty());
     }
 
     // The templates read the owned copy only: the producer's records may be gone before the receipt runs.

@@ -75,7 +75,7 @@ private slots:
                                                        << "P 10 | M 3 10";
         // A return is sent as "rtn" and lowers the total; counting it as a sale would ask for 30.
         QTest::newRow("return line") << "P a 1 20 1 | P b 1 -5 2 | M 1 10" << QStringList{} << "";
-        QTest::newRow("return line, Part's sum would be short")
+        QTest::newRow("return line, card of 30 over the device's total of 10")
             << "P a 1 20 1 | P b 1 -5 2 | M 1 30" << QStringList{overpaid} << "";
         QTest::newRow("vat texts")
             << "P a A 1 1 | P b 9 1 1 | M 3 0"

@@ -95,6 +95,10 @@ private slots:
         QCOMPARE(ReceiptLayout::lines(QString(100, QLatin1Char('x')), 48, true).size(), 3);
         QCOMPARE(ReceiptLayout::lines(QString(100, QLatin1Char('x')), 48, false), QStringList{QString(48, QLatin1Char('x'))});
         QCOMPARE(ReceiptLayout::lines(QString(), 48, true), QStringList{QString()});
+        // A width of 0 or less is a width of 1.
+        QCOMPARE(ReceiptLayout::lines(QStringLiteral("abc"), 0, true), (QStringList{"a", "b", "c"}));
+        QCOMPARE(ReceiptLayout::lines(QStringLiteral("abc"), -4, true), (QStringList{"a", "b", "c"}));
+        QCOMPARE(ReceiptLayout::lines(QStringLiteral("abc"), 0, false), QStringList{"a"});
         QCOMPARE(ReceiptLayout::padded(QStringLiteral("abcde"), 35, 1), QString(15, QLatin1Char(' ')) + "abcde");
         QCOMPARE(ReceiptLayout::padded(QStringLiteral("abcde"), 32, 1), QString(14, QLatin1Char(' ')) + "abcde");
         QCOMPARE(ReceiptLayout::padded(QStringLiteral("abcde"), 35, 2), QString(30, QLatin1Char(' ')) + "abcde");

@@ -71,7 +71,7 @@ private slots:
                            "Parola operatorului trebuie sa fie in intervalul 0 - 9999"}
             << "";
         QTest::newRow("payment before product") << "M 0 10 | P a A 10 1" << 1 << 0 << QStringList{} << "P 10 | M 0 10";
-        // The Part's walk would give the card rest 15 and charge 35 for a receipt of 20.
+        // Filled in walking order the card would take the rest of 15: the device would charge 35 for a receipt of 20.
         QTest::newRow("card rest before cash")
             << "P a A 20 1 | T x | M 1 5 | M 0 15 | T y | M 1 0" << 1 << 0 << QStringList{}
             << "P 20 | T x | T y | M 1 5 | M 0 15";
@@ -88,7 +88,7 @@ private slots:
         // The price is sent with its sign, so the device takes the line off the total.
         QTest::newRow("negative line counts against the total")
             << "P a A 20 1 | P b A -5 1 | M 1 15" << 1 << 0 << QStringList{} << "";
-        QTest::newRow("negative line, Part's total would overpay")
+        QTest::newRow("negative line, card of 25 over the device's total of 15")
             << "P a A 20 1 | P b A -5 1 | M 1 25" << 1 << 0 << QStringList{overpaid} << "";
         QTest::newRow("zero total is no exception")
             << "P a A 10 1 2 100" << 1 << 0
@@ -247,7 +247,10 @@ private slots:
         run.driver.PrintFiscalBill(&bill);
         QCOMPARE(run.sent(), commands);
         QVERIFY(run.taken);
-        QVERIFY(run.completed <= 1);
+        // The run ends, on this driver without a device, in exactly one answer.
+        QTRY_COMPARE(run.completed, 1);
+        QTest::qWait(20);
+        QCOMPARE(run.completed, 1);
     }
 
     void namesCutAndPadded()
@@ -352,7 +355,23 @@ private slots:
         QCOMPARE(int(run.result.error), error);
     }
 
+    // A template's warnings come back with the finished run's result, also when the run fails on the link.
     void warningsReachTheResult()
+    {
+        ReceiptBuilder builder;
+        NonBill bill(builder.nonFiscal(QStringLiteral("T a 5")));
+        TremolRun run;
+        run.driver.m_validationWarnings << QStringLiteral("left from an earlier run");
+        run.driver.PrintNonFiscalBill(&bill);
+        QTRY_COMPARE(run.completed, 1);
+        QCOMPARE(run.result.warnings,
+                 QStringList{"Alinierea pentru textul nefiscal de la linia 1 trebuie sa fie in intervalul 0 - 2 "
+                             "inclusiv.Acesta va fi printat aliniat la stanga."});
+        QVERIFY(run.result.hasWarnings);
+    }
+
+    // A refused receipt answers with its errors only, nothing of an earlier run.
+    void refusedReceiptCarriesNothingEarlier()
     {
         ReceiptBuilder builder;
         NonBill bill(builder.nonFiscal(QStringLiteral("T a 5"), 25));

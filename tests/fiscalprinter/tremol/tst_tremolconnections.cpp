@@ -41,8 +41,8 @@ private slots:
 
     void continueOnLockedConnection()
     {
-        // Continue opens a new connection and sends the kept frame first; the device asks for the
-        // password instead of carrying it out, so the frame must go again after the password line.
+        // Continue opens a new connection and pings first; the device asks for the password, so the kept
+        // frame goes after the password line and its ping.
         TremolRig rig;
         QVERIFY(rig.start(TremolRig::Lan, QStringLiteral("1234")));
         rig.emulator->setLanPassword(QStringLiteral("1234"));
@@ -58,8 +58,9 @@ private slots:
         state.receipt = TremolEmulatorState::FiscalOpen;
         rig.emulator->setState(state);
         const FPCommunicationStatus status = rig.run([&] { rig.driver->Continue(); }).status;
-        QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"READ_STATUS", "RAW_LINE", "PING", "READ_STATUS"}));
+        QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"PING", "RAW_LINE", "PING", "READ_STATUS"}));
         QCOMPARE(rig.emulator->executedCount("READ_STATUS"), 1);
+        QCOMPARE(rig.emulator->violations(), QStringList());
         QCOMPARE(int(status.receiptState), 2);
         QCOMPARE(status.errors, QStringList{"Bon fiscal deschis"});
     }

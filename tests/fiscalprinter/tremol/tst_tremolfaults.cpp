@@ -167,15 +167,33 @@ private slots:
         QCOMPARE(rig.results.size(), 1);
     }
 
-    void continueResendsFailedCommandFirst()
+    // Continue pings first. A frame the device refused goes again; one whose answer never came may have
+    // been carried out, so it is left out and the answers say so.
+    void continueResumesAfterAPing_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("uncertain");
+        QTest::newRow("refused frame sent again")
+            << "nak" << 1 << QStringList{"PING", "PRINT_TEXT", "PING", "CLOSE_NONFISCAL_RECEIPT"} << false;
+        QTest::newRow("unanswered frame left out")
+            << "silence" << 4 << QStringList{"PING", "CLOSE_NONFISCAL_RECEIPT"} << true;
+    }
+
+    void continueResumesAfterAPing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, uncertain);
         TremolRig rig;
         QVERIFY(rig.start(TremolRig::Serial));
         Tremol::Timing timing = TremolRig::fastTiming();
         timing.responseTimeoutMs = 300;
         rig.driver->setTiming(timing);
         Tremol* d = rig.driver.get();
-        rig.emulator->setFault("PRINT_TEXT", 1, "silence");
+        rig.emulator->setFault("PRINT_TEXT", 1, fault);
 
         d->m_commands.append(Tremol::CommandEntry{{Tremol::PING, QString()}});
         d->m_commands.append(Tremol::CommandEntry{{Tremol::READ_STATUS, QString()}});
@@ -183,21 +201,23 @@ private slots:
         d->m_commands.append(Tremol::CommandEntry{{Tremol::PRINT_TEXT, QStringLiteral("Multumim")}});
         d->m_commands.append(Tremol::CommandEntry{{Tremol::CLOSE_NONFISCAL_RECEIPT, QString()}});
         const FPCommunicationStatus failed = rig.run([&] { d->print(); }).status;
-        QCOMPARE(int(failed.error), 4);
+        QCOMPARE(int(failed.error), error);
         QCOMPARE(rig.emulator->receivedCommands(),
                  (QStringList{"PING", "READ_STATUS", "PING", "OPEN_NONFISCAL_RECEIPT", "PING", "PRINT_TEXT"}));
         QCOMPARE(d->m_savedCommands.size(), 2);
         QCOMPARE(d->m_savedCommands.at(0).value(Tremol::PRINT_TEXT), QStringLiteral("Multumim"));
         QVERIFY(d->m_savedCommands.at(1).contains(Tremol::CLOSE_NONFISCAL_RECEIPT));
+        QCOMPARE(failed.hasInfo, uncertain);
         QCOMPARE(rig.emulator->state().receipt, TremolEmulatorState::NonFiscalOpen);
 
         rig.emulator->clearLog();
         const TremolRig::Result resumed = rig.run([&] { d->Continue(); }, 8);
-        QVERIFY(!resumed.status.hasErrors);
+        QVERIFY2(!resumed.status.hasErrors, qPrintable(resumed.status.errors.join("|")));
         QCOMPARE(resumed.id, 8);
-        QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"PRINT_TEXT", "PING", "CLOSE_NONFISCAL_RECEIPT"}));
-        QCOMPARE(rig.emulator->dataTexts("PRINT_TEXT"), QStringList{"Multumim"});
+        QCOMPARE(rig.emulator->receivedCommands(), sent);
+        QCOMPARE(resumed.status.hasWarnings, uncertain);
         QCOMPARE(rig.emulator->state().receipt, TremolEmulatorState::NoReceipt);
+        QCOMPARE(rig.emulator->violations(), QStringList());
         QVERIFY(d->m_savedCommands.isEmpty());
 
         // Kept commands are sent once: a second Continue has nothing left.
@@ -205,6 +225,7 @@ private slots:
         const int begins = rig.begins;
         const TremolRig::Result again = rig.run([&] { d->Continue(); }, 9);
         QVERIFY(!again.status.hasErrors);
+        QVERIFY(!again.status.hasWarnings);
         QCOMPARE(again.id, 9);
         QCOMPARE(rig.begins, begins);
         QCOMPARE(rig.emulator->receivedCommands(), QStringList());

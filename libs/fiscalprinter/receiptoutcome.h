@@ -1,0 +1,19 @@
+#pragma once
+
+#include "fpcommunicationstatus.h"
+
+#include <QString>
+
+namespace QOrvaneFiscalPrinter {
+
+// What every family says when a fiscal receipt was interrupted by the link: the printer may have done
+// more than the driver knows, so the receipt must be checked there before anything is sent again.
+class ReceiptOutcome
+{
+public:
+    static QString uncertainWarning();
+    // Adds the warning once.
+    static void markUncertain(FPCommunicationStatus& status);
+};
+
+} // namespace QOrvaneFiscalPrinter
