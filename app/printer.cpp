@@ -2281,10 +2281,25 @@ int Printer::enqueueHttpPrint(QByteArray payload, Completion completion, Accepte
 
 int Printer::enqueueFileExample(QByteArray content, QString fileName, Completion completion, Accepted accepted)
 {
+    // A held order that reached the printer must stay held through an example run, or the next scan
+    // would send it again; the example only borrows the current file name.
+    auto saved = std::make_shared<std::optional<HeldOrder>>();
+    Completion restoring = [this, saved, completion](const FPCommunicationStatus& status) {
+        if (completion)
+            completion(status);
+        if (*saved) {
+            m_fileOnHold = true;
+            m_currentOrderFile = (*saved)->fileName;
+            m_printDispatched = (*saved)->printDispatched;
+            m_paperUncertain = (*saved)->paperUncertain;
+        }
+    };
     return enqueueOperation(
         PrinterOperationType::Print, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
         QStringLiteral("beforeFileExampleStatus"), false,
-        [this, content, fileName](int requestId) {
+        [this, content, fileName, saved](int requestId) {
+            if (m_fileOnHold && (m_printDispatched || m_pendingFinish.active()))
+                *saved = HeldOrder{m_currentOrderFile, m_printDispatched, m_paperUncertain};
             m_printDispatched = false;
             m_paperUncertain = false;
             m_fileOnHold = false;
@@ -2294,7 +2309,7 @@ int Printer::enqueueFileExample(QByteArray content, QString fileName, Completion
             if (m_worker)
                 m_worker->status(false, requestId);
         },
-        std::move(completion), std::move(accepted));
+        std::move(restoring), std::move(accepted));
 }
 
 void Printer::dispatchActivePrintPayload(int requestId)

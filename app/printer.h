@@ -601,6 +601,12 @@ private:
         bool active() const { return !fileName.isEmpty(); }
     };
     PendingFinish m_pendingFinish;
+    struct HeldOrder
+    {
+        QString fileName;
+        bool printDispatched = false;
+        bool paperUncertain = false;
+    };
     bool finishPending();
     QTimer m_statusFileRescanTimer;
     std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;

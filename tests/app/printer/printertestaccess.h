@@ -34,9 +34,11 @@ inline PrinterTimings fastTimings()
 
 // A worker without a driver: operations of a test carry their own actions and the test answers them
 // through onPrintDone, so nothing depends on a device.
-inline QPointer<PrinterWorker> idleWorker()
+inline QPointer<PrinterWorker> idleWorker(const QString& name = QString())
 {
-    return QPointer<PrinterWorker>(new PrinterWorker());
+    auto* worker = new PrinterWorker();
+    worker->state->name = name;
+    return QPointer<PrinterWorker>(worker);
 }
 
 // What actions and completions saw, in order.

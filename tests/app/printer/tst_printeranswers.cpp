@@ -219,6 +219,25 @@ private slots:
         }
     }
 
+    // An example run while an order that reached the printer is held leaves that order held.
+    void exampleKeepsDispatchedHold()
+    {
+        m_printer->setFiscalPrinter(idleWorker(m_printer->name()));
+        order(QStringLiteral("a.bon"));
+        PrinterTestAccess::setPrintDispatched(*m_printer, true);
+        m_printer->writeResponse(failedStatus("pierdut", 6), false);
+        QVERIFY(m_printer->fileOnHold());
+        int finished = 0;
+        QVERIFY(m_printer->enqueueFileExample("X", QStringLiteral("exemplu.bon"),
+                                              [&](const FPCommunicationStatus&) { ++finished; }) > 0);
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(m_printer->fileOnHold());
+        QCOMPARE(m_printer->currentOrderFile(), QStringLiteral("a.bon"));
+        QVERIFY(PrinterTestAccess::printDispatched(*m_printer));
+        QCOMPARE(entries(m_printer->newOrderDirectory()), QStringList{"a.bon"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void nothingWithoutCurrentFile()
     {
         m_printer->writeResponse(failedStatus("x", 4), false);
