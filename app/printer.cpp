@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "auditservice.h"
 #include "orderformats.h"
+#include "printerfoldername.h"
 #include "printerworker.h"
 #include "responsejson.h"
 #include "validation.h"
@@ -1703,7 +1704,8 @@ void Printer::setMainDirectory(QString newMainDirectory, bool _isSilent)
 {
     m_mainDirectory = newMainDirectory;
     if (!_isSilent) {
-        const QString base = newMainDirectory + QLatin1Char('/') + m_name;
+        // The name goes through the folder-name rule: it must never climb out of the main folder.
+        const QString base = newMainDirectory + QLatin1Char('/') + PrinterFolderName::of(m_name, m_index);
         const QString extension = m_fileType == QLatin1String("json") ? QStringLiteral(".json") : QStringLiteral(".txt");
         setNewOrderDirectory(base + QStringLiteral("/Bonuri Noi"));
         setIssueOrderDirectory(base + QStringLiteral("/Bonuri Emise"));

@@ -423,6 +423,25 @@ void PrinterDevicesTest::testReceiptOverUsb()
     QCOMPARE(finished.last().at(2).toString(),
              QStringLiteral("Bonul de test a fost tipărit, iar imprimanta a confirmat operația."));
     QCOMPARE(printers->temporaryFiscalPrinter(), worker);
+
+    // The reply is lost: the receipt may be out, so the answer is uncertain and says not to repeat it.
+    onWorkerThread(worker, [&] {
+        QOrvaneFiscalPrinter::Partner::Timing timing;
+        timing.responseTimeoutMs = 300;
+        timing.retryStepMs = 5;
+        worker->state->printer->m_partner->setTiming(timing);
+    });
+    hid->faults().add(QStringLiteral("read"), 0, {QStringLiteral("timeout"), {}});
+    QVERIFY(settle(wizard));
+    printers->tryPrintTestReceiptOnUSB(0);
+    QVERIFY(finished.wait(DeviceWaitMs));
+    QCOMPARE(finished.count(), 3);
+    QCOMPARE(finished.last().at(0).toBool(), false);
+    QCOMPARE(finished.last().at(1).toBool(), true);
+    QVERIFY2(finished.last().at(2).toString().startsWith(
+                 "Comanda a fost trimisă, dar confirmarea imprimantei nu a ajuns la Tallomer. Dacă bonul a fost "
+                 "tipărit, nu repetați automat testul. Salvarea va verifica separat starea conexiunii.\n\n"),
+             qPrintable(finished.last().at(2).toString()));
 }
 
 QTEST_MAIN(PrinterDevicesTest)

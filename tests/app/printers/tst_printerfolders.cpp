@@ -55,7 +55,19 @@ private slots:
     void editedSavedPrinterIsNotComparedWithItself();
     void serverModeChecksNoFolders();
     void deletingRemovesOnlyTheSanitisedSequenceFile();
+    void wizardDefaultFoldersStayUnderTheMainFolder();
 };
+
+void PrinterFoldersTest::wizardDefaultFoldersStayUnderTheMainFolder()
+{
+    Printer printer;
+    printer.setName("../../x");
+    printer.setIndex(0);
+    printer.setMainDirectory("/srv/bonuri", false);
+    QCOMPARE(printer.newOrderDirectory(), QStringLiteral("/srv/bonuri/.._.._x/Bonuri Noi"));
+    QCOMPARE(printer.answerFile(), QStringLiteral("/srv/bonuri/.._.._x/Fisier Raspuns.txt"));
+    QCOMPARE(QDir::cleanPath(printer.anafDirectory()), QStringLiteral("/srv/bonuri/.._.._x/ANAF"));
+}
 
 void PrinterFoldersTest::folderNameRule_data()
 {
