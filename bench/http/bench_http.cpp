@@ -186,29 +186,26 @@ int main(int argc, char **argv)
     if (!waitUntil([&] { return server.pendingRequestCount() == 0; }, 60000))
         out() << "requests still waiting after wrk\n";
 
-    // HTTP: request in, status reading and receipt on the device, answer out.
+    // Alternating, so that both paths see the same load of the machine: HTTP (request in, status
+    // reading and receipt on the device, answer out), then the same status reading and receipt
+    // through a worker of its own.
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     socket.waitForConnected(5000);
-    QList<double> httpMs;
-    int failures = 0;
-    for (int i = 0; i < Prints; ++i) {
-        QByteArray answer;
-        const double ms = timedPost(socket, "/print", kReceipt, &answer);
-        if (ms < 0 || !answer.startsWith("HTTP/1.1 200") || !answer.contains("\"code\":\"ok\""))
-            ++failures;
-        else
-            httpMs << ms;
-    }
-
-    // Directly: the same status reading and receipt through a worker of its own.
     PrinterWorker *worker = PrinterWorker::GetFiscalPrinter(
         QStringLiteral("Direct"), FiscalPrinterType::DATECS,
         QOrvaneConnectionInfo::LanConnectionInfo{QStringLiteral("127.0.0.1"), directPort, QString()}, 48, nullptr);
     int answered = 0;
     QObject::connect(worker, &PrinterWorker::printDone, &app, [&](FPCommunicationStatus, QString, int) { ++answered; });
+    QList<double> httpMs;
     QList<double> directMs;
+    QList<double> addedMs;
+    int failures = 0;
     for (int i = 0; i < Prints; ++i) {
+        QByteArray answer;
+        const double ms = timedPost(socket, "/print", kReceipt, &answer);
+        const bool httpOk = ms >= 0 && answer.startsWith("HTTP/1.1 200") && answer.contains("\"code\":\"ok\"");
+
         QElapsedTimer clock;
         clock.start();
         answered = 0;
@@ -220,18 +217,24 @@ int main(int argc, char **argv)
         receipt.free();
         if (!waitUntil([&] { return answered == 2; }, 60000))
             break;
-        directMs << clock.nsecsElapsed() / 1e6;
+        const double direct = clock.nsecsElapsed() / 1e6;
+        if (!httpOk) {
+            ++failures;
+            continue;
+        }
+        httpMs << ms;
+        directMs << direct;
+        addedMs << ms - direct;
     }
     delete worker;
 
-    out() << "== /print added latency (" << Prints << " sequential receipts, keep-alive)\n";
+    out() << "== /print added latency (" << Prints << " receipts each way, alternating, keep-alive)\n";
     out() << QStringLiteral("HTTP /print     p50 %1 ms  p99 %2 ms  failures %3\n")
                  .arg(percentile(httpMs, 0.5), 0, 'f', 2).arg(percentile(httpMs, 0.99), 0, 'f', 2).arg(failures);
     out() << QStringLiteral("device directly p50 %1 ms  p99 %2 ms\n")
                  .arg(percentile(directMs, 0.5), 0, 'f', 2).arg(percentile(directMs, 0.99), 0, 'f', 2);
-    out() << QStringLiteral("added           p50 %1 ms  p99 %2 ms\n")
-                 .arg(percentile(httpMs, 0.5) - percentile(directMs, 0.5), 0, 'f', 2)
-                 .arg(percentile(httpMs, 0.99) - percentile(directMs, 0.99), 0, 'f', 2);
+    out() << QStringLiteral("added           p50 %1 ms  p99 %2 ms  (of the pairwise differences)\n")
+                 .arg(percentile(addedMs, 0.5), 0, 'f', 2).arg(percentile(addedMs, 0.99), 0, 'f', 2);
     out().flush();
 
     server.DestroyServer();

@@ -49,7 +49,7 @@ private:
     }
 
     std::unique_ptr<ServerEnvironment> m_env;
-    EmulatorThread m_emulatorThread;
+    std::unique_ptr<EmulatorThread> m_emulatorThread;
     DatecsEmulator *m_emulator = nullptr;
     quint16 m_emulatorPort = 0;
     std::unique_ptr<Printers> m_printers;
@@ -63,22 +63,21 @@ void HttpPendingTest::initTestCase()
     qputenv("TALLOMER_HTTP_TOKEN", kToken);
     m_env = std::make_unique<ServerEnvironment>();
     QVERIFY(m_env->auditAvailable());
-    m_emulatorThread.start();
-    QString error;
-    m_emulator = DatecsEmulator::startOnTcp(m_emulatorThread, &m_emulatorPort, 0, &error);
-    QVERIFY2(m_emulator, qPrintable(error));
 }
 
 void HttpPendingTest::cleanupTestCase()
 {
-    m_emulatorThread.stop();
     m_env.reset();
 }
 
 void HttpPendingTest::init()
 {
-    m_emulator->clearFaults();
-    m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 0);
+    // A device of its own per test: one left working on a long command must not serve the next test.
+    m_emulatorThread = std::make_unique<EmulatorThread>();
+    m_emulatorThread->start();
+    QString error;
+    m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
+    QVERIFY2(m_emulator, qPrintable(error));
     m_printers = std::make_unique<Printers>();
     m_casa = addTestPrinter(*m_printers, QStringLiteral("Casa 1"));
     m_casa->setFiscalPrinterType(FiscalPrinterType::DATECS);
@@ -99,9 +98,11 @@ void HttpPendingTest::init()
 
 void HttpPendingTest::cleanup()
 {
-    m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 0);
     m_server.reset();
     m_printers.reset();
+    m_emulatorThread->stop();
+    m_emulatorThread.reset();
+    m_emulator = nullptr;
     m_env->validation()->reset();
 }
 
