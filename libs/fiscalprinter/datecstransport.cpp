@@ -247,6 +247,7 @@ void Datecs::onPrinterConnected(bool connected)
         // Between runs a lost link has nobody to answer and no command to keep: it is only let go.
         if (!runInProgress()) {
             qInfo() << "Datecs link lost while idle" << "printer=" << m_printerName;
+            m_lastConnectionError.clear();
             return;
         }
         // A frame in flight died with its transport; its timer must not fire into the next run.
