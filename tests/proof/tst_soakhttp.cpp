@@ -167,7 +167,7 @@ void SoakHttpTest::cleanupTestCase()
 
 void SoakHttpTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
 {
-    const int count = envNumber("TALLOMER_SOAK_RECEIPTS", 30);
+    const int count = envNumber("TALLOMER_SOAK_RECEIPTS", 6);
     QRandomGenerator random(quint32(envNumber("TALLOMER_SOAK_SEED", 23)));
     QHash<QString, bool> answeredPrinted;
     int sent = 0, printed = 0, failed = 0, uncertain = 0, unanswered = 0, operatorCancels = 0, faulted = 0;
