@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -238,24 +239,37 @@ void SoakHttpTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
     if (unanswered)
         faults << QStringLiteral("%1 receipts got no answer").arg(unanswered);
 
-    // The audit log tells the same: one completed HTTP print per answer, with the same outcome.
+    // The audit log tells the same: one completed HTTP print per answer, with the same outcome. Rows
+    // are written behind the answers, so the program is left running until they are all there.
+    int auditedPrinted = 0, auditedOther = 0;
+    const QString auditPath = QDir(m_runner->dataRoot()).filePath(QStringLiteral("audit/TallomerAudit.sqlite"));
+    const auto readAudit = [&] {
+        auditedPrinted = auditedOther = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak"));
+            db.setDatabaseName(auditPath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT response_json FROM audit_events WHERE action = "
+                                              "'http.request.completed' AND endpoint LIKE '%print%'"))) {
+                    while (query.next()) {
+                        const QJsonObject response =
+                            QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+                        response.value(QStringLiteral("hasErrors")).toBool() ? ++auditedOther : ++auditedPrinted;
+                    }
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("soak"));
+        return auditedPrinted + auditedOther >= printed + failed + uncertain;
+    };
+    QDeadlineTimer auditDeadline(20000);
+    while (!readAudit() && !auditDeadline.hasExpired())
+        QThread::msleep(200);
     m_program.terminate();
     QVERIFY(m_program.waitForFinished(30000));
-    int auditedPrinted = 0, auditedOther = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak"));
-        db.setDatabaseName(QDir(m_runner->dataRoot()).filePath(QStringLiteral("audit/TallomerAudit.sqlite")));
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT response_json FROM audit_events WHERE action = 'http.request.completed' "
-                                          "AND endpoint LIKE '%print%'")));
-        while (query.next()) {
-            const QJsonObject response = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
-            response.value(QStringLiteral("hasErrors")).toBool() ? ++auditedOther : ++auditedPrinted;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("soak"));
     qInfo("soak datecs/http: sent=%d faulted=%d executed=%d answered-printed=%d answered-failed=%d "
           "answered-uncertain=%d executed-twice=%d printed-not-closed=%d lost-without-answer=%d "
           "operator-cancels=%d audit-printed=%d audit-failed=%d",
