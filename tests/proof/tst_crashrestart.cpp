@@ -152,6 +152,7 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
     const QDir incoming(folder(QStringLiteral("Bonuri Noi")));
 
     int written = 0;
+    int operatorCancels = 0;
     for (int cycle = 0; cycle < kills; ++cycle) {
         for (int i = 0; i < perCycle; ++i) {
             ++written;
@@ -164,6 +165,14 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
         // A random point: before, during or after the receipts of this cycle.
         QThread::msleep(random.bounded(1200));
         kill(process);
+        // The operator's part: a receipt the kill left open on the printer is cancelled there.
+        DatecsEmulatorState state = m_emulator->state();
+        if (state.fiscalReceiptOpen) {
+            state.fiscalReceiptOpen = false;
+            state.openReceipt = DatecsEmulatorReceipt();
+            m_emulator->setState(state);
+            ++operatorCancels;
+        }
     }
 
     // The last start finishes what is left; a file held as uncertain stays where it is.
@@ -240,8 +249,8 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
         }
     }
     qInfo("crash test: kills=%d orders=%d issued=%d failed=%d held=%d executed=%d executed-twice=%d "
-          "issued-not-executed=%d lost=%d in-two-folders=%d",
-          kills, written, inIssued, inFailed, held, int(executed.size()), executedTwice, issuedNotExecuted, lost, twice);
+          "issued-not-executed=%d lost=%d in-two-folders=%d operator-cancels=%d",
+          kills, written, inIssued, inFailed, held, int(executed.size()), executedTwice, issuedNotExecuted, lost, twice, operatorCancels);
     if (held > 0)
         QVERIFY2(m_output.contains("incert") || m_output.contains("Eroare") || m_output.contains("error"),
                  "a file is held without an error shown");
