@@ -5,7 +5,228 @@
     <name>AndroidChannelSettings</name>
     <message>
         <source>Port HTTP</source>
-        <translation type="vanished">HTTP port</translation>
+        <translation>HTTP port</translation>
+    </message>
+    <message>
+        <source>Configurare Intent</source>
+        <translation>Intent setup</translation>
+    </message>
+    <message>
+        <source>Configurare HTTP</source>
+        <translation>HTTP setup</translation>
+    </message>
+    <message>
+        <source>Configurare AIDL</source>
+        <translation>AIDL setup</translation>
+    </message>
+    <message>
+        <source>Intent folosește un broadcast explicit și este util când aplicația client nu poate integra SDK-ul AAR.</source>
+        <translation>Intent uses an explicit broadcast and is useful when the client app cannot include the AAR SDK.</translation>
+    </message>
+    <message>
+        <source>HTTP folosește aceleași rute și aceleași JSON-uri local și prin Wi-Fi. Diferă numai adresa de bază.</source>
+        <translation>HTTP uses the same routes and the same JSON locally and over Wi-Fi. Only the base address differs.</translation>
+    </message>
+    <message>
+        <source>AIDL este canalul recomandat pentru aplicații Android instalate pe același dispozitiv.</source>
+        <translation>AIDL is the recommended channel for Android apps installed on the same device.</translation>
+    </message>
+    <message>
+        <source>Clientul se integrează prin arhiva SDK tallomer-aidl-client.aar.</source>
+        <translation>The client integrates through the tallomer-aidl-client.aar SDK archive.</translation>
+    </message>
+    <message>
+        <source>Activează Intent</source>
+        <translation>Turn on Intent</translation>
+    </message>
+    <message>
+        <source>Activează HTTP pentru aplicații externe</source>
+        <translation>Turn on HTTP for external apps</translation>
+    </message>
+    <message>
+        <source>Activează AIDL</source>
+        <translation>Turn on AIDL</translation>
+    </message>
+    <message>
+        <source>Comenzile noi primite prin acest canal sunt acceptate numai când opțiunea este activă.</source>
+        <translation>New commands received through this channel are accepted only while this option is on.</translation>
+    </message>
+    <message>
+        <source>Permite accesul din rețeaua Wi-Fi</source>
+        <translation>Allow access from the Wi-Fi network</translation>
+    </message>
+    <message>
+        <source>Dezactivat înseamnă acces HTTP numai de pe telefon.</source>
+        <translation>Off means HTTP access from the phone only.</translation>
+    </message>
+    <message>
+        <source>Adrese active:</source>
+        <translation>Active addresses:</translation>
+    </message>
+    <message>
+        <source>Conectați telefonul la Wi-Fi pentru afișarea adresei.</source>
+        <translation>Connect the phone to Wi-Fi to show the address.</translation>
+    </message>
+    <message>
+        <source>Introduceți un port HTTP valid.</source>
+        <translation>Enter a valid HTTP port.</translation>
+    </message>
+    <message>
+        <source>Salvează configurația</source>
+        <translation>Save the configuration</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidDriverHelp</name>
+    <message>
+        <source>Integrare aplicații Android</source>
+        <translation>Android app integration</translation>
+    </message>
+    <message>
+        <source>AIDL — recomandat</source>
+        <translation>AIDL — recommended</translation>
+    </message>
+    <message>
+        <source>Intent explicit</source>
+        <translation>Explicit Intent</translation>
+    </message>
+    <message>
+        <source>HTTP API — local sau prin Wi-Fi</source>
+        <translation>HTTP API — local or over Wi-Fi</translation>
+    </message>
+    <message>
+        <source>aplicațiile de pe același dispozitiv</source>
+        <translation>apps on the same device</translation>
+    </message>
+    <message>
+        <source>aplicațiile care pot trimite un broadcast explicit</source>
+        <translation>apps that can send an explicit broadcast</translation>
+    </message>
+    <message>
+        <source>adresa din rețea se detectează</source>
+        <translation>the network address is detected</translation>
+    </message>
+    <message>
+        <source>Cum primește Tallomer comenzile</source>
+        <translation>How Tallomer receives commands</translation>
+    </message>
+    <message>
+        <source>SDK AIDL: %1</source>
+        <translation>AIDL SDK: %1</translation>
+    </message>
+    <message>
+        <source>Toate canalele active trimit comenzile în aceeași poartă persistentă și în aceeași coadă de imprimare.</source>
+        <translation>All active channels send commands through the same persistent gateway and into the same print queue.</translation>
+    </message>
+    <message>
+        <source>Aplicație Android (AIDL)</source>
+        <translation>Android app (AIDL)</translation>
+    </message>
+    <message>
+        <source>Comunicare directă pe același dispozitiv</source>
+        <translation>Direct communication on the same device</translation>
+    </message>
+    <message>
+        <source>Intent Android</source>
+        <translation>Android Intent</translation>
+    </message>
+    <message>
+        <source>Alternativă de compatibilitate</source>
+        <translation>Compatibility alternative</translation>
+    </message>
+    <message>
+        <source>HTTP API</source>
+        <translation>HTTP API</translation>
+    </message>
+    <message>
+        <source>Local sau prin Wi-Fi</source>
+        <translation>Local or over Wi-Fi</translation>
+    </message>
+    <message>
+        <source>Activ</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Dezactivat</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Testează serviciul HTTP</source>
+        <translation>Test the HTTP service</translation>
+    </message>
+    <message>
+        <source>Deschide exemplele AIDL executabile</source>
+        <translation>Open the runnable AIDL examples</translation>
+    </message>
+    <message>
+        <source>Deschide exemplele Intent executabile</source>
+        <translation>Open the runnable Intent examples</translation>
+    </message>
+    <message>
+        <source>Deschide documentația executabilă</source>
+        <translation>Open the runnable documentation</translation>
+    </message>
+    <message>
+        <source>Activează mai întâi canalul din setările driverului</source>
+        <translation>First turn on the channel in the driver settings</translation>
+    </message>
+    <message>
+        <source>Disponibilitate: %1</source>
+        <translation>Availability: %1</translation>
+    </message>
+    <message>
+        <source>Răspunsul final sosește prin canalul folosit, corelat prin clientRequestId.</source>
+        <translation>The final response arrives through the channel used, matched by clientRequestId.</translation>
+    </message>
+    <message>
+        <source>Copiază exemplul</source>
+        <translation>Copy the example</translation>
+    </message>
+    <message>
+        <source>Partajează</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>Copiază linkul AAR</source>
+        <translation>Copy the AAR link</translation>
+    </message>
+    <message>
+        <source>Partajează linkul AAR</source>
+        <translation>Share the AAR link</translation>
+    </message>
+    <message>
+        <source>SDK AIDL Tallomer pentru integrarea aplicațiilor Android:
+%1</source>
+        <translation>Tallomer AIDL SDK for integrating Android apps:
+%1</translation>
+    </message>
+    <message>
+        <source>SDK AIDL Tallomer</source>
+        <translation>Tallomer AIDL SDK</translation>
+    </message>
+    <message>
+        <source>Reguli comune</source>
+        <translation>Common rules</translation>
+    </message>
+    <message>
+        <source>La o reîncercare folosiți același clientRequestId: aceeași valoare nu tipărește un alt document.</source>
+        <translation>When retrying, use the same clientRequestId: the same value does not print another document.</translation>
+    </message>
+    <message>
+        <source>printerId este UUID-ul vizibil al imprimantei.</source>
+        <translation>printerId is the printer&apos;s visible UUID.</translation>
+    </message>
+    <message>
+        <source>Tokenul din setări este obligatoriu pentru orice aplicație externă.</source>
+        <translation>The token from the settings is required for every external app.</translation>
+    </message>
+    <message>
+        <source>„accepted” înseamnă că tranzacția a fost memorată, nu tipărită.</source>
+        <translation>“accepted” means the transaction was stored, not printed.</translation>
+    </message>
+    <message>
+        <source>Auditul păstrează canalul, cererea, imprimanta și rezultatul final, corelate prin ID-ul cererii.</source>
+        <translation>The audit log keeps the channel, the request, the printer and the final result, matched by the request ID.</translation>
     </message>
 </context>
 <context>
@@ -24,10 +245,112 @@
     </message>
 </context>
 <context>
+    <name>AppAppearanceSettings</name>
+    <message>
+        <source>Aspect</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Tema aplicației</source>
+        <translation>Application theme</translation>
+    </message>
+    <message>
+        <source>Selectați aspectul folosit în interfață.</source>
+        <translation>Select the appearance of the interface.</translation>
+    </message>
+    <message>
+        <source>Salvează aspectul</source>
+        <translation>Save the appearance</translation>
+    </message>
+</context>
+<context>
+    <name>AppCommunicationSettings</name>
+    <message>
+        <source>Integrare și comunicație</source>
+        <translation>Integration and communication</translation>
+    </message>
+    <message>
+        <source>Activ</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Dezactivat</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Canale de comunicație</source>
+        <translation>Communication channels</translation>
+    </message>
+    <message>
+        <source>Poți activa unul sau mai multe canale. Toate folosesc aceeași coadă de imprimare și același audit, fără să se blocheze reciproc.</source>
+        <translation>You can turn on one or more channels. They all use the same print queue and the same audit log, without blocking each other.</translation>
+    </message>
+    <message>
+        <source>Aplicație Android (AIDL)</source>
+        <translation>Android app (AIDL)</translation>
+    </message>
+    <message>
+        <source>Configurare pentru integrarea prin SDK-ul AAR</source>
+        <translation>Setup for integration through the AAR SDK</translation>
+    </message>
+    <message>
+        <source>Intent Android</source>
+        <translation>Android Intent</translation>
+    </message>
+    <message>
+        <source>Configurare pentru broadcast explicit</source>
+        <translation>Setup for explicit broadcast</translation>
+    </message>
+    <message>
+        <source>HTTP API</source>
+        <translation>HTTP API</translation>
+    </message>
+    <message>
+        <source>Port, acces local și acces prin Wi-Fi</source>
+        <translation>Port, local access and Wi-Fi access</translation>
+    </message>
+    <message>
+        <source>Securitate comună</source>
+        <translation>Shared security</translation>
+    </message>
+    <message>
+        <source>Același token protejează AIDL, Intent și HTTP. Regenerarea lui necesită actualizarea tuturor aplicațiilor client.</source>
+        <translation>The same token protects AIDL, Intent and HTTP. Generating a new one means updating every client app.</translation>
+    </message>
+    <message>
+        <source>Token acces driver</source>
+        <translation>Driver access token</translation>
+    </message>
+    <message>
+        <source>Generează alt token</source>
+        <translation>Generate a new token</translation>
+    </message>
+    <message>
+        <source>Tokenul trebuie să aibă cel puțin 16 caractere.</source>
+        <translation>The token must have at least 16 characters.</translation>
+    </message>
+    <message>
+        <source>Salvează tokenul</source>
+        <translation>Save the token</translation>
+    </message>
+</context>
+<context>
     <name>AppLanguageSettings</name>
     <message>
         <source>Limbă</source>
-        <translation type="vanished">Language</translation>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Limba interfeței</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Alegeți limba folosită pentru meniuri și mesaje.</source>
+        <translation>Choose the language of menus and messages.</translation>
+    </message>
+    <message>
+        <source>Salvează limba</source>
+        <translation>Save the language</translation>
     </message>
 </context>
 <context>
@@ -38,10 +361,315 @@
     </message>
 </context>
 <context>
+    <name>AppSettings</name>
+    <message>
+        <source>Setări driver</source>
+        <translation>Driver settings</translation>
+    </message>
+    <message>
+        <source>Portul nu poate fi gol</source>
+        <translation>The port cannot be empty</translation>
+    </message>
+    <message>
+        <source>Tokenul pentru accesul HTTP din rețea trebuie să aibă cel puțin 16 caractere.</source>
+        <translation>The token for HTTP access from the network must have at least 16 characters.</translation>
+    </message>
+    <message>
+        <source>Întunecată</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Clasică</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Albastră</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Canale active: %1</source>
+        <translation>Active channels: %1</translation>
+    </message>
+    <message>
+        <source>Niciun canal extern activ</source>
+        <translation>No external channel active</translation>
+    </message>
+    <message>
+        <source>Comportament</source>
+        <translation>Behaviour</translation>
+    </message>
+    <message>
+        <source>Rulează aplicația la pornirea sistemului de operare</source>
+        <translation>Run the application when the operating system starts</translation>
+    </message>
+    <message>
+        <source>Arată aplicația când apar erori la deschiderea aplicației</source>
+        <translation>Show the application when errors occur at start-up</translation>
+    </message>
+    <message>
+        <source>Deschide fereastra dacă o imprimantă are probleme la pornirea Tallomer.</source>
+        <translation>Opens the window if a printer has problems when Tallomer starts.</translation>
+    </message>
+    <message>
+        <source>Arată aplicația când apar erori</source>
+        <translation>Show the application when errors occur</translation>
+    </message>
+    <message>
+        <source>Aduce fereastra în față pentru erorile operațiilor, nu pentru verificările periodice.</source>
+        <translation>Brings the window to the front for operation errors, not for periodic checks.</translation>
+    </message>
+    <message>
+        <source>Tastatură virtuală</source>
+        <translation>Virtual keyboard</translation>
+    </message>
+    <message>
+        <source>Aspect</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Temă: %1</source>
+        <translation>Theme: %1</translation>
+    </message>
+    <message>
+        <source>Limbă</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Limba interfeței: %1</source>
+        <translation>Interface language: %1</translation>
+    </message>
+    <message>
+        <source>Integrare și comunicație</source>
+        <translation>Integration and communication</translation>
+    </message>
+    <message>
+        <source>Temă:</source>
+        <translation>Theme:</translation>
+    </message>
+    <message>
+        <source>Limba interfeței:</source>
+        <translation>Interface language:</translation>
+    </message>
+    <message>
+        <source>Comunicație</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>Tip comunicație driver:</source>
+        <translation>Driver communication type:</translation>
+    </message>
+    <message>
+        <source>Fișier</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>Port HTTP:</source>
+        <translation>HTTP port:</translation>
+    </message>
+    <message>
+        <source>Introduceți un port HTTP între 1 și 65535.</source>
+        <translation>Enter an HTTP port between 1 and 65535.</translation>
+    </message>
+    <message>
+        <source>Permite accesul HTTP din rețeaua locală</source>
+        <translation>Allow HTTP access from the local network</translation>
+    </message>
+    <message>
+        <source>Permite aplicațiilor din aceeași rețea Wi-Fi să trimită cereri către Tallomer.</source>
+        <translation>Lets apps on the same Wi-Fi network send requests to Tallomer.</translation>
+    </message>
+    <message>
+        <source>Token API HTTP</source>
+        <translation>HTTP API token</translation>
+    </message>
+    <message>
+        <source>Trimite tokenul în headerul Authorization: Bearer sau X-Tallomer-Token.</source>
+        <translation>Send the token in the Authorization: Bearer or X-Tallomer-Token header.</translation>
+    </message>
+    <message>
+        <source>Generează</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>Token acces HTTP</source>
+        <translation>HTTP access token</translation>
+    </message>
+    <message>
+        <source>Trimite tokenul în header-ul Authorization: Bearer sau X-Tallomer-Token.</source>
+        <translation>Send the token in the Authorization: Bearer or X-Tallomer-Token header.</translation>
+    </message>
+    <message>
+        <source>Generează un token nou pentru accesul din rețea</source>
+        <translation>Generate a new token for network access</translation>
+    </message>
+    <message>
+        <source>Adrese active:</source>
+        <translation>Active addresses:</translation>
+    </message>
+    <message>
+        <source>Conectează dispozitivul la Wi-Fi pentru afișarea adresei.</source>
+        <translation>Connect the device to Wi-Fi to show the address.</translation>
+    </message>
+    <message>
+        <source>Header: X-Tallomer-Token</source>
+        <translation>Header: X-Tallomer-Token</translation>
+    </message>
+    <message>
+        <source>Versiunea curentă: %1</source>
+        <translation>Current version: %1</translation>
+    </message>
+    <message>
+        <source>Istoric versiuni</source>
+        <translation>Version history</translation>
+    </message>
+    <message>
+        <source>Vezi modificările din toate versiunile</source>
+        <translation>See the changes in every version</translation>
+    </message>
+</context>
+<context>
     <name>AuditService</name>
     <message>
         <source>Dosarul de audit nu poate fi creat: %1</source>
         <translation>The audit folder cannot be created: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AuditView</name>
+    <message>
+        <source>Audit · %1</source>
+        <translation>Audit · %1</translation>
+    </message>
+    <message>
+        <source>Audit operații</source>
+        <translation>Operations audit</translation>
+    </message>
+    <message>
+        <source>Se încarcă auditul…</source>
+        <translation>Loading the audit log…</translation>
+    </message>
+</context>
+<context>
+    <name>AuditViewContent</name>
+    <message>
+        <source>Toate imprimantele</source>
+        <translation>All printers</translation>
+    </message>
+    <message>
+        <source>Primit</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>JSON primit</source>
+        <translation>Received JSON</translation>
+    </message>
+    <message>
+        <source>Imprimantă</source>
+        <translation>Printer</translation>
+    </message>
+    <message>
+        <source>JSON trimis imprimantei</source>
+        <translation>JSON sent to the printer</translation>
+    </message>
+    <message>
+        <source>Răspuns</source>
+        <translation>Response</translation>
+    </message>
+    <message>
+        <source>JSON răspuns</source>
+        <translation>Response JSON</translation>
+    </message>
+    <message>
+        <source>Detalii</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Detalii tehnice</source>
+        <translation>Technical details</translation>
+    </message>
+    <message>
+        <source>Caută după imprimantă, ID, acțiune sau rută</source>
+        <translation>Search by printer, ID, action or route</translation>
+    </message>
+    <message>
+        <source>Filtrează auditul</source>
+        <translation>Filter the audit log</translation>
+    </message>
+    <message>
+        <source>Audit indisponibil: %1</source>
+        <translation>Audit log unavailable: %1</translation>
+    </message>
+    <message>
+        <source>Aplicație</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>Se încarcă următoarele evenimente…</source>
+        <translation>Loading the next events…</translation>
+    </message>
+    <message>
+        <source>Derulați pentru mai multe evenimente</source>
+        <translation>Scroll for more events</translation>
+    </message>
+    <message>
+        <source>Nu există evenimente pentru filtrele selectate.</source>
+        <translation>There are no events for the selected filters.</translation>
+    </message>
+    <message>
+        <source>Selectați un eveniment</source>
+        <translation>Select an event</translation>
+    </message>
+    <message>
+        <source>Atingeți un eveniment din listă pentru a vedea conținutul și detaliile asociate.</source>
+        <translation>Tap an event in the list to see its content and details.</translation>
+    </message>
+    <message>
+        <source>Închide</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>%1 · ID %2</source>
+        <translation>%1 · ID %2</translation>
+    </message>
+    <message>
+        <source>Partajează</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>Copiază</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Filtre audit</source>
+        <translation>Audit filters</translation>
+    </message>
+    <message>
+        <source>De la data</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Până la data</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>Caută imprimanta</source>
+        <translation>Search for a printer</translation>
+    </message>
+    <message>
+        <source>Nicio imprimantă găsită</source>
+        <translation>No printer found</translation>
+    </message>
+    <message>
+        <source>Astăzi</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Aplică filtrele</source>
+        <translation>Apply the filters</translation>
     </message>
 </context>
 <context>
@@ -73,6 +701,25 @@
     <message>
         <source>Evenimentul de audit nu a putut fi salvat: %1</source>
         <translation>The audit event could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChangelogPopup</name>
+    <message>
+        <source>Ce este nou?</source>
+        <translation>What&apos;s new?</translation>
+    </message>
+    <message>
+        <source>Istoric indisponibil</source>
+        <translation>History unavailable</translation>
+    </message>
+    <message>
+        <source>Istoricul versiunilor nu a putut fi incarcat.</source>
+        <translation>The version history could not be loaded.</translation>
+    </message>
+    <message>
+        <source>Închide</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -619,6 +1266,77 @@
     <message>
         <source>Nu sunt disponibile înregistrări pentru această imprimantă.</source>
         <translation>There are no records for this printer.</translation>
+    </message>
+</context>
+<context>
+    <name>IosDriverHelp</name>
+    <message>
+        <source>Integrare aplicații iPhone</source>
+        <translation>iPhone app integration</translation>
+    </message>
+    <message>
+        <source>Cum primește Tallomer comenzile</source>
+        <translation>How Tallomer receives commands</translation>
+    </message>
+    <message>
+        <source>Ambele canale folosesc aceleași comenzi JSON și aceeași coadă persistentă; pe iOS nu există un serviciu HTTP permanent în fundal.</source>
+        <translation>Both channels use the same JSON commands and the same persistent queue; iOS has no permanent HTTP service in the background.</translation>
+    </message>
+    <message>
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>Partajare</source>
+        <translation>Sharing</translation>
+    </message>
+    <message>
+        <source>Comenzi rapide / App Intents</source>
+        <translation>Shortcuts / App Intents</translation>
+    </message>
+    <message>
+        <source>Partajare iOS</source>
+        <translation>iOS sharing</translation>
+    </message>
+    <message>
+        <source>Copiază exemplul</source>
+        <translation>Copy the example</translation>
+    </message>
+    <message>
+        <source>Testează JSON</source>
+        <translation>Test the JSON</translation>
+    </message>
+    <message>
+        <source>Deschide toate exemplele JSON executabile</source>
+        <translation>Open all the runnable JSON examples</translation>
+    </message>
+    <message>
+        <source>Activează mai întâi canalul din setări</source>
+        <translation>First turn on the channel in the settings</translation>
+    </message>
+    <message>
+        <source>Reguli pentru tipărire sigură</source>
+        <translation>Rules for safe printing</translation>
+    </message>
+    <message>
+        <source>Păstrați clientRequestId la o reîncercare.</source>
+        <translation>Keep the clientRequestId when retrying.</translation>
+    </message>
+    <message>
+        <source>„accepted” nu înseamnă „completed”.</source>
+        <translation>“accepted” does not mean “completed”.</translation>
+    </message>
+    <message>
+        <source>După „needs_attention” verificați documentul și dispozitivul înainte de altă comandă.</source>
+        <translation>After “needs_attention”, check the document and the device before another command.</translation>
+    </message>
+    <message>
+        <source>Testare dintr-o aplicație iPhone separată</source>
+        <translation>Testing from a separate iPhone app</translation>
+    </message>
+    <message>
+        <source>Folosiți comenzile rapide „Tallomer Status” și „Tallomer Verifică cererea”. Un raport Z rulează o singură dată pentru fiecare cerere.</source>
+        <translation>Use the “Tallomer Status” and “Tallomer Verifică cererea” shortcuts. A Z report runs only once for each request.</translation>
     </message>
 </context>
 <context>
@@ -2507,6 +3225,253 @@ The response file and the failed receipt stay in the history. A new error will b
     </message>
 </context>
 <context>
+    <name>TallomerApiDocs</name>
+    <message>
+        <source>Documentație API Tallomer</source>
+        <translation>Tallomer API documentation</translation>
+    </message>
+    <message>
+        <source>Canalul este dezactivat. Activează-l din Setări → Integrare și comunicație.</source>
+        <translation>The channel is turned off. Turn it on in Settings → Integration and communication.</translation>
+    </message>
+    <message>
+        <source>Atenție: butonul execută o operație reală pe imprimanta selectată.</source>
+        <translation>Warning: the button runs a real operation on the selected printer.</translation>
+    </message>
+    <message>
+        <source>Serviciul Tallomer nu rulează sau nu este disponibil.</source>
+        <translation>The Tallomer service is not running or is not available.</translation>
+    </message>
+    <message>
+        <source>Canalul este dezactivat din setările driverului</source>
+        <translation>The channel is turned off in the driver settings</translation>
+    </message>
+    <message>
+        <source>Execută exemplul prin canalul selectat</source>
+        <translation>Run the example through the selected channel</translation>
+    </message>
+    <message>
+        <source>Serviciul Tallomer nu este disponibil</source>
+        <translation>The Tallomer service is not available</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Citește starea curentă a imprimantei selectate.</source>
+        <translation>Reads the current status of the selected printer.</translation>
+    </message>
+    <message>
+        <source>Tipărire și operații</source>
+        <translation>Printing and operations</translation>
+    </message>
+    <message>
+        <source>Execută una dintre comenzile JSON Tallomer: bon fiscal sau nefiscal, raport, monetar ori anulare bon.</source>
+        <translation>Runs one of the Tallomer JSON commands: fiscal or non-fiscal receipt, report, adding or withdrawing cash, or receipt cancellation.</translation>
+    </message>
+    <message>
+        <source>Status imprimantă</source>
+        <translation>Printer status</translation>
+    </message>
+    <message>
+        <source>Raport X</source>
+        <translation>X report</translation>
+    </message>
+    <message>
+        <source>Raport Z</source>
+        <translation>Z report</translation>
+    </message>
+    <message>
+        <source>Raport ECR</source>
+        <translation>ECR report</translation>
+    </message>
+    <message>
+        <source>Raport departamente</source>
+        <translation>Department report</translation>
+    </message>
+    <message>
+        <source>Raport grupe articole</source>
+        <translation>Item group report</translation>
+    </message>
+    <message>
+        <source>Raport fiscal periodic Datecs</source>
+        <translation>Datecs periodic fiscal report</translation>
+    </message>
+    <message>
+        <source>Adăugare numerar cu explicație</source>
+        <translation>Add cash with a note</translation>
+    </message>
+    <message>
+        <source>Adăugare numerar fără explicație</source>
+        <translation>Add cash without a note</translation>
+    </message>
+    <message>
+        <source>Retragere numerar cu explicație</source>
+        <translation>Withdraw cash with a note</translation>
+    </message>
+    <message>
+        <source>Retragere numerar fără explicație</source>
+        <translation>Withdraw cash without a note</translation>
+    </message>
+    <message>
+        <source>Anulare bon fiscal</source>
+        <translation>Fiscal receipt cancellation</translation>
+    </message>
+    <message>
+        <source>Închidere bon nefiscal deschis</source>
+        <translation>Closing an open non-fiscal receipt</translation>
+    </message>
+    <message>
+        <source>Bon fiscal simplu</source>
+        <translation>Simple fiscal receipt</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu cod fiscal client</source>
+        <translation>Fiscal receipt with the customer&apos;s tax ID</translation>
+    </message>
+    <message>
+        <source>Emite un bon fiscal cu identificarea fiscală a clientului; nu înlocuiește factura emisă de aplicația de gestiune.</source>
+        <translation>Issues a fiscal receipt with the customer&apos;s tax identification; it does not replace the invoice issued by the management software.</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu mai multe cote TVA</source>
+        <translation>Fiscal receipt with several VAT rates</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu plată numerar și rest</source>
+        <translation>Fiscal receipt with cash payment and change</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu mai multe metode de plată</source>
+        <translation>Fiscal receipt with several payment methods</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu discount procentual pe produs</source>
+        <translation>Fiscal receipt with a percentage discount on an item</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu discount valoric pe subtotal</source>
+        <translation>Fiscal receipt with an amount discount on the subtotal</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu majorare valorică pe produs</source>
+        <translation>Fiscal receipt with an amount surcharge on an item</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu majorare procentuală pe subtotal</source>
+        <translation>Fiscal receipt with a percentage surcharge on the subtotal</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu subtotal intermediar</source>
+        <translation>Fiscal receipt with an intermediate subtotal</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu text formatat</source>
+        <translation>Fiscal receipt with formatted text</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu EAN-13</source>
+        <translation>Fiscal receipt with EAN-13</translation>
+    </message>
+    <message>
+        <source>Bon fiscal cu Code 128</source>
+        <translation>Fiscal receipt with Code 128</translation>
+    </message>
+    <message>
+        <source>Bon nefiscal simplu</source>
+        <translation>Simple non-fiscal receipt</translation>
+    </message>
+    <message>
+        <source>Bon nefiscal tip voucher cu cod de bare</source>
+        <translation>Non-fiscal voucher receipt with a barcode</translation>
+    </message>
+    <message>
+        <source>Factură / proformă — copie nefiscală</source>
+        <translation>Invoice / pro forma — non-fiscal copy</translation>
+    </message>
+    <message>
+        <source>Exemplu informativ. Factura legală trebuie emisă și numerotată de aplicația de facturare.</source>
+        <translation>For information only. The legal invoice must be issued and numbered by the invoicing software.</translation>
+    </message>
+    <message>
+        <source>Comandă client — document nefiscal</source>
+        <translation>Customer order — non-fiscal document</translation>
+    </message>
+    <message>
+        <source>Chitanță — copie nefiscală</source>
+        <translation>Cash receipt — non-fiscal copy</translation>
+    </message>
+    <message>
+        <source>Exemplu de tipărire; seria, numărul și înregistrarea chitanței aparțin aplicației emitente.</source>
+        <translation>Printing example; the cash receipt&apos;s series, number and record belong to the issuing software.</translation>
+    </message>
+    <message>
+        <source>Aviz de însoțire — copie nefiscală</source>
+        <translation>Delivery note — non-fiscal copy</translation>
+    </message>
+    <message>
+        <source>Notă de plată — document nefiscal</source>
+        <translation>Bill — non-fiscal document</translation>
+    </message>
+    <message>
+        <source>Tichet service — document nefiscal</source>
+        <translation>Service ticket — non-fiscal document</translation>
+    </message>
+    <message>
+        <source>Rute disponibile</source>
+        <translation>Available routes</translation>
+    </message>
+    <message>
+        <source>Rută API</source>
+        <translation>API route</translation>
+    </message>
+    <message>
+        <source>Imprimantă configurată</source>
+        <translation>Configured printer</translation>
+    </message>
+    <message>
+        <source>Exemplu</source>
+        <translation>Example</translation>
+    </message>
+    <message>
+        <source>Server local: http://127.0.0.1:%1</source>
+        <translation>Local server: http://127.0.0.1:%1</translation>
+    </message>
+    <message>
+        <source>Cerere JSON</source>
+        <translation>JSON request</translation>
+    </message>
+    <message>
+        <source>Copiază cererea JSON</source>
+        <translation>Copy the JSON request</translation>
+    </message>
+    <message>
+        <source>Copiază</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Se trimite…</source>
+        <translation>Sending…</translation>
+    </message>
+    <message>
+        <source>Trimite exemplul</source>
+        <translation>Send the example</translation>
+    </message>
+    <message>
+        <source>Trimite către imprimanta reală</source>
+        <translation>Send to the real printer</translation>
+    </message>
+    <message>
+        <source>Răspuns</source>
+        <translation>Response</translation>
+    </message>
+    <message>
+        <source>Răspunsul serverului va apărea aici.</source>
+        <translation>The server&apos;s response will appear here.</translation>
+    </message>
+</context>
+<context>
     <name>ThemeSelector</name>
     <message>
         <source>Clasică</source>
@@ -2562,6 +3527,133 @@ The response file and the failed receipt stay in the history. A new error will b
     <message>
         <source>Oprește driverul Tallomer</source>
         <translation>Stops the Tallomer driver</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCard</name>
+    <message>
+        <source>Actualizări</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Versiune instalată: %1</source>
+        <translation>Installed version: %1</translation>
+    </message>
+    <message>
+        <source>Verifică</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Verifică acum</source>
+        <translation>Check now</translation>
+    </message>
+    <message>
+        <source>Verifică manual dacă există o versiune nouă</source>
+        <translation>Check manually for a new version</translation>
+    </message>
+    <message>
+        <source>Descarcă</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Descarcă pachetul și verifică integritatea SHA-256</source>
+        <translation>Download the package and verify its SHA-256 checksum</translation>
+    </message>
+    <message>
+        <source>Instalează APK</source>
+        <translation>Install APK</translation>
+    </message>
+    <message>
+        <source>Instalează și repornește</source>
+        <translation>Install and restart</translation>
+    </message>
+    <message>
+        <source>Așteaptă operațiile în curs și deschide instalarea Android</source>
+        <translation>Waits for running operations, then opens the Android installer</translation>
+    </message>
+    <message>
+        <source>Așteaptă operațiile în curs, aplică actualizarea și repornește Tallomer</source>
+        <translation>Waits for running operations, applies the update and restarts Tallomer</translation>
+    </message>
+    <message>
+        <source>Pachet local…</source>
+        <translation>Local package…</translation>
+    </message>
+    <message>
+        <source>Selectează manual un pachet ZIP pentru Linux</source>
+        <translation>Select a ZIP package for Linux manually</translation>
+    </message>
+    <message>
+        <source>Selectează manual un pachet ZIP pentru macOS</source>
+        <translation>Select a ZIP package for macOS manually</translation>
+    </message>
+    <message>
+        <source>Selectează manual un pachet ZIP sau un setup</source>
+        <translation>Select a ZIP package or a setup file manually</translation>
+    </message>
+    <message>
+        <source>Verifică automat actualizările</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message>
+        <source>Serviciul Tallomer verifică în fundal chiar dacă interfața este închisă.</source>
+        <translation>The Tallomer service checks in the background even when the interface is closed.</translation>
+    </message>
+    <message>
+        <source>Verificarea se face în fundal, fără a întrerupe imprimarea.</source>
+        <translation>The check runs in the background without interrupting printing.</translation>
+    </message>
+    <message>
+        <source>Descarcă automat pachetul</source>
+        <translation>Download the package automatically</translation>
+    </message>
+    <message>
+        <source>Serviciul descarcă și verifică APK-ul; instalarea rămâne întotdeauna manuală.</source>
+        <translation>The service downloads and verifies the APK; installing always stays manual.</translation>
+    </message>
+    <message>
+        <source>Instalarea rămâne manuală până când activezi și opțiunea următoare.</source>
+        <translation>Installing stays manual until you also turn on the next option.</translation>
+    </message>
+    <message>
+        <source>Notifică atunci când actualizarea este pregătită</source>
+        <translation>Notify when the update is ready</translation>
+    </message>
+    <message>
+        <source>Instalează automat după terminarea operațiilor</source>
+        <translation>Install automatically once operations finish</translation>
+    </message>
+    <message>
+        <source>Notificarea deschide Tallomer. Instalarea pornește numai după ce apeși explicit Instalează APK.</source>
+        <translation>The notification opens Tallomer. Installing starts only after you press Install APK yourself.</translation>
+    </message>
+    <message>
+        <source>Tallomer intră în mentenanță, așteaptă imprimările active și apoi repornește.</source>
+        <translation>Tallomer enters maintenance, waits for active print jobs and then restarts.</translation>
+    </message>
+    <message>
+        <source>Ultima verificare: %1 · interval: %2 ore</source>
+        <translation>Last check: %1 · interval: %2 hours</translation>
+    </message>
+    <message>
+        <source>Selectează pachetul de actualizare</source>
+        <translation>Select the update package</translation>
+    </message>
+    <message>
+        <source>Pachete Linux (*.zip)</source>
+        <translation>Linux packages (*.zip)</translation>
+    </message>
+    <message>
+        <source>Pachete macOS (*.zip)</source>
+        <translation>macOS packages (*.zip)</translation>
+    </message>
+    <message>
+        <source>Pachete Android (*.apk)</source>
+        <translation>Android packages (*.apk)</translation>
+    </message>
+    <message>
+        <source>Pachete de actualizare (*.zip *.exe)</source>
+        <translation>Update packages (*.zip *.exe)</translation>
     </message>
 </context>
 <context>
