@@ -1831,6 +1831,10 @@ void Printer::print()
     }
     const QString name = m_printingList.takeFirst();
     const QString path = m_newOrderDirectory + QLatin1Char('/') + name;
+    if (!startsWithStatusPrefix(name, Qt::CaseInsensitive) && m_journal.isMarked(path)) {
+        holdInterruptedOrder(name);
+        return;
+    }
     QFile file(path);
     QByteArray content;
     bool opened = false;
@@ -1856,6 +1860,31 @@ void Printer::print()
         [this, name, content, opened](int id) { runPrintAction(id, name, content, opened); });
     if (requestId == 0)
         m_printingList.prepend(name);
+}
+
+// The program stopped while this order was with the printer: it may have been printed, so it is held
+// like an order whose link died and goes to "Bonuri Eronate" unsent once the printer answers cleanly.
+void Printer::holdInterruptedOrder(const QString& fileName)
+{
+    qWarning() << "[TQ_FILE] Order was with the printer when the program stopped; holding it" << fileName;
+    m_printingList.clear();
+    m_currentOrderFile = fileName;
+    m_printDispatched = true;
+    m_paperUncertain = false;
+    m_fileOnHold = true;
+    m_fileOutcomePending = false;
+    showFileError(QCoreApplication::translate("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a "
+                                                         "oprit. Rezultatul bonului este incert; fisierul nu va fi "
+                                                         "retrimis automat.")
+                      .arg(fileName));
+    setPrintingFiles(false);
+    setPrinterBusy(false);
+    // A clean status settles the hold; ask for one now rather than at the next heartbeat.
+    enqueueOperation(PrinterOperationType::Status, PrinterOperationOrigin::Background, PrinterOperationPriority::Low,
+                     QStringLiteral("pollStatus"), false, [this](int requestId) {
+                         if (m_worker)
+                             m_worker->status(true, requestId);
+                     });
 }
 
 void Printer::runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened)
@@ -1992,8 +2021,10 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
     if (!move)
         return;
     const QString archivePath = clashFreePath(archiveDirectory, archiveName);
-    if (m_fileSystem->rename(orderPath, archivePath))
+    if (m_fileSystem->rename(orderPath, archivePath)) {
+        m_journal.clear(orderPath);
         return;
+    }
     qWarning() << "[TQ_FILE] Failed to archive processed file" << orderPath << "to" << archivePath;
     if (statusFile) {
         m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
@@ -2033,6 +2064,7 @@ bool Printer::finishPending()
                           .arg(m_pendingFinish.fileName, m_pendingFinish.archiveDirectory));
         return false;
     }
+    m_journal.clear(m_pendingFinish.orderPath);
     m_pendingFinish = PendingFinish();
     return true;
 }
@@ -2321,6 +2353,8 @@ void Printer::dispatchActivePrintPayload(int requestId)
     if (buffer.open(QIODevice::ReadOnly)) {
         m_fileOutcomePending = true;
         m_printDispatched = true;
+        if (m_activeOperation.origin == PrinterOperationOrigin::File && !m_currentOrderFile.isEmpty())
+            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile);
         QTextStream stream(&buffer);
         QString fileName = m_currentOrderFile;
         printFileData(&stream, &fileName, requestId);

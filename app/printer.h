@@ -2,6 +2,7 @@
 
 #include "fpcommunicationstatus.h"
 #include "ordercontext.h"
+#include "orderjournal.h"
 #include "orderrequest.h"
 #include "paymethods.h"
 #include "printerfilesystem.h"
@@ -483,6 +484,7 @@ private:
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened);
+    void holdInterruptedOrder(const QString& fileName);
     void setLastFileError(const QString& value);
     void resumeDeadline();
     void expireActiveOperation();
@@ -491,6 +493,7 @@ private:
 
     PrinterTimings m_timings;
     std::shared_ptr<PrinterFileSystem> m_fileSystem;
+    OrderJournal m_journal;
 
     int m_index = 0;
     QString m_uuid;

@@ -1835,6 +1835,10 @@
         <source>Rădăcina documentului trebuie să fie un obiect JSON.</source>
         <translation>The root of the document must be a JSON object.</translation>
     </message>
+    <message>
+        <source>Fisierul %1 era in curs de tiparire cand programul s-a oprit. Rezultatul bonului este incert; fisierul nu va fi retrimis automat.</source>
+        <translation>File %1 was being printed when the program stopped. The outcome of the receipt is uncertain; the file will not be sent again automatically.</translation>
+    </message>
 </context>
 <context>
     <name>PrinterWorker</name>

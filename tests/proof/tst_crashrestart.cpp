@@ -235,13 +235,7 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
         const int runs = executed.value(productName(n));
         if (runs > 1) {
             ++executedTwice;
-            // Known and not mended yet: a kill between the printer closing the receipt and the file
-            // being moved leaves the file in "Bonuri Noi", and the next start prints it again.
-            // TALLOMER_CRASH_STRICT=1 makes it fail the test.
-            if (qEnvironmentVariableIntValue("TALLOMER_CRASH_STRICT") == 1)
-                faults << name + QStringLiteral(" executed %1 times").arg(runs);
-            else
-                qWarning("%s executed %d times", qPrintable(name), runs);
+            faults << name + QStringLiteral(" executed %1 times").arg(runs);
         }
         if (i && runs == 0) {
             ++issuedNotExecuted;

@@ -1,4 +1,5 @@
 #include "emulatedprinter.h"
+#include "orderjournal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,6 +167,31 @@ private slots:
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 2);
         QCOMPARE(rig.files->moves, (QStringList{"bon.json", "next.json"}));
         QVERIFY(!rig.printer->fileOnHold());
+    }
+
+    // The program was killed while this order was with the printer: at the next start it is held, not
+    // sent again, and goes to "Bonuri Eronate" unsent once the printer answers cleanly. A normal order
+    // leaves no mark behind.
+    void orderWithThePrinterAtACrashIsNotSentAgain()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Order was with the printer"));
+        OrderJournal journal;
+        QVERIFY(journal.mark(rig.newOrders() + QStringLiteral("/bon.json")));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.entries(rig.failed()).isEmpty(), Wait);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 0);
+        QVERIFY(answerJson(rig.answer()).value("hasErrors").toBool());
+
+        // The status reading the hold asks for settles it without waiting for the heartbeat.
+        rig.drop(QStringLiteral("next.json"), receiptOrder("Apa"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.failed()).size(), 1, Wait);
+        QVERIFY(rig.entries(rig.failed()).first().startsWith(QStringLiteral("bon_")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
+        QVERIFY(!journal.isMarked(rig.newOrders() + QStringLiteral("/bon.json")));
+        QVERIFY(!journal.isMarked(rig.newOrders() + QStringLiteral("/next.json")));
     }
 
     // A printed order whose file cannot be moved is never sent again: the folder stays held, with the
