@@ -1,3 +1,4 @@
+#include "xvfbdisplay.h"
 #include "pageshost.h"
 
 #include "datecsemulator.h"
@@ -250,36 +251,16 @@ private:
     QString runChild(const QStringList &arguments, const QString &home, int *exitCode);
 
     QTemporaryDir m_dir;
-    QProcess m_xvfb;
+    XvfbDisplay m_xvfb;
     QString m_display;
 };
 
 bool PagesFlowTest::startDisplay()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    if (!m_xvfb.start(950, 11))
         return false;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        const int number = 950 + int((::getpid() + attempt * 11) % 900);
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
-            || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            continue;
-        m_xvfb.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!m_xvfb.waitForStarted())
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && m_xvfb.state() == QProcess::Running
-               && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            m_xvfb.waitForFinished(50);
-        if (m_xvfb.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
-            m_display = QStringLiteral(":%1").arg(number);
-            return true;
-        }
-        m_xvfb.kill();
-        m_xvfb.waitForFinished();
-    }
-    return false;
+    m_display = m_xvfb.name();
+    return true;
 }
 
 void PagesFlowTest::initTestCase()
@@ -292,11 +273,7 @@ void PagesFlowTest::initTestCase()
 
 void PagesFlowTest::cleanupTestCase()
 {
-    if (m_xvfb.state() != QProcess::NotRunning) {
-        m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(5000))
-            m_xvfb.kill();
-    }
+    m_xvfb.stop();
 }
 
 QProcessEnvironment PagesFlowTest::childEnvironment(const QString &home) const
