@@ -182,6 +182,7 @@ QJsonObject PartnerEmulatorEngine::execute(quint8 command, const QJsonObject &in
             m_state.totalCents = 0;
             m_state.paidCents = 0;
             m_state.customer.clear();
+            m_state.saleNames.clear();
             ++m_state.voidCount;
             ++m_state.allReceiptNo;
         }
@@ -217,9 +218,11 @@ QJsonObject PartnerEmulatorEngine::sale(const QJsonObject &in)
         m_state.totalCents = 0;
         m_state.paidCents = 0;
         m_state.receiptLines.clear();
+        m_state.saleNames.clear();
         m_subtotalSeen = false;
     }
     ++m_state.itemCount;
+    m_state.saleNames.append(in.value(QStringLiteral("name")).toString().trimmed());
     m_state.totalCents += type == QLatin1String("rtn") ? -line : line;
     m_lastLineCents = line;
     m_lastLineReturn = type == QLatin1String("rtn");
@@ -281,6 +284,8 @@ QJsonObject PartnerEmulatorEngine::payment(const QJsonObject &in)
     m_state.receiptOpen = false;
     ++m_state.allReceiptNo;
     ++m_state.fiscalReceiptNo;
+    m_state.closedReceiptSales.append(m_state.saleNames);
+    m_state.saleNames.clear();
     m_state.itemCount = 0;
     m_state.customer.clear();
     return QJsonObject{{QStringLiteral("err"), 0},

@@ -53,6 +53,8 @@ public:
         qint64 paidCents = 0;
         QString customer;
         QStringList receiptLines;    // free lines inside the open or last fiscal receipt
+        QStringList saleNames;       // product names sold on the open receipt
+        QList<QStringList> closedReceiptSales; // product names of every fiscal receipt closed, in order
         QStringList nonFiscalLines;  // free lines outside a fiscal receipt
         int allReceiptNo = 0;
         int fiscalReceiptNo = 0;

@@ -85,6 +85,7 @@ void TremolEmulatorDevice::resetReceipt()
     state.clientCode.clear();
     state.totalCents = state.paidCents = 0;
     state.sales = state.payments = 0;
+    state.saleNames.clear();
 }
 
 TremolEmulatorDevice::Reply TremolEmulatorDevice::refuseOpen(char commandError) const
@@ -165,6 +166,7 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
         const qint64 line = applySuffix(std::llround(double(price) * quantity), m.captured(3), m.captured(4));
         state.totalCents += line;
         ++state.sales;
+        state.saleNames.append(f.at(0).trimmed());
         return r;
     }
     case 0x33: { // SUBTOTAL
@@ -227,6 +229,7 @@ TremolEmulatorDevice::Reply TremolEmulatorDevice::execute(int command, const QBy
         if (state.paidCents < state.totalCents || (state.sales > 0 && state.payments == 0))
             return Reply::ack('5', '0');
         const qint64 total = state.totalCents;
+        state.closedReceiptSales.append(state.saleNames);
         resetReceipt();
         ++state.docNumber;
         ++state.receiptNumber;

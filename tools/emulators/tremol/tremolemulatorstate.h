@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // What the emulated printer holds between commands; a copy is handed to tests.
 struct TremolEmulatorState
@@ -14,6 +16,8 @@ struct TremolEmulatorState
     qint64 paidCents = 0;      // payments of the open receipt
     int sales = 0;             // product lines of the open receipt
     int payments = 0;          // payments of the open receipt
+    QStringList saleNames;     // product names sold on the open receipt
+    QList<QStringList> closedReceiptSales; // product names of every fiscal receipt closed, in order
     qint64 cashCents = 0;      // cash in the drawer
     int docNumber = 0;         // last document printed
     int zNumber = 1;           // number the next daily Z report gets
