@@ -2,6 +2,7 @@
 #include "emulatorthread.h"
 #include "programrunner.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +61,8 @@ private slots:
 private:
     QProcess *start();
     void kill(QProcess *process);
+    // Reads the program's output for a while: a full pipe would stall the program.
+    void drain(QProcess *process, int ms);
     QString folder(const QString &name) const { return QDir(m_main).filePath(kPrinter + QLatin1Char('/') + name); }
 
     QTemporaryDir m_dir;
@@ -136,6 +139,15 @@ QProcess *CrashRestartTest::start()
     return process;
 }
 
+void CrashRestartTest::drain(QProcess *process, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    do {
+        process->waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(100, deadline.remainingTime()))));
+        m_output += process->readAll();
+    } while (!deadline.hasExpired());
+}
+
 void CrashRestartTest::kill(QProcess *process)
 {
     ::kill(pid_t(process->processId()), SIGKILL);
@@ -163,7 +175,7 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
         QProcess *process = start();
         QVERIFY2(process, "the program did not start");
         // A random point: before, during or after the receipts of this cycle.
-        QThread::msleep(random.bounded(1200));
+        drain(process, random.bounded(1200));
         kill(process);
         // The operator's part: a receipt the kill left open on the printer is cancelled there.
         DatecsEmulatorState state = m_emulator->state();
@@ -178,13 +190,18 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
     // The last start finishes what is left; a file held as uncertain stays where it is.
     QProcess *last = start();
     QVERIFY(last);
-    QDeadlineTimer deadline(120000);
+    // Kills can leave a backlog, so the program gets time for every file; it stops early only when the
+    // folder is empty or nothing has left it for 30 s (a file held as uncertain waits there).
+    const int backlog = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
+    QDeadlineTimer deadline(120000 + 2000 * backlog);
     int before = -1;
-    int still = 0;
-    while (!deadline.hasExpired() && still < 20) {
-        QThread::msleep(250);
+    QElapsedTimer unchanged;
+    unchanged.start();
+    while (!deadline.hasExpired() && unchanged.elapsed() < 30000) {
+        drain(last, 250);
         const int left = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
-        still = left == before ? still + 1 : 0;
+        if (left != before)
+            unchanged.restart();
         before = left;
         if (left == 0)
             break;
