@@ -290,3 +290,17 @@ QStringList SoakPrinter::violations() const
     }
     return found;
 }
+
+QStringList SoakPrinter::wireTail(int entries) const
+{
+    const QList<FrameLogEntry> log = m_datecs ? m_datecs->frameLog() : m_tremol ? m_tremol->log() : m_partner->log().entries();
+    QStringList lines;
+    for (const FrameLogEntry &entry : log.mid(qMax(0, int(log.size()) - entries)))
+        lines.append(QStringLiteral("%1 ms %2 %3 seq %4 attempt %5 %6 %7")
+                         .arg(entry.elapsedMs)
+                         .arg(entry.direction, entry.command)
+                         .arg(entry.sequence)
+                         .arg(entry.attempt)
+                         .arg(QString::fromLatin1(entry.payload.toHex(' ').left(60)), entry.note));
+    return lines;
+}

@@ -41,6 +41,8 @@ public:
     QHash<QString, int> closedSales(const QString &prefix) const;
     // What the device saw the host do wrong.
     QStringList violations() const;
+    // The last entries of the device's wire log, one line each, to show what led to a violation.
+    QStringList wireTail(int entries) const;
 
 private:
     SoakPrinter(const QString &family, EmulatorThread &thread) : m_family(family), m_thread(thread) {}

@@ -266,7 +266,7 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
     QHash<QString, QString> faultOf;
     QHash<QString, QString> failures;
     QStringList faults;
-    int sent = 0, faulted = 0, operatorCancels = 0;
+    int sent = 0, faulted = 0, operatorCancels = 0, violationsSeen = 0;
     // Said at once as well, so that a long run shows its faults while it goes on.
     const auto fault = [&faults](const QString &text) {
         qWarning("soak fault: %s", qPrintable(text));
@@ -297,6 +297,12 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
             failures.insert(productName(n), QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
         // The operator's part after a failure: a receipt left open on the printer is cancelled.
         operatorCancels += printer->cancelOpenReceipt();
+        const QStringList seen = printer->violations();
+        for (const QString &violation : seen.mid(violationsSeen))
+            qInfo("device saw: %s (%s, fault %s)", qPrintable(violation), qPrintable(productName(n)), qPrintable(injected));
+        if (seen.size() > violationsSeen)
+            qInfo("the wire before it:\n%s", qPrintable(printer->wireTail(40).join(QLatin1Char('\n'))));
+        violationsSeen = int(seen.size());
     }
 
     const QHash<QString, int> executed = printer->closedSales(QStringLiteral("Soak "));
@@ -373,8 +379,6 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
           qPrintable(family), qPrintable(transport), sent, faulted, int(executed.size()), printed, failed, uncertain,
           twice, printedNotClosed, failedButClosed, unanswered, operatorCancels, auditedPrinted, auditedOther,
           int(violations.size()), clock.elapsed() / 1000);
-    for (const QString &violation : violations.mid(0, 10))
-        qInfo("device saw: %s", qPrintable(violation));
     for (int n = 1; fileMode && n <= sent; ++n) {
         const Outcome outcome = answered.value(productName(n), Outcome::None);
         if (outcome != Outcome::None && auditedFiles.value(orderName(n), Outcome::None) != outcome)
