@@ -19,13 +19,6 @@ namespace {
 const QString kPrinter = QStringLiteral("Casa crash");
 const QByteArray kListening = "[STARTUP] activation endpoint listening";
 
-int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 QString orderName(int n) { return QStringLiteral("bon-%1.json").arg(n, 5, 10, QLatin1Char('0')); }
 QString productName(int n) { return QStringLiteral("Proba %1").arg(n, 5, 10, QLatin1Char('0')); }
 
@@ -174,8 +167,18 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
         }
         QProcess *process = start();
         QVERIFY2(process, "the program did not start");
-        // A random point: before, during or after the receipts of this cycle.
-        drain(process, random.bounded(1200));
+        if (cycle % 2 == 0) {
+            // A random point: before, during or after the receipts of this cycle.
+            drain(process, random.bounded(1200));
+        } else {
+            // Inside a receipt: a few milliseconds after the printer opened one. A file held from the last
+            // kill is settled first, by a status reading that waits out the quiet time after start-up.
+            const int opened = m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT"));
+            QDeadlineTimer wait(15000);
+            while (m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) == opened && !wait.hasExpired())
+                drain(process, 1);
+            QThread::usleep(random.bounded(15000));
+        }
         kill(process);
         // The operator's part: a receipt the kill left open on the printer is cancelled there.
         DatecsEmulatorState state = m_emulator->state();

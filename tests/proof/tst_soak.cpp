@@ -27,13 +27,6 @@ constexpr int kReceiptTimeoutMs = 180000;
 // How long an order file may wait in its folder before the operator looks at the printer.
 constexpr int kOperatorLooksAfterMs = 15000;
 
-int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 QString productName(int n) { return QStringLiteral("Soak %1").arg(n, 5, 10, QLatin1Char('0')); }
 QString orderName(int n) { return QStringLiteral("soak-%1.json").arg(n, 5, 10, QLatin1Char('0')); }
 

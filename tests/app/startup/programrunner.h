@@ -70,6 +70,14 @@ inline bool waitForOutput(QProcess &process, QByteArray &seen, const QByteArray 
     return true;
 }
 
+// A positive number from the environment, or the fallback: the long forms of the proof runs are set this way.
+inline int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 inline QString newInstanceId()
 {
     return QStringLiteral("tallomer-test-") + QUuid::createUuid().toString(QUuid::Id128);
