@@ -108,6 +108,8 @@ class SoakTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // A row that failed half-way leaves its program running: the next row starts clean.
+    void cleanup() { stopProgram(); }
     void receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly_data();
     void receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly();
 
