@@ -20,6 +20,8 @@ namespace {
 
 // A reply is at most 131 bytes; more than this without a complete reply is a device gone wrong.
 constexpr int kMaxReplyBuffer = 1024;
+// How many frames back an answer's sequence number may be to count as a late answer of an earlier frame.
+constexpr int kLateAnswerWindow = 16;
 
 QString hexByte(int value)
 {
@@ -142,6 +144,16 @@ void Tremol::beginRun()
     m_commands.clear();
     m_validationWarnings.clear();
     m_fiscalReceiptOpened = false;
+    m_receiptOpeningSent = false;
+    m_receiptUncertain = false;
+    m_commandLeftOut = false;
+    m_statusCheckDue = false;
+    m_checkingStatus = false;
+}
+
+bool Tremol::receiptOpeningSent() const
+{
+    return m_receiptOpeningSent;
 }
 
 void Tremol::GetPrinterStatus()
@@ -275,11 +287,15 @@ void Tremol::Continue()
         qWarning() << "Tremol Continue leaves out the command whose outcome is unknown" << "printer=" << m_printerName
                    << "command=" << hexByte(kept.first().constBegin().key());
         kept.removeFirst();
+        m_commandLeftOut = true;
         m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca imprimanta a "
                                        "executat-o. Verificati bonul si starea imprimantei inainte de a trimite din "
                                        "nou bonul intreg."));
     }
     m_savedOutcomeUnknown = false;
+    // Without that command the receipt may be short or still open: the device says which at the end.
+    m_statusCheckDue = m_commandLeftOut;
+    m_checkingStatus = false;
     // The device takes a command only after a ping answered ready.
     if (!kept.isEmpty() && !kept.first().contains(PING))
         kept.prepend(CommandEntry{{PING, QString()}});
@@ -362,21 +378,11 @@ void Tremol::setBarcodeUnsupportedError()
 void Tremol::print()
 {
     if (m_commands.isEmpty()) {
-        if (!m_validationWarnings.isEmpty()) {
-            m_status.hasWarnings = true;
-            m_status.warnings = m_validationWarnings;
-            m_validationWarnings.clear();
+        if (m_statusCheckDue && !m_status.hasErrors) {
+            startStatusCheck();
+            return;
         }
-        setPrintStarted(false);
-        if (m_connectionKind == 2)
-            scheduleLanIdleDisconnect();
-        // A receiver may start the next run or destroy the driver from printCompleted: nothing of the
-        // driver is touched once the result has left.
-        const FPCommunicationStatus result = m_status;
-        const QString printerName = m_printerName;
-        const int requestId = m_requestId;
-        m_requestId = -1;
-        emit printCompleted(result, printerName, requestId);
+        finishRun();
         return;
     }
     m_savedCommands.clear();
@@ -392,6 +398,65 @@ void Tremol::print()
     m_currentCommand = entry.isEmpty() ? PING : entry.constBegin().key();
     m_currentData = entry.isEmpty() ? QString() : entry.constBegin().value();
     getConnectionStatus();
+}
+
+void Tremol::finishRun()
+{
+    if (m_checkingStatus)
+        endStatusCheck();
+    m_statusCheckDue = false;
+    if (m_status.hasErrors && m_receiptUncertain && !m_validationWarnings.contains(ReceiptOutcome::uncertainWarning()))
+        m_validationWarnings.append(ReceiptOutcome::uncertainWarning());
+    if (!m_validationWarnings.isEmpty()) {
+        m_status.hasWarnings = true;
+        m_status.warnings = m_validationWarnings;
+        m_validationWarnings.clear();
+    }
+    setPrintStarted(false);
+    if (m_connectionKind == 2)
+        scheduleLanIdleDisconnect();
+    // A receiver may start the next run or destroy the driver from printCompleted: nothing of the
+    // driver is touched once the result has left.
+    const FPCommunicationStatus result = m_status;
+    const QString printerName = m_printerName;
+    const int requestId = m_requestId;
+    m_requestId = -1;
+    emit printCompleted(result, printerName, requestId);
+}
+
+// A resumed receipt that lacks a command ends with the device's own word on whether a receipt is open.
+void Tremol::startStatusCheck()
+{
+    m_statusCheckDue = false;
+    m_checkingStatus = true;
+    m_checkedNumbers = {m_status.docNumber, m_status.zNumber, m_status.receiptNumber};
+    m_commands.append(CommandEntry{{PING, QString()}});
+    m_commands.append(CommandEntry{{READ_STATUS, QString()}});
+    print();
+}
+
+// Never a plain success: the receipt lacks what was left out, or is still open.
+void Tremol::endStatusCheck()
+{
+    m_checkingStatus = false;
+    m_savedCommands.clear();
+    m_savedOutcomeUnknown = false;
+    if (m_status.docNumber.isEmpty() && m_checkedNumbers.size() == 3) {
+        m_status.docNumber = m_checkedNumbers.at(0);
+        m_status.zNumber = m_checkedNumbers.at(1);
+        m_status.receiptNumber = m_checkedNumbers.at(2);
+    }
+    m_checkedNumbers.clear();
+    if (!m_status.hasErrors)
+        m_status.error = FPCommunicationError::Validation;
+    m_status.hasErrors = true;
+    m_status.errors.prepend(m_status.receiptState == 2
+                                ? tr("Bonul fiscal a ramas deschis pe imprimanta dupa continuare, fara comanda al "
+                                     "carei rezultat nu se cunoaste. Verificati bonul pe imprimanta inainte de orice "
+                                     "alta comanda.")
+                                : tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci "
+                                     "bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite "
+                                     "alte comenzi."));
 }
 
 int Tremol::getNextSequence()
@@ -419,6 +484,7 @@ void Tremol::startResponseTimer()
 bool Tremol::writeCommand(Command command, QString data)
 {
     m_awaiting = Awaiting::Nothing;
+    m_refusedByNak = false;
     QByteArray bytes;
     if (command == PING) {
         bytes = QByteArray(1, '\x09');
@@ -472,8 +538,10 @@ bool Tremol::writeCommand(Command command, QString data)
     } else {
         m_awaiting = Awaiting::Frame;
         m_awaitedSequence = m_sequence;
-        if (command == OPEN_FISCAL_RECEIPT)
+        if (command == OPEN_FISCAL_RECEIPT) {
             m_fiscalReceiptOpened = true;
+            m_receiptOpeningSent = true;
+        }
     }
     m_commandClock.start();
     startResponseTimer();
@@ -527,7 +595,7 @@ void Tremol::handleReadyRead()
         case AnswerFit::Refused:
             if (response.kind == TremolProtocol::ResponseKind::ProtocolError)
                 qWarning().noquote() << "Tremol protocol error:" << response.message;
-            failLink(replyCode);
+            failLink(replyCode, response.kind == TremolProtocol::ResponseKind::SingleByte && response.leadByte == 0x15);
             return;
         case AnswerFit::Fits:
             takeAnswer(response);
@@ -551,20 +619,14 @@ Tremol::AnswerFit Tremol::answerFit(const TremolProtocol::Response& response, in
     case Kind::Ack:
         if (!frame)
             return AnswerFit::Ignore;
-        if (response.sequence != (m_awaitedSequence & 0xFF)) {
-            *replyCode = 21;
-            return AnswerFit::Refused;
-        }
-        return AnswerFit::Fits;
+        return frameAnswerFit(response.sequence, true, replyCode);
     case Kind::Data:
         if (!frame)
             return AnswerFit::Ignore;
-        if (response.sequence != (m_awaitedSequence & 0xFF) || response.command != (m_currentCommand & 0xFF)
-            || (m_currentCommand == READ_STATUS && response.data.size() < 6)) {
-            *replyCode = 21;
-            return AnswerFit::Refused;
-        }
-        return AnswerFit::Fits;
+        return frameAnswerFit(response.sequence,
+                              response.command == (m_currentCommand & 0xFF)
+                                  && (m_currentCommand != READ_STATUS || response.data.size() >= 6),
+                              replyCode);
     case Kind::SingleByte:
         switch (response.leadByte) {
         case 0x0E:
@@ -584,6 +646,29 @@ Tremol::AnswerFit Tremol::answerFit(const TremolProtocol::Response& response, in
         break;
     }
     return AnswerFit::Ignore;
+}
+
+// An answer with an earlier frame's number came late and is left aside; any other mismatch is a garbled answer.
+Tremol::AnswerFit Tremol::frameAnswerFit(uchar sequence, bool fitsOtherwise, int* replyCode) const
+{
+    if (sequence != (m_awaitedSequence & 0xFF)) {
+        if (isEarlierSequence(sequence))
+            return AnswerFit::Ignore;
+        *replyCode = 21;
+        return AnswerFit::Refused;
+    }
+    if (fitsOtherwise)
+        return AnswerFit::Fits;
+    *replyCode = 21;
+    return AnswerFit::Refused;
+}
+
+bool Tremol::isEarlierSequence(uchar sequence) const
+{
+    if (sequence < 32 || sequence > 159 || m_awaitedSequence < 32)
+        return false;
+    const int back = (m_awaitedSequence - int(sequence) + 128) % 128;
+    return back >= 1 && back <= kLateAnswerWindow;
 }
 
 void Tremol::takeAnswer(const TremolProtocol::Response& response)
@@ -665,9 +750,10 @@ bool Tremol::extendWait()
     return true;
 }
 
-void Tremol::failLink(int replyCode)
+void Tremol::failLink(int replyCode, bool refusedByNak)
 {
     m_replyCode = replyCode;
+    m_refusedByNak = refusedByNak;
     if (m_responseTimer)
         m_responseTimer->stop();
     getCommErrorStatus();
@@ -712,101 +798,144 @@ void Tremol::getErrorStatus()
         qDebug().noquote() << "Tremol response for command" << hexByte(m_currentCommand) << "dataBytes="
                            << TremolProtocol::encodeText(m_replyText).size();
     m_status.reset();
+    if (m_lastReplyWasStatus)
+        readStatusBytes();
+    if (m_lastReplyWasAck && m_replyBytes.size() >= 2)
+        readAcknowledgement();
+    const bool runStopped = readCommandReply();
+    trackReceipt();
+    goOnAfterReply(runStopped);
+}
 
-    if (m_lastReplyWasStatus) {
-        const char byte2 = m_replyBytes.size() > 2 ? m_replyBytes.at(2) : '\0';
-        if (TremolStatusMessage::getStatusBit(&byte2, 1))
-            m_status.receiptState = 2;
-        else if (TremolStatusMessage::getStatusBit(&byte2, 0))
-            m_status.receiptState = 3;
-        else
-            m_status.receiptState = 1;
-        QStringList errors;
-        QStringList warnings;
-        if (TremolStatusMessage::GetError(m_replyBytes, errors, warnings)) {
-            m_status.hasErrors = true;
-            m_status.errors = errors;
-            m_status.error = FPCommunicationError::DeviceNak;
-        }
-        if (!warnings.isEmpty()) {
-            m_status.hasWarnings = true;
-            m_status.warnings = warnings;
-        }
+void Tremol::readStatusBytes()
+{
+    const char byte2 = m_replyBytes.size() > 2 ? m_replyBytes.at(2) : '\0';
+    if (TremolStatusMessage::getStatusBit(&byte2, 1))
+        m_status.receiptState = 2;
+    else if (TremolStatusMessage::getStatusBit(&byte2, 0))
+        m_status.receiptState = 3;
+    else
+        m_status.receiptState = 1;
+    QStringList errors;
+    QStringList warnings;
+    if (TremolStatusMessage::GetError(m_replyBytes, errors, warnings)) {
+        m_status.hasErrors = true;
+        m_status.errors = errors;
+        m_status.error = FPCommunicationError::DeviceNak;
     }
+    if (!warnings.isEmpty()) {
+        m_status.hasWarnings = true;
+        m_status.warnings = warnings;
+    }
+}
 
-    if (m_lastReplyWasAck && m_replyBytes.size() >= 2) {
-        const char condition = m_replyBytes.at(0);
-        const char command = m_replyBytes.at(1);
-        if (condition != '0') {
-            m_status.hasErrors = true;
-            m_status.errors.append(TremolErrors::printerConditionText(condition));
-            if (condition == '1') {
-                m_status.paperOut = true;
-                m_status.error = FPCommunicationError::PaperOut;
-            } else {
-                m_status.error = FPCommunicationError::DeviceNak;
-                if (condition == '4')
-                    m_status.receiptState = 2;
-                else if (condition == '6')
-                    m_status.receiptState = 3;
-            }
-        }
-        if (command != '0') {
-            m_status.hasErrors = true;
-            m_status.errors.append(TremolErrors::commandErrorText(command));
-            m_status.error = FPCommunicationError::DeviceNak;
-        }
+void Tremol::readAcknowledgement()
+{
+    const char condition = m_replyBytes.at(0);
+    const char command = m_replyBytes.at(1);
+    if (condition != '0')
+        applyPrinterCondition(condition);
+    if (command != '0') {
+        m_status.hasErrors = true;
+        m_status.errors.append(TremolErrors::commandErrorText(command));
+        m_status.error = FPCommunicationError::DeviceNak;
     }
+}
 
-    bool runStopped = false;
-    switch (m_currentCommand) {
-    case READ_MODEL:
-        updateBarcodeCapability(m_replyText);
-        if (m_barcodeCapability == 2) {
-            setBarcodeUnsupportedError();
-            m_commands.clear();
-            m_savedCommands.clear();
-            runStopped = true;
-        }
+void Tremol::applyPrinterCondition(char condition)
+{
+    m_status.hasErrors = true;
+    m_status.errors.append(TremolErrors::printerConditionText(condition));
+    m_status.error = FPCommunicationError::DeviceNak;
+    switch (condition) {
+    case '1':
+        m_status.paperOut = true;
+        m_status.error = FPCommunicationError::PaperOut;
         break;
-    case CLOSE_FISCAL_RECEIPT: {
-        const QStringList fields = m_replyText.split(m_separator, Qt::KeepEmptyParts);
-        if (fields.size() >= 4) {
-            m_status.docNumber = fields.at(1);
-            m_status.zNumber = fields.at(2);
-            m_status.receiptNumber = fields.at(3);
-        }
-        break;
+    case '4': m_status.receiptState = 2; break;
+    case '6': m_status.receiptState = 3; break;
+    default: break;
     }
-    case READ_VAT_RATES: {
-        const QStringList fields = QString(m_replyText).remove(QLatin1Char('%')).split(m_separator, Qt::KeepEmptyParts);
-        if (fields.size() >= 6) {
-            m_status.info.append(QStringLiteral("TVA"));
-            m_status.info.append(fields.mid(0, 6));
-            m_status.hasInfo = true;
-        }
-        break;
+}
+
+// The reply fields some commands carry; true when the reply stops the run for good.
+bool Tremol::readCommandReply()
+{
+    using Reader = bool (Tremol::*)();
+    struct Rule
+    {
+        Command command;
+        Reader read;
+    };
+    static constexpr Rule rules[] = {
+        {READ_MODEL, &Tremol::readModelReply},
+        {CLOSE_FISCAL_RECEIPT, &Tremol::readCloseReply},
+        {READ_VAT_RATES, &Tremol::readVatRatesReply},
+        {READ_PAYMENT_NAMES, &Tremol::readPaymentNamesReply},
+    };
+    for (const Rule& rule : rules) {
+        if (rule.command == m_currentCommand)
+            return (this->*rule.read)();
     }
-    case READ_PAYMENT_NAMES:
-        m_status.info = m_replyText.split(m_separator, Qt::KeepEmptyParts);
+    return false;
+}
+
+bool Tremol::readModelReply()
+{
+    updateBarcodeCapability(m_replyText);
+    if (m_barcodeCapability != 2)
+        return false;
+    setBarcodeUnsupportedError();
+    m_commands.clear();
+    m_savedCommands.clear();
+    return true;
+}
+
+bool Tremol::readCloseReply()
+{
+    const QStringList fields = m_replyText.split(m_separator, Qt::KeepEmptyParts);
+    if (fields.size() >= 4) {
+        m_status.docNumber = fields.at(1);
+        m_status.zNumber = fields.at(2);
+        m_status.receiptNumber = fields.at(3);
+    }
+    return false;
+}
+
+bool Tremol::readVatRatesReply()
+{
+    const QStringList fields = QString(m_replyText).remove(QLatin1Char('%')).split(m_separator, Qt::KeepEmptyParts);
+    if (fields.size() >= 6) {
+        m_status.info.append(QStringLiteral("TVA"));
+        m_status.info.append(fields.mid(0, 6));
         m_status.hasInfo = true;
-        break;
-    default:
-        break;
     }
+    return false;
+}
 
+bool Tremol::readPaymentNamesReply()
+{
+    m_status.info = m_replyText.split(m_separator, Qt::KeepEmptyParts);
+    m_status.hasInfo = true;
+    return false;
+}
+
+void Tremol::trackReceipt()
+{
     if (m_currentCommand == OPEN_FISCAL_RECEIPT)
         m_fiscalReceiptOpened = !m_status.hasErrors;
     else if ((m_currentCommand == CLOSE_FISCAL_RECEIPT || m_currentCommand == CANCEL_FISCAL_RECEIPT) && !m_status.hasErrors)
         m_fiscalReceiptOpened = false;
+}
 
+void Tremol::goOnAfterReply(bool runStopped)
+{
     // Every refused command ends the run here, so that the next command's reply cannot hide the error.
     if (m_status.hasErrors && !runStopped) {
         m_savedCommands = m_commands;
         m_savedCommands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
         m_commands.clear();
     }
-
     if (!m_status.hasErrors && m_currentCommand != PING && !m_commands.isEmpty()
         && !m_commands.first().contains(PING))
         m_commands.prepend(CommandEntry{{PING, QString()}});
@@ -815,13 +944,12 @@ void Tremol::getErrorStatus()
 
 void Tremol::getCommErrorStatus()
 {
-    // A frame that was on the wire when the device fell silent or the link went may have been carried out.
-    const bool outcomeUnknown = m_awaiting == Awaiting::Frame && (m_replyCode == 0 || m_replyCode == 24)
-                                && changesDevice(m_currentCommand);
+    // A device that answered at all, even garbled, has taken the frame: once a frame that changes the
+    // device was written whole, only a plain NAK says that it was not carried out.
+    const bool outcomeUnknown = m_awaiting == Awaiting::Frame && !m_refusedByNak && changesDevice(m_currentCommand);
     m_awaiting = Awaiting::Nothing;
     m_status.reset();
     m_status.hasErrors = true;
-    m_status.error = FPCommunicationError::DeviceNak;
     const TremolErrors::CommError failure = TremolErrors::commError(m_replyCode);
     m_status.errors.append(failure.text);
     m_status.error = failure.code;
@@ -834,8 +962,8 @@ void Tremol::getCommErrorStatus()
                                 "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii."));
     }
     // The receipt may have been finished by the device after the answer was lost.
-    if (m_fiscalReceiptOpened && !m_validationWarnings.contains(ReceiptOutcome::uncertainWarning()))
-        m_validationWarnings.append(ReceiptOutcome::uncertainWarning());
+    if (m_fiscalReceiptOpened)
+        m_receiptUncertain = true;
 
     m_savedCommands = m_commands;
     m_savedCommands.prepend(CommandEntry{{m_currentCommand, m_currentData}});
@@ -1096,6 +1224,11 @@ void Tremol::CloseConnection()
     m_validationWarnings.clear();
     m_awaiting = Awaiting::Nothing;
     m_fiscalReceiptOpened = false;
+    m_receiptOpeningSent = false;
+    m_receiptUncertain = false;
+    m_commandLeftOut = false;
+    m_statusCheckDue = false;
+    m_checkingStatus = false;
     m_rxBuffer.clear();
     m_lastFrame.clear();
     m_replyBytes.clear();

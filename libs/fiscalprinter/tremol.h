@@ -121,6 +121,8 @@ public:
 
     // Every operation and receipt starts here: nothing of an earlier run is sent or reported with it.
     void beginRun();
+    // The opening of a fiscal receipt went out in the run now active or the run it resumes.
+    bool receiptOpeningSent() const;
 
     // Link engine.
     void print();
@@ -224,6 +226,19 @@ public:
     bool m_savedOutcomeUnknown = false;
     // A fiscal receipt was opened by this run (or the run Continue resumes) and is not known closed.
     bool m_fiscalReceiptOpened = false;
+    // The opening of a fiscal receipt went out in this run or the run Continue resumes.
+    bool m_receiptOpeningSent = false;
+    // The link failed inside that receipt: what the device printed is not known.
+    bool m_receiptUncertain = false;
+    // Continue left out a command of that receipt, so the receipt may be short or still open.
+    bool m_commandLeftOut = false;
+    // The resumed run reads the device's status at its end, and is reading it.
+    bool m_statusCheckDue = false;
+    bool m_checkingStatus = false;
+    // The answer that failed the frame was a plain NAK: the device refused the frame without taking it.
+    bool m_refusedByNak = false;
+    // The numbers of the resumed receipt's close, kept across the status read that follows it.
+    QStringList m_checkedNumbers;
 
     QPointer<QSerialPort> m_serialPort;
     QPointer<QTcpSocket> m_tcpSocket;
@@ -244,10 +259,27 @@ private:
     QIODevice* transport() const;
 
     AnswerFit answerFit(const TremolProtocol::Response& response, int* replyCode) const;
+    AnswerFit frameAnswerFit(uchar sequence, bool fitsOtherwise, int* replyCode) const;
+    bool isEarlierSequence(uchar sequence) const;
+    void finishRun();
+    void startStatusCheck();
+    void endStatusCheck();
+
+    // Reply decoding, one step each.
+    void readStatusBytes();
+    void readAcknowledgement();
+    void applyPrinterCondition(char condition);
+    bool readCommandReply();
+    bool readModelReply();
+    bool readCloseReply();
+    bool readVatRatesReply();
+    bool readPaymentNamesReply();
+    void trackReceipt();
+    void goOnAfterReply(bool runStopped);
     void takeAnswer(const TremolProtocol::Response& response);
     void takeSingleByteAnswer(uchar byte);
     bool extendWait();
-    void failLink(int replyCode);
+    void failLink(int replyCode, bool refusedByNak = false);
     // Reads may go to the device twice; everything else must not.
     static bool changesDevice(Command command);
 };

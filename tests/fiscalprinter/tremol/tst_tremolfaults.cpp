@@ -178,7 +178,7 @@ private slots:
         QTest::newRow("refused frame sent again")
             << "nak" << 1 << QStringList{"PING", "PRINT_TEXT", "PING", "CLOSE_NONFISCAL_RECEIPT"} << false;
         QTest::newRow("unanswered frame left out")
-            << "silence" << 4 << QStringList{"PING", "CLOSE_NONFISCAL_RECEIPT"} << true;
+            << "silence" << 4 << QStringList{"PING", "CLOSE_NONFISCAL_RECEIPT", "PING", "READ_STATUS"} << true;
     }
 
     void continueResumesAfterAPing()
@@ -212,7 +212,10 @@ private slots:
 
         rig.emulator->clearLog();
         const TremolRig::Result resumed = rig.run([&] { d->Continue(); }, 8);
-        QVERIFY2(!resumed.status.hasErrors, qPrintable(resumed.status.errors.join("|")));
+        // Without the command left out the run is never a plain success; the device's status closes it.
+        QVERIFY2(resumed.status.hasErrors == uncertain, qPrintable(resumed.status.errors.join("|")));
+        if (uncertain)
+            QVERIFY(resumed.status.errors.first().startsWith(QStringLiteral("Continuarea a lasat deoparte o comanda")));
         QCOMPARE(resumed.id, 8);
         QCOMPARE(rig.emulator->receivedCommands(), sent);
         QCOMPARE(resumed.status.hasWarnings, uncertain);
@@ -220,15 +223,16 @@ private slots:
         QCOMPARE(rig.emulator->violations(), QStringList());
         QVERIFY(d->m_savedCommands.isEmpty());
 
-        // Kept commands are sent once: a second Continue has nothing left.
+        // Kept commands are sent once: a second Continue has nothing left, and only reads the status again
+        // of a receipt that lacks a command.
         rig.emulator->clearLog();
         const int begins = rig.begins;
         const TremolRig::Result again = rig.run([&] { d->Continue(); }, 9);
-        QVERIFY(!again.status.hasErrors);
+        QCOMPARE(again.status.hasErrors, uncertain);
         QVERIFY(!again.status.hasWarnings);
         QCOMPARE(again.id, 9);
-        QCOMPARE(rig.begins, begins);
-        QCOMPARE(rig.emulator->receivedCommands(), QStringList());
+        QCOMPARE(rig.begins, begins + (uncertain ? 1 : 0));
+        QCOMPARE(rig.emulator->receivedCommands(), uncertain ? (QStringList{"PING", "READ_STATUS"}) : QStringList());
         QCOMPARE(rig.results.size(), 3);
     }
 

@@ -114,7 +114,8 @@ private slots:
     }
 
     // The device carried the sale out but its answer was lost: Continue pings, leaves that sale out and
-    // finishes the receipt, which the device closes with each sale counted once.
+    // finishes the receipt, which the device closes with each sale counted once. Lacking a command, the
+    // resumed run reads the device's status and ends with an error that sends the cashier to the printer.
     void continueAfterALostAnswerDoesNotRepeatTheSale_data()
     {
         QTest::addColumn<int>("link");
@@ -147,10 +148,14 @@ private slots:
 
         rig.emulator->clearLog();
         const TremolRig::Result resumed = rig.run([&] { rig.driver->Continue(); }, 41);
-        QVERIFY2(!resumed.status.hasErrors, qPrintable(resumed.status.errors.join("|")));
-        QVERIFY(resumed.status.hasWarnings);
+        QCOMPARE(int(resumed.status.error), int(FPCommunicationError::Validation));
+        QCOMPARE(resumed.status.errors.size(), 1);
+        QVERIFY2(resumed.status.errors.first().startsWith(QStringLiteral("Continuarea a lasat deoparte o comanda")),
+                 qPrintable(resumed.status.errors.join("|")));
+        QVERIFY(resumed.status.warnings.contains(ReceiptOutcome::uncertainWarning()));
         QVERIFY(!resumed.status.docNumber.isEmpty());
         QCOMPARE(rig.emulator->receivedCommands().first(), QStringLiteral("PING"));
+        QCOMPARE(rig.emulator->receivedCommands().last(), QStringLiteral("READ_STATUS"));
         QCOMPARE(rig.emulator->executedCount("REGISTER_SALE"), 2);
         QCOMPARE(rig.emulator->violations(), QStringList());
         const TremolEmulatorState state = rig.emulator->state();
