@@ -109,6 +109,9 @@ void Partner::startClean()
     m_kept.clear();
     m_retryCount = 0;
     m_fiscalReceiptOpened = false;
+    m_receiptOpeningSent = false;
+    m_receiptUncertain = false;
+    m_commandLeftOut = false;
 }
 
 void Partner::refuse(const QString& text)
@@ -222,6 +225,9 @@ void Partner::CloseConnection()
     m_pending.clear();
     m_validationWarnings.clear();
     m_fiscalReceiptOpened = false;
+    m_receiptOpeningSent = false;
+    m_receiptUncertain = false;
+    m_commandLeftOut = false;
     if (m_responseTimer)
         m_responseTimer->stop();
     if (m_serialPort && m_serialPort->isOpen())

@@ -79,6 +79,8 @@ public:
 
     // Largest reply accepted on any transport, head and framing included.
     static constexpr int MaxReplyBytes = 65536;
+    // How many frames back an answer's sequence byte may be to count as a late answer of an earlier frame.
+    static constexpr int LateAnswerWindow = 16;
 
     static const QStringList Models;
     static const QMap<QString, int> MaxNonFiscalTextList;
@@ -124,6 +126,8 @@ public:
     void getCommErrorStatus(FPCommunicationError code, const QString& text);
     void retryOrPreserveCurrent(FPCommunicationError code, const QString& text);
     void restorePendingForContinue();
+    // The first line of a fiscal receipt went out in the run now active or the run it resumes.
+    bool receiptOpeningSent() const;
 
     // Replies.
     void getErrorStatus();
@@ -207,6 +211,12 @@ public:
     bool m_resultUncertain = false;
     // A fiscal receipt was opened by this run (or the run Continue resumes) and is not known closed.
     bool m_fiscalReceiptOpened = false;
+    // The first line of a fiscal receipt went out in this run or the run Continue resumes.
+    bool m_receiptOpeningSent = false;
+    // The link failed inside that receipt: what the device printed is not known.
+    bool m_receiptUncertain = false;
+    // Continue left out a command of that receipt, so the receipt may be short or still open.
+    bool m_commandLeftOut = false;
     int m_requestId = -1;
     bool m_printStarted = false;
     Timing m_timing;
@@ -224,6 +234,9 @@ private:
     void schedulePump(int delayMs);
     void restartResponseTimer();
     void concludeLan();
+    void finishRun();
+    void reportFrameError(const QByteArray& candidate);
+    bool isLateAnswer(const QByteArray& candidate) const;
 };
 
 } // namespace QOrvaneFiscalPrinter

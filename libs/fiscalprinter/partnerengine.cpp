@@ -1,6 +1,7 @@
 #include "partner.h"
 
 #include "framedumpswitch.h"
+#include "partnerprotocolcodec.h"
 #include "receiptoutcome.h"
 
 #include <QDebug>
@@ -16,6 +17,21 @@ void Partner::printNext()
         getConnectionStatus();
         return;
     }
+    finishRun();
+}
+
+void Partner::finishRun()
+{
+    // A resumed receipt that lacks a command is never reported printed.
+    if (m_commandLeftOut && !m_status.hasErrors) {
+        m_status.hasErrors = true;
+        m_status.error = FPCommunicationError::Validation;
+        m_status.errors.append(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci "
+                                  "bonul poate fi incomplet sau inca deschis. Verificati bonul pe imprimanta inainte "
+                                  "de a trimite alte comenzi."));
+    }
+    if (m_status.hasErrors && m_receiptUncertain)
+        ReceiptOutcome::markUncertain(m_status);
     if (!m_validationWarnings.isEmpty()) {
         m_status.hasWarnings = true;
         m_status.warnings.append(m_validationWarnings);
@@ -73,8 +89,10 @@ void Partner::onPrinterConnected(bool connected)
 {
     if (connected) {
         // A sale or the customer line opens the fiscal receipt on the device.
-        if (m_current.command == Command::SELL || m_current.command == Command::CUSTOMER)
+        if (m_current.command == Command::SELL || m_current.command == Command::CUSTOMER) {
             m_fiscalReceiptOpened = true;
+            m_receiptOpeningSent = true;
+        }
         if (!writeCommand(m_current.command, m_current.payload))
             getCommErrorStatus(FPCommunicationError::TransportWrite,
                                tr("Trimiterea comenzii catre imprimanta Partner a esuat."));
@@ -122,8 +140,10 @@ void Partner::retryOrPreserveCurrent(FPCommunicationError code, const QString& t
     m_status.error = code;
     m_status.hasErrors = true;
     m_status.errors.append(text.isEmpty() ? tr("Comunicarea cu imprimanta Partner a esuat.") : text);
+    // A garbled answer, too, comes from a device that took the command.
     m_resultUncertain = code == FPCommunicationError::ResponseTimeout || code == FPCommunicationError::TransportWrite
-        || code == FPCommunicationError::ConnectionFailed;
+        || code == FPCommunicationError::ConnectionFailed || code == FPCommunicationError::ResponseCrc
+        || code == FPCommunicationError::SequenceMismatch || code == FPCommunicationError::MalformedResponse;
     if (m_resultUncertain && m_current.policy != RecoveryPolicy::RetryAutomatically) {
         m_status.hasInfo = true;
         m_status.info.append(tr("Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
@@ -131,7 +151,7 @@ void Partner::retryOrPreserveCurrent(FPCommunicationError code, const QString& t
     }
     // The receipt may have been finished by the device after the answer was lost.
     if (m_resultUncertain && m_fiscalReceiptOpened)
-        ReceiptOutcome::markUncertain(m_status);
+        m_receiptUncertain = true;
     setPrintStarted(false);
     print();
 }
@@ -156,13 +176,37 @@ void Partner::Continue()
                                   "poate relua singur tiparirea. Verificati bonul si starea imprimantei, apoi "
                                   "reemitenti numai operatiile confirmate ca neexecutate."));
     } else if (!m_kept.isEmpty()) {
+        const bool outcomeUnknown = m_resultUncertain;
         restorePendingForContinue();
+        // Sent again, a sale or a payment the device may already have carried out would count twice.
+        if (outcomeUnknown && m_pending.first().policy != RecoveryPolicy::RetryAutomatically) {
+            qWarning() << "Partner Continue leaves out the command whose outcome is unknown" << "printer="
+                       << m_printerName << "command=" << QString(QChar(int(m_pending.first().command)));
+            m_pending.removeFirst();
+            m_commandLeftOut = true;
+            m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca "
+                                           "imprimanta a executat-o. Verificati bonul si starea imprimantei inainte "
+                                           "de a trimite din nou bonul intreg."));
+        }
+        // The device is asked first: a printer that does not answer is found before anything is sent.
+        if (m_pending.isEmpty() || m_pending.first().command != Command::STATUS) {
+            PendingCommand status;
+            status.command = Command::STATUS;
+            status.payload = PartnerProtocolCodec::compactJson(QJsonObject());
+            status.policy = RecoveryPolicy::RetryAutomatically;
+            m_pending.prepend(status);
+        }
     } else {
         m_status.hasErrors = true;
         m_status.error = FPCommunicationError::Validation;
         m_status.errors.append(tr("Nu exista nicio comanda Partner care poate fi continuata."));
     }
     print();
+}
+
+bool Partner::receiptOpeningSent() const
+{
+    return m_receiptOpeningSent;
 }
 
 void Partner::handleTimeout()

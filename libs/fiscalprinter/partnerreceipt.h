@@ -68,6 +68,9 @@ inline void startClean(Partner& d)
     d.m_resultUncertain = false;
     d.m_retryCount = 0;
     d.m_fiscalReceiptOpened = false;
+    d.m_receiptOpeningSent = false;
+    d.m_receiptUncertain = false;
+    d.m_commandLeftOut = false;
 }
 
 } // namespace PartnerReceiptDetail

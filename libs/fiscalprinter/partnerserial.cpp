@@ -3,6 +3,8 @@
 #include "partnerprotocolcodec.h"
 #include "serialportsetup.h"
 
+#include <QDebug>
+
 namespace QOrvaneFiscalPrinter {
 
 bool Partner::openSerial()
@@ -102,8 +104,34 @@ void Partner::handleReadyRead()
             return;
         }
     }
-    getCommErrorStatus(FPCommunicationError::MalformedResponse,
-                       frameErrorText(PartnerProtocolCodec::TooShort));
+    if (isLateAnswer(candidate)) {
+        qInfo() << "Partner left aside a late answer of an earlier frame" << "printer=" << m_printerName
+                << "sequence=" << sequence;
+        return;
+    }
+    reportFrameError(candidate);
+}
+
+// The complete answer of a frame sent a little earlier, which came after its time.
+bool Partner::isLateAnswer(const QByteArray& candidate) const
+{
+    QByteArray decoded;
+    if (candidate.size() < 2 || !PartnerProtocolCodec::slipDecode(QByteArrayView(candidate).chopped(1), &decoded)
+        || decoded.size() < 4)
+        return false;
+    const int back = (int(m_sequence) - int(quint8(decoded.at(0))) + 256) % 256;
+    if (back < 1 || back > LateAnswerWindow)
+        return false;
+    return PartnerProtocolCodec::checksum(decoded.chopped(2)) == decoded.right(2);
+}
+
+// Says what was wrong with the answer, under the code of that kind of fault.
+void Partner::reportFrameError(const QByteArray& candidate)
+{
+    const auto error = PartnerProtocolCodec::parseFrame(candidate, m_sequence, quint8(m_current.command)).error;
+    const auto code = static_cast<FPCommunicationError>(PartnerProtocolCodec::reportedCode(error));
+    const QString text = frameErrorText(error);
+    getCommErrorStatus(code, text.isEmpty() ? frameErrorText(PartnerProtocolCodec::TooShort) : text);
 }
 
 void Partner::handleSerialError(QSerialPort::SerialPortError error)

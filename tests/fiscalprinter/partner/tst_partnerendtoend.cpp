@@ -358,10 +358,14 @@ void TestPartnerEndToEnd::transportFaults_data()
     QTest::newRow("serial joined") << serial << V << "joined" << QVariantMap{{"second", R"({"err":13})"}} << 0
                                    << QString();
     QTest::newRow("serial delay") << serial << V << "delay" << QVariantMap{{"delayMs", 100}} << 0 << QString();
-    QTest::newRow("serial wrong sequence") << serial << V << "wrongSequence" << QVariantMap() << 7 << tooShort;
-    QTest::newRow("serial wrong command") << serial << V << "wrongCommand" << QVariantMap() << 7 << tooShort;
-    QTest::newRow("serial bad check bytes") << serial << V << "badChecksum" << QVariantMap() << 7 << tooShort;
-    QTest::newRow("serial bad escape") << serial << V << "badEscape" << QVariantMap() << 7 << tooShort;
+    QTest::newRow("serial wrong sequence") << serial << V << "wrongSequence" << QVariantMap() << 3
+                                           << QStringLiteral("Numarul de secventa din raspuns este diferit.");
+    QTest::newRow("serial wrong command") << serial << V << "wrongCommand" << QVariantMap() << 3
+                                          << QStringLiteral("Comanda din raspuns este diferita.");
+    QTest::newRow("serial bad check bytes") << serial << V << "badChecksum" << QVariantMap() << 2
+                                            << QStringLiteral("Suma de control a raspunsului este invalida.");
+    QTest::newRow("serial bad escape") << serial << V << "badEscape" << QVariantMap() << 2
+                                       << QStringLiteral("Secventa de escapare SLIP este invalida.");
     QTest::newRow("serial leading end byte") << serial << V << "leadingEnd" << QVariantMap() << 7 << tooShort;
     QTest::newRow("serial silence") << serial << V << "silence" << QVariantMap() << 4
                                     << QStringLiteral("Imprimanta Partner nu a raspuns in 400 ms.");
@@ -456,7 +460,8 @@ void TestPartnerEndToEnd::transportFaults()
     if (!error.isEmpty())
         QCOMPARE(status.errors.first(), error);
     QCOMPARE(rig.driver->m_kept.size(), 1);
-    QCOMPARE(status.info.contains(uncertainInfo), code == 4 || code == 5 || code == 6);
+    // Any failure after the command went out may hide a command the device carried out.
+    QCOMPARE(status.info.contains(uncertainInfo), code >= 2 && code <= 7);
 }
 
 void TestPartnerEndToEnd::statusResendsAndPaymentDoesNot()

@@ -86,7 +86,7 @@ private slots:
     void statusTimingOutIsSentFourTimes();
     void statusRecoversOnResend();
     void paymentTimingOutIsNotResentAndUncertain();
-    void continueResendsKeptCommands();
+    void continueLeavesOutTheCommandOfUnknownOutcome();
     void continueAfterPaperOutRefusesAndEmptiesKept();
     void continueWithNothingKeptRefuses();
     void continueDoesNotResetResendCounter();
@@ -386,7 +386,9 @@ void TestPartnerEngine::paymentTimingOutIsNotResentAndUncertain()
     QCOMPARE(driver->m_kept.first().command, Command::PAYMENT);
 }
 
-void TestPartnerEngine::continueResendsKeptCommands()
+// The cash movement may have been carried out: Continue asks the device first, leaves the movement out,
+// says so, and does not call the run a success.
+void TestPartnerEngine::continueLeavesOutTheCommandOfUnknownOutcome()
 {
     bool answerCash = false;
     ScriptedHttpServer server([&](const QByteArray& request, int) {
@@ -405,11 +407,13 @@ void TestPartnerEngine::continueResendsKeptCommands()
 
     answerCash = true;
     status = runOnce(driver.get(), [&]() { driver->Continue(); });
-    QVERIFY2(!status.hasErrors, qPrintable(status.errors.join('|')));
-    QVERIFY(status.info.isEmpty());
+    QCOMPARE(int(status.error), 8);
+    QCOMPARE(status.errors.size(), 1);
+    QVERIFY2(status.errors.first().startsWith(QStringLiteral("Continuarea a lasat deoparte o comanda")),
+             qPrintable(status.errors.first()));
+    QVERIFY(status.warnings.first().startsWith(QStringLiteral("Comanda intrerupta nu a fost retrimisa")));
     QCOMPARE(server.requests().size(), 3);
-    QCOMPARE(ScriptedHttpServer::route(server.requests().last()), QByteArray("/cgi/proc/rapo"));
-    QCOMPARE(ScriptedHttpServer::body(server.requests().last()), QByteArray(R"({"RA":"10"})"));
+    QCOMPARE(ScriptedHttpServer::route(server.requests().last()), QByteArray("/cgi/status"));
     QVERIFY(driver->m_kept.isEmpty());
     QVERIFY(!driver->m_resultUncertain);
 }
@@ -496,12 +500,15 @@ void TestPartnerEngine::deviceErrorMidRunKeepsFailedAndUnsent()
     QCOMPARE(driver->m_kept.at(1).command, Command::PAYMENT);
     QCOMPARE(server.requests().size(), 2);
 
+    // A refusal is a known outcome: after a status read the refused sale goes again, then the payment.
     sellFails = false;
     status = runOnce(driver.get(), [&]() { driver->Continue(); });
     QVERIFY2(!status.hasErrors, qPrintable(status.errors.join('|')));
     QCOMPARE(status.docNumber, QStringLiteral("123"));
     QCOMPARE(status.receiptNumber, QStringLiteral("45"));
-    QCOMPARE(server.requests().size(), 4);
+    QCOMPARE(server.requests().size(), 5);
+    QCOMPARE(ScriptedHttpServer::route(server.requests().at(2)), QByteArray("/cgi/status"));
+    QCOMPARE(ScriptedHttpServer::route(server.requests().at(3)), QByteArray("/cgi/proc/sell"));
     QVERIFY(driver->m_kept.isEmpty());
 }
 

@@ -184,8 +184,9 @@ void TestPartnerHttp::replies()
         QCOMPARE(status.errors.first(), error);
     }
     QCOMPARE(driver->m_kept.size(), 1);
-    // Only a failure that may have reached the device warns about repeating it.
-    QCOMPARE(status.info.contains(uncertainInfo), code == 6);
+    // Only a failure that may have reached the device warns about repeating it; a garbled answer came from
+    // a device that took the request.
+    QCOMPARE(status.info.contains(uncertainInfo), code == 6 || code == 7);
 }
 
 void TestPartnerHttp::contentLengthBodyCompletesWithoutClose()

@@ -142,19 +142,21 @@ void TestPartnerSerial::replyShapes_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("code");
-    QTest::newRow("noise in front") << 0 << 0;
-    QTest::newRow("three pieces") << 1 << 0;
-    QTest::newRow("two frames joined: the first counts") << 2 << 0;
-    QTest::newRow("starts with the end byte") << 3 << 7;
-    QTest::newRow("wrong sequence") << 4 << 7;
-    QTest::newRow("bad check bytes") << 5 << 7;
-    QTest::newRow("noise that looks like a frame start") << 6 << 0;
+    QTest::addColumn<QString>("text");
+    QTest::newRow("noise in front") << 0 << 0 << "";
+    QTest::newRow("three pieces") << 1 << 0 << "";
+    QTest::newRow("two frames joined: the first counts") << 2 << 0 << "";
+    QTest::newRow("starts with the end byte") << 3 << 7 << "Raspunsul protocolului este prea scurt.";
+    QTest::newRow("wrong sequence") << 4 << 3 << "Numarul de secventa din raspuns este diferit.";
+    QTest::newRow("bad check bytes") << 5 << 2 << "Suma de control a raspunsului este invalida.";
+    QTest::newRow("noise that looks like a frame start") << 6 << 0 << "";
 }
 
 void TestPartnerSerial::replyShapes()
 {
     QFETCH(int, shape);
     QFETCH(int, code);
+    QFETCH(QString, text);
     SerialDevice device([shape](quint8 s, quint8 c, const QByteArray&) -> SerialDevice::Answer {
         const QByteArray good = DeviceFraming::frame(s, c, R"({"err":0,"Z1Count":"5"})");
         switch (shape) {
@@ -184,9 +186,11 @@ void TestPartnerSerial::replyShapes()
         QVERIFY2(status.errors.isEmpty(), qPrintable(status.errors.join('|')));
         QCOMPARE(status.zNumber, QStringLiteral("5"));
     } else {
-        // The serial scan ends at the first end byte, so every unusable reply reads as too short.
-        QCOMPARE(status.errors, QStringList{QStringLiteral("Raspunsul protocolului este prea scurt.")});
-        QVERIFY(status.info.isEmpty());
+        // The text says what was wrong with the reply; the device took the command all the same.
+        QCOMPARE(status.errors, QStringList{text});
+        QVERIFY(status.info.contains(QStringLiteral("Nu se poate stabili sigur daca ultima comanda a fost executata. "
+                                                    "Verificati bonul si starea imprimantei inainte de Continua, "
+                                                    "pentru a evita dublarea comenzii.")));
     }
     QCOMPARE(device.frames.size(), 1);
 }

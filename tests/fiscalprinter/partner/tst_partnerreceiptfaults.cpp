@@ -1,0 +1,163 @@
+#include "emulatorthread.h"
+#include "partneremulatorengine.h"
+#include "partneremulatorserial.h"
+#include "partnerreceipt.h"
+#include "receiptbuilder.h"
+#include "receiptoutcome.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace QOrvaneFiscalPrinter;
+
+namespace {
+
+// Four sales of 1, 2, 3 and 4, the rest in cash.
+const QString FourSales = QStringLiteral("P a 1 1 1 | P b 1 2 1 | P c 1 3 1 | P d 1 4 1 | M 3 0");
+const QStringList AllSales{"a", "b", "c", "d"};
+
+QStringList trimmed(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out.append(n.trimmed());
+    return out;
+}
+
+} // namespace
+
+// A four-sale receipt on the emulated Partner printer over a pseudo-terminal, with one answer late, garbled
+// or lost at each of its steps, then Continue twice. By the printer's own record no sale is carried out
+// twice, no answer calls a receipt printed that is open or short, and once the first sale went out every
+// failed answer warns that the receipt must be checked.
+class TestPartnerReceiptFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<FPCommunicationStatus>(); }
+
+    void faultThenContinue_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<QString>("nextCommand");
+        QTest::addColumn<int>("nextAttempt");
+
+        struct Step
+        {
+            const char* name;
+            const char* command;
+            int attempt;
+        };
+        struct Fault
+        {
+            const char* name;
+            const char* kind;
+            QVariantMap args;
+        };
+        const QList<Step> steps{{"sale 1", "S", 1}, {"sale 2", "S", 2}, {"sale 3", "S", 3},
+                                {"sale 4", "S", 4}, {"payment", "P", 1},    {"status", "T", 2}};
+        // The answer time is 400 ms. A late answer comes while the device takes its time over the next frame
+        // that Continue sends after its status read.
+        const QList<Fault> faults{{"late", "delay", {{"delayMs", 650}}},
+                                  {"bad checksum", "badChecksum", {}},
+                                  {"wrong sequence", "wrongSequence", {}},
+                                  {"bad escape", "badEscape", {}},
+                                  {"lost after the work", "silence", {}},
+                                  {"lost before the work", "silence", {{"execute", false}}}};
+        for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+            const Step& step = steps.at(i);
+            const Step& next = steps.at(i + 1);
+            for (const Fault& fault : faults)
+                QTest::addRow("%s %s", step.name, fault.name)
+                    << QString::fromLatin1(step.command) << step.attempt << QString::fromLatin1(fault.kind) << fault.args
+                    << QString::fromLatin1(next.command) << next.attempt;
+        }
+    }
+
+    void faultThenContinue()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, attempt);
+        QFETCH(QString, kind);
+        QFETCH(QVariantMap, args);
+        QFETCH(QString, nextCommand);
+        QFETCH(int, nextAttempt);
+
+        EmulatorThread thread;
+        thread.start();
+        auto engine = std::make_shared<PartnerEmulatorEngine>();
+        QString error;
+        PartnerEmulatorSerial* serial = PartnerEmulatorSerial::createOnPty(thread, engine, &error);
+        QVERIFY2(serial, qPrintable(error));
+        QOrvaneConnectionInfo::SerialConnectionInfo info;
+        info.portName = serial->slavePath();
+        info.baudRate = 115200;
+        info.dataBits = QSerialPort::Data8;
+        info.parity = QSerialPort::NoParity;
+        info.stopBits = QSerialPort::OneStop;
+        auto driver = std::make_unique<Partner>(QStringLiteral("Partner"), info, 48, nullptr);
+        Partner::Timing timing;
+        timing.responseTimeoutMs = 400;
+        timing.retryStepMs = 5;
+        driver->setTiming(timing);
+        QSignalSpy done(driver.get(), &Partner::printCompleted);
+        engine->faults().add(command, attempt, EmulatorFault{kind, args});
+        if (kind == QLatin1String("delay"))
+            engine->faults().add(nextCommand, nextAttempt, EmulatorFault{kind, {{"delayMs", 250}}});
+
+        ReceiptBuilder builder;
+        OwnedBill<FiscalBill> bill(builder.fiscal(FourSales));
+        const QList<std::pair<const char*, std::function<void()>>> runs{
+            {"receipt", [&] { driver->PrintFiscalBill(&bill); }},
+            {"first Continue", [&] { driver->Continue(); }},
+            {"second Continue", [&] { driver->Continue(); }}};
+        for (const auto& [what, operation] : runs) {
+            const qsizetype before = done.size();
+            operation();
+            QVERIFY2(QTest::qWaitFor([&] { return done.size() > before; }, 15000), what);
+            QTest::qWait(20);
+            QVERIFY2(done.size() == before + 1, what);
+            checkDevice(*engine, what, done.at(before).at(0).value<FPCommunicationStatus>());
+            if (QTest::currentTestFailed())
+                break;
+        }
+        driver.reset();
+        thread.stop();
+    }
+
+private:
+    static void checkDevice(PartnerEmulatorEngine& engine, const char* what, const FPCommunicationStatus& status)
+    {
+        const PartnerEmulatorEngine::State state = engine.state();
+        QStringList sold = trimmed(state.saleNames);
+        for (const QStringList& closed : state.closedReceiptSales)
+            sold += trimmed(closed);
+        QStringList received;
+        for (const FrameLogEntry& entry : engine.log().entries())
+            if (entry.direction == QLatin1String("rx"))
+                received.append(entry.command);
+        const QString context = QStringLiteral("%1: errors %2, sold %3, device log %4")
+                                    .arg(QLatin1String(what), status.errors.join(QLatin1Char('|')),
+                                         sold.join(QLatin1Char(',')), received.join(QLatin1Char(',')));
+        for (const QString& sale : AllSales)
+            QVERIFY2(sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
+        if (!status.hasErrors) {
+            QVERIFY2(!state.receiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
+            QStringList last = state.closedReceiptSales.isEmpty() ? QStringList() : trimmed(state.closedReceiptSales.last());
+            std::sort(last.begin(), last.end());
+            QVERIFY2(last == AllSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
+        } else if (received.contains(QStringLiteral("S"))) {
+            QVERIFY2(status.warnings.contains(ReceiptOutcome::uncertainWarning()),
+                     qPrintable(QStringLiteral("no uncertain warning; ") + context));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPartnerReceiptFaults)
+#include "tst_partnerreceiptfaults.moc"
