@@ -83,6 +83,7 @@ public:
     struct Timing
     {
         int connectAttemptMs = 10000;
+        int responseTimeoutMs = 10000;   // one frame's answer
         int paperRecoveryPollMs = 1000;
         qint64 paperRecoveryLimitMs = 900000;
         qint64 pollSummaryWindowMs = 300000;
@@ -187,6 +188,22 @@ public:
     void getErrorStatus();
     void getCommErrorStatus();
     void finishCurrentCommandWithError(const QString& message);
+    // Reply interpretation, one step each.
+    void readStatusFlags();
+    void readStatusBits();
+    void readDeviceErrorCode();
+    void readCommandFields();
+    void readDocumentNumbers(const QStringList& fields);
+    void readVatRates(const QStringList& fields);
+    void readCloseNumbers(const QStringList& fields);
+    void readDailyReport(const QStringList& fields);
+    void readDiagnostic(const QStringList& fields);
+    void readLogoChecksum(const QStringList& fields);
+    void readPayMethod(const QStringList& fields);
+    void trackReceipt();
+    void keepRestForContinue();
+    // The opening of a fiscal receipt went out in the run now active or the run it resumes.
+    bool receiptOpeningSent() const;
 
     // Receipt validation and sequencing, instantiated by the program for its owned receipt records;
     // defined with the receipt code.
@@ -256,6 +273,10 @@ public:
     bool m_paperRecoveryInterrupted = false;
     // A fiscal receipt was opened by this run (or the run Continue resumes) and is not known closed.
     bool m_fiscalReceiptOpened = false;
+    // The opening of a fiscal receipt went out in this run or the run Continue resumes.
+    bool m_receiptOpeningSent = false;
+    // The link failed inside that receipt: what the device printed is not known.
+    bool m_receiptUncertain = false;
     int m_paperRecoveryStatusBits = 0;
     QPointer<QTimer> m_connectTimer;
     QByteArray m_currentFrame;

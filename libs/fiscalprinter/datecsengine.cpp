@@ -75,8 +75,10 @@ bool Datecs::transmitCurrentFrame()
     resetResponseParser();
     m_frameBytesWritten = 0;
     m_frameAttempt += 1;
-    if (m_currentCommand == OPEN_FISCAL_RECEIPT)
+    if (m_currentCommand == OPEN_FISCAL_RECEIPT) {
         m_fiscalReceiptOpened = true;
+        m_receiptOpeningSent = true;
+    }
     m_awaitingReply = true;
     setEngineState(m_frameAttempt == 1 ? TRANSMITTING : RETRANSMITTING);
     m_transmitStartedMs = QDateTime::currentMSecsSinceEpoch();

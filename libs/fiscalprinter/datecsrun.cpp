@@ -1,6 +1,7 @@
 #include "datecs.h"
 
 #include "datecsstatusmessage.h"
+#include "receiptoutcome.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -42,6 +43,14 @@ void Datecs::beginRun()
     m_connectAttempt = 1;
     m_status.reset();
     discardRunState();
+    m_fiscalReceiptOpened = false;
+    m_receiptOpeningSent = false;
+    m_receiptUncertain = false;
+}
+
+bool Datecs::receiptOpeningSent() const
+{
+    return m_receiptOpeningSent;
 }
 
 void Datecs::discardRunState()
@@ -52,8 +61,14 @@ void Datecs::discardRunState()
     m_payMethodReadActive = false;
     m_payMethodInfo.clear();
     m_zeroTotalBill = false;
-    m_fiscalReceiptOpened = false;
     m_paperRecoveryInterrupted = false;
+    // Continue resumes a receipt without sending its opening again: the commands it would send keep
+    // what is known of that receipt.
+    if (m_continueCommands.isEmpty()) {
+        m_fiscalReceiptOpened = false;
+        m_receiptOpeningSent = false;
+        m_receiptUncertain = false;
+    }
 }
 
 bool Datecs::runInProgress() const
@@ -102,6 +117,8 @@ void Datecs::print()
         m_payMethodReadActive = false;
     }
 
+    if (m_status.hasErrors && m_receiptUncertain)
+        ReceiptOutcome::markUncertain(m_status);
     m_status.warnings.append(m_validationWarnings);
     m_status.warnings.removeDuplicates();
     m_status.hasWarnings = !m_status.warnings.isEmpty();

@@ -28,6 +28,7 @@ void Datecs::setTiming(const Timing& timing)
 {
     m_timing = timing;
     m_connectTimeoutMs = timing.connectAttemptMs;
+    m_responseTimeoutMs = timing.responseTimeoutMs;
 }
 
 void Datecs::getConnectionStatus()

@@ -1,0 +1,139 @@
+#include "datecsreceipt.h"
+#include "datecsrig.h"
+#include "receiptbuilder.h"
+#include "receiptoutcome.h"
+
+#include <algorithm>
+
+using namespace QOrvaneFiscalPrinter;
+
+namespace {
+
+// Four sales of 1, 2, 3 and 4, the rest in cash.
+const QString FourSales = QStringLiteral("P a 1 1 1 | P b 1 2 1 | P c 1 3 1 | P d 1 4 1 | M 0 0");
+const QStringList AllSales{"a", "b", "c", "d"};
+
+QStringList soldOn(const DatecsEmulatorReceipt& receipt)
+{
+    QStringList out;
+    for (const DatecsEmulatorReceiptLine& line : receipt.lines)
+        if (line.command == QLatin1String("REGISTER_SALE"))
+            out.append(line.fields.value(0).trimmed());
+    return out;
+}
+
+} // namespace
+
+// A four-sale receipt on the emulated Datecs printer over TCP, with one answer late, garbled or lost at
+// each of its steps, then Continue twice; a fault that lasts also spoils the first Continue, which then
+// comes after the connection was closed and opened again. By the
+// printer's own record no sale is carried out twice, no answer calls a receipt printed that is open or
+// short, and once the opening went out every failed answer warns that the receipt must be checked.
+class TestDatecsReceiptFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareDatecsTestData(); }
+
+    void faultThenContinue_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<int>("faultyRuns");
+
+        struct Step
+        {
+            const char* name;
+            const char* command;
+        };
+        struct Fault
+        {
+            const char* name;
+            const char* kind;
+            QVariantMap args;
+            int runs;
+        };
+        const QList<Step> steps{{"open", "OPEN_FISCAL_RECEIPT#1"}, {"sale 1", "REGISTER_SALE#1"},
+                                {"sale 2", "REGISTER_SALE#2"},     {"sale 3", "REGISTER_SALE#3"},
+                                {"sale 4", "REGISTER_SALE#4"},     {"payment", "PAYMENT_TOTAL#1"},
+                                {"close", "CLOSE_FISCAL_RECEIPT#1"}};
+        const QList<Fault> faults{{"late", "late-duplicate", {}, 1},
+                                  {"bad checksum", "bad-bcc", {}, 1},
+                                  {"bad checksum, closed, through the first Continue", "bad-bcc", {}, 2},
+                                  {"lost after the work", "silence", {{"execute", true}}, 1},
+                                  {"lost after the work, closed, through the first Continue", "silence", {{"execute", true}}, 2},
+                                  {"lost before the work", "silence", {}, 1},
+                                  {"lost before the work, closed, through the first Continue", "silence", {}, 2}};
+        for (const Step& step : steps) {
+            for (const Fault& fault : faults)
+                QTest::addRow("%s %s", step.name, fault.name)
+                    << QString::fromLatin1(step.command) << QString::fromLatin1(fault.kind) << fault.args << fault.runs;
+        }
+    }
+
+    void faultThenContinue()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QVariantMap, args);
+        QFETCH(int, faultyRuns);
+
+        DatecsRig r(DatecsRig::Tcp);
+        QVERIFY2(r.ok(), qPrintable(r.startError));
+        Datecs::Timing timing;
+        timing.connectAttemptMs = 1000;
+        timing.responseTimeoutMs = 300;
+        r.driver->setTiming(timing);
+        r.emulator->setFault(command, 0, kind, args);
+
+        ReceiptBuilder builder;
+        OwnedBill<FiscalBill> bill(builder.fiscal(FourSales));
+        const QList<std::pair<const char*, std::function<void()>>> runs{
+            {"receipt", [&] { r.driver->PrintFiscalBill(&bill, nullptr); }},
+            {"first Continue", [&] { r.driver->Continue(); }},
+            {"second Continue", [&] { r.driver->Continue(); }}};
+        int run = 0;
+        for (const auto& [what, operation] : runs) {
+            if (run == 1 && faultyRuns > 1)
+                r.driver->CloseConnection();
+            if (run++ == faultyRuns)
+                r.emulator->clearFaults();
+            operation();
+            const FPCommunicationStatus status = r.result(30000);
+            QVERIFY2(!status.errors.value(0).startsWith(QLatin1String("RIG:")), what);
+            checkDevice(r, what, status);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private:
+    static void checkDevice(DatecsRig& r, const char* what, const FPCommunicationStatus& status)
+    {
+        const DatecsEmulatorState state = r.emulator->state();
+        QStringList sold = state.fiscalReceiptOpen ? soldOn(state.openReceipt) : QStringList();
+        for (const DatecsEmulatorReceipt& receipt : r.emulator->receipts())
+            sold += soldOn(receipt);
+        const QString context = QStringLiteral("%1: errors %2, sold %3")
+                                    .arg(QLatin1String(what), status.errors.join(QLatin1Char('|')),
+                                         sold.join(QLatin1Char(',')));
+        for (const QString& sale : AllSales)
+            QVERIFY2(sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
+        if (!status.hasErrors) {
+            QVERIFY2(!state.fiscalReceiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
+            const QList<DatecsEmulatorReceipt> receipts = r.emulator->receipts();
+            QStringList last = receipts.isEmpty() ? QStringList() : soldOn(receipts.last());
+            std::sort(last.begin(), last.end());
+            QVERIFY2(last == AllSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
+        } else if (r.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0) {
+            QVERIFY2(status.warnings.contains(ReceiptOutcome::uncertainWarning()),
+                     qPrintable(QStringLiteral("no uncertain warning; ") + context));
+        }
+        QVERIFY2(r.violations().isEmpty(), qPrintable(r.violations().join(QLatin1Char('|'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatecsReceiptFaults)
+#include "tst_datecsreceiptfaults.moc"
