@@ -1,5 +1,7 @@
 #include "fiscalprinter.h"
 
+#include "receiptoutcome.h"
+
 #include "datecs.h"
 #include "partner.h"
 #include "paymethods.h"
@@ -431,9 +433,13 @@ void FiscalPrinter::CloseConnection()
         const int requestId = m_activeOperation.requestId;
         m_busy = false;
         resetActiveOperation();
-        emit printDone(errorStatus(QStringLiteral("Operatia fiscala a fost anulata la inchiderea conexiunii."),
-                                   FPCommunicationError::Cancelled),
-                       activePrinterName(), requestId);
+        FPCommunicationStatus cancelled = errorStatus(
+            QStringLiteral("Operatia fiscala a fost anulata la inchiderea conexiunii."), FPCommunicationError::Cancelled);
+        // Cut off inside a receipt, the printer may have printed it all the same: "cancelled" alone would
+        // have the cashier send it again.
+        if (activeReceiptOpeningSent())
+            ReceiptOutcome::markUncertain(cancelled);
+        emit printDone(cancelled, activePrinterName(), requestId);
     }
     switch (m_type) {
     case FiscalPrinterType::DATECS:
@@ -454,6 +460,16 @@ void FiscalPrinter::CloseConnection()
     m_closing = false;
     if (!m_queue.isEmpty())
         QMetaObject::invokeMethod(this, [this] { startNextOperation(); }, Qt::QueuedConnection);
+}
+
+bool FiscalPrinter::activeReceiptOpeningSent() const
+{
+    switch (m_type) {
+    case FiscalPrinterType::DATECS: return m_datecs && m_datecs->receiptOpeningSent();
+    case FiscalPrinterType::TREMOL: return m_tremol && m_tremol->receiptOpeningSent();
+    case FiscalPrinterType::PARTNER: return m_partner && m_partner->receiptOpeningSent();
+    default: return false;
+    }
 }
 
 QString FiscalPrinter::activePrinterName() const

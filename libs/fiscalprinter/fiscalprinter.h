@@ -126,6 +126,8 @@ private:
                   const std::function<void(Partner&)>& partner, const QString& tremolRefusal = QString(),
                   const QString& partnerRefusal = QString(), const QString& otherRefusal = QString());
     void resetActiveOperation();
+    // The opening of a fiscal receipt went out in the active operation (or the run it resumes).
+    bool activeReceiptOpeningSent() const;
 };
 
 } // namespace QOrvaneFiscalPrinter
