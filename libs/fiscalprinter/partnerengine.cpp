@@ -26,9 +26,12 @@ void Partner::finishRun()
     if (m_commandLeftOut && !m_status.hasErrors) {
         m_status.hasErrors = true;
         m_status.error = FPCommunicationError::Validation;
-        m_status.errors.append(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci "
-                                  "bonul poate fi incomplet sau inca deschis. Verificati bonul pe imprimanta inainte "
-                                  "de a trimite alte comenzi."));
+        m_status.errors.append(
+            m_receiptOpeningSent
+                ? tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi "
+                     "incomplet sau inca deschis. Verificati bonul pe imprimanta inainte de a trimite alte comenzi.")
+                : tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. Verificati pe "
+                     "imprimanta daca a fost executata inainte de a o trimite din nou."));
     }
     if (m_status.hasErrors && m_receiptUncertain)
         ReceiptOutcome::markUncertain(m_status);

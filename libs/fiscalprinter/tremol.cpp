@@ -450,13 +450,17 @@ void Tremol::endStatusCheck()
     if (!m_status.hasErrors)
         m_status.error = FPCommunicationError::Validation;
     m_status.hasErrors = true;
-    m_status.errors.prepend(m_status.receiptState == 2
-                                ? tr("Bonul fiscal a ramas deschis pe imprimanta dupa continuare, fara comanda al "
-                                     "carei rezultat nu se cunoaste. Verificati bonul pe imprimanta inainte de orice "
-                                     "alta comanda.")
-                                : tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci "
-                                     "bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite "
-                                     "alte comenzi."));
+    if (m_status.receiptState == 2)
+        m_status.errors.prepend(tr("Bonul fiscal a ramas deschis pe imprimanta dupa continuare, fara comanda al carei "
+                                   "rezultat nu se cunoaste. Verificati bonul pe imprimanta inainte de orice alta "
+                                   "comanda."));
+    else if (m_receiptOpeningSent)
+        m_status.errors.prepend(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci "
+                                   "bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite "
+                                   "alte comenzi."));
+    else
+        m_status.errors.prepend(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. "
+                                   "Verificati pe imprimanta daca a fost executata inainte de a o trimite din nou."));
 }
 
 int Tremol::getNextSequence()

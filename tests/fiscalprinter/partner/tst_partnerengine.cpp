@@ -409,8 +409,10 @@ void TestPartnerEngine::continueLeavesOutTheCommandOfUnknownOutcome()
     status = runOnce(driver.get(), [&]() { driver->Continue(); });
     QCOMPARE(int(status.error), 8);
     QCOMPARE(status.errors.size(), 1);
-    QVERIFY2(status.errors.first().startsWith(QStringLiteral("Continuarea a lasat deoparte o comanda")),
-             qPrintable(status.errors.first()));
+    // Outside a receipt the text speaks of the command, not of a receipt.
+    QCOMPARE(status.errors.first(),
+             QStringLiteral("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. Verificati pe "
+                            "imprimanta daca a fost executata inainte de a o trimite din nou."));
     QVERIFY(status.warnings.first().startsWith(QStringLiteral("Comanda intrerupta nu a fost retrimisa")));
     QCOMPARE(server.requests().size(), 3);
     QCOMPARE(ScriptedHttpServer::route(server.requests().last()), QByteArray("/cgi/status"));

@@ -150,8 +150,9 @@ private slots:
         const TremolRig::Result resumed = rig.run([&] { rig.driver->Continue(); }, 41);
         QCOMPARE(int(resumed.status.error), int(FPCommunicationError::Validation));
         QCOMPARE(resumed.status.errors.size(), 1);
-        QVERIFY2(resumed.status.errors.first().startsWith(QStringLiteral("Continuarea a lasat deoparte o comanda")),
-                 qPrintable(resumed.status.errors.join("|")));
+        QCOMPARE(resumed.status.errors.first(),
+                 QStringLiteral("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul "
+                                "poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite alte comenzi."));
         QVERIFY(resumed.status.warnings.contains(ReceiptOutcome::uncertainWarning()));
         QVERIFY(!resumed.status.docNumber.isEmpty());
         QCOMPARE(rig.emulator->receivedCommands().first(), QStringLiteral("PING"));
