@@ -231,6 +231,27 @@ Item {
             compare(popup.valueText, "")
         }
 
+        function test_aNewAmountClearsTheRefusal() {
+            openFor("Casă 1")
+            page.openMonetar(true)
+            const popup = page.monetarDialog
+            tryCompare(popup, "opened", true)
+            const field = root.find(popup.contentItem, "monetarValue")
+            popup.valueText = "25.50"
+            mouseClick(root.find(popup.contentItem, "monetarYes"))
+            const error = root.find(popup.contentItem, "monetarError")
+            verify(error.visible)
+            field.innerTextBox.forceActiveFocus()
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_Backspace)
+            keyClick("9")
+            compare(popup.valueText, "25.59")
+            verify(!error.visible)
+            compare(popup.errorText, "")
+            mouseClick(root.find(popup.contentItem, "monetarNo"))
+            tryCompare(popup, "opened", false)
+        }
+
         function test_intervalReportChecksDatesInOrder() {
             openFor("Casă 1")
             const popup = page.intervalDialog
