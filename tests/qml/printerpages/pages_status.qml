@@ -252,6 +252,34 @@ Item {
             tryCompare(popup, "opened", false)
         }
 
+        // The page tells an uncertain Partner receipt by the printer core's message, in the language it was made in.
+        function test_uncertainPartnerReceiptInEitherLanguage_data() {
+            return [
+                { tag: "held file, Romanian", language: "ro", kind: "held" },
+                { tag: "held file, English", language: "en", kind: "held" },
+                { tag: "caution, Romanian", language: "ro", kind: "caution" },
+                { tag: "caution, English", language: "en", kind: "caution" }
+            ]
+        }
+
+        function test_uncertainPartnerReceiptInEitherLanguage(data) {
+            verify(pageTest.useLanguage(data.language))
+            openFor("Depozit Partener")
+            verify(!page.partnerReceiptUnconfirmed)
+            const text = data.kind === "held"
+                ? qsTranslate("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a oprit. Rezultatul bonului este incert; fisierul nu va fi retrimis automat.").arg("bon-7.txt")
+                : qsTranslate("Printer", "Ultimul fișier %1 a eșuat: %2.").arg("bon-7.txt").arg("Lipsa hartie")
+                  + qsTranslate("Printer", " Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați aparatul și documentul tipărit înainte de altă imprimare; nu retrimiteți bonul integral.")
+            // The English message really is English, so the Romanian words alone would not find it.
+            compare(text.indexOf("incert") < 0 && text.indexOf("încă deschis") < 0, data.language === "en")
+            pageTest.setLastFileError(printer, text)
+            tryCompare(page, "partnerReceiptUnconfirmed", true)
+            verify(page.partnerFiscalRecoveryAvailable)
+            pageTest.setLastFileError(printer, "")
+            tryCompare(page, "partnerReceiptUnconfirmed", false)
+            verify(pageTest.useLanguage("ro"))
+        }
+
         function test_intervalReportChecksDatesInOrder() {
             openFor("Casă 1")
             const popup = page.intervalDialog
