@@ -139,6 +139,14 @@ int runShots(const QString &dir)
          QStringLiteral("page.categoryOptions.map(function(c) { return c.text }).join(', ')")},
     };
     QDir().mkpath(dir);
+    // Animations advance only while the window renders: start once it is on the screen.
+    {
+        QSignalSpy shown(host.window(), &QQuickWindow::frameSwapped);
+        if (!QTest::qWaitFor([&] { return host.window()->isExposed(); }, kWaitMs) || !(shown.count() > 0 || shown.wait(kWaitMs)))
+            return fail(QStringLiteral("window"), QStringLiteral("the window never showed"));
+    }
+    // The first frames are slow (shaders, fonts); let them pass before the first shot's buttons animate.
+    host.settle(1000);
     for (const char *language : {"ro", "en"}) {
         host.eval(QStringLiteral("globalSettings.setLng('%1');").arg(QLatin1String(language)));
         for (const Shot &shot : shots) {
