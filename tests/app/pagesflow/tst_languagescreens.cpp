@@ -65,7 +65,7 @@ struct Shot
     QString open;      // script that brings the page or popup up
     QString ready;     // condition that holds once it is up
     QString check;     // expression whose value is reported, one per language
-    QString after;     // script run once it is up, before the shot
+    QString after = QString();  // script run once it is up, before the shot
 };
 
 // Child: the pages this work changed, in Romanian then in English, saved as PNG files. Each shot also
