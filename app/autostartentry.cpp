@@ -48,7 +48,7 @@ QByteArray AutostartEntry::content(const QString &executablePath)
         QStringLiteral("Type=Application"),
         QStringLiteral("Version=1.0"),
         QStringLiteral("Name=Tallomer"),
-        QStringLiteral("Comment=Driver pentru imprimante fiscale"),
+        QStringLiteral("Comment=Driver pentru imprimante fiscale"), // no-tr: written once, read by the desktop
         QStringLiteral("Exec=") + quotedExecArgument(executablePath) + QStringLiteral(" --show"),
         QStringLiteral("Icon=tallomer"),
         QStringLiteral("Terminal=false"),

@@ -28,13 +28,31 @@ bool insideUntested(const QString& path)
     return path.contains(QLatin1String("/Netestate/"), Qt::CaseInsensitive);
 }
 
+// The example folders, named for the help page's category list; a folder not named here shows as it is.
+const char* const kCategoryNames[] = {
+    QT_TRANSLATE_NOOP("Printers", "Bonuri Fiscale"),
+    QT_TRANSLATE_NOOP("Printers", "Bonuri Nefiscale"),
+    QT_TRANSLATE_NOOP("Printers", "Comenzi"),
+};
+
+QString categoryFor(const QString& folder)
+{
+    if (folder == QLatin1String(".") || folder.isEmpty())
+        return QCoreApplication::translate("Printers", "Alte exemple");
+    QStringList parts = folder.split(QLatin1Char('/'));
+    for (QString& part : parts) {
+        for (const char* name : kCategoryNames) {
+            if (part == QLatin1String(name))
+                part = QCoreApplication::translate("Printers", name);
+        }
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
 QVariantMap entryFor(const QString& path, const QString& base)
 {
     const QFileInfo info(path);
-    const QString folder = QDir(base).relativeFilePath(info.path());
-    QString category = folder == QLatin1String(".") || folder.isEmpty()
-                           ? QCoreApplication::translate("Printers", "Alte exemple")
-                           : QString(folder).replace(QLatin1Char('/'), QStringLiteral(" \u00B7 "));
+    const QString category = categoryFor(QDir(base).relativeFilePath(info.path()));
     return QVariantMap{{QStringLiteral("text"), info.completeBaseName()},
                        {QStringLiteral("value"), path},
                        {QStringLiteral("name"), info.completeBaseName()},
@@ -161,8 +179,10 @@ QVariantList FileExamples::fileExamplesForPrinter(const QString& fileType, int f
     for (const QVariant& entry : fileExamples(fileType)) {
         const QString name = entry.toMap().value(QStringLiteral("name")).toString();
         const auto has = [&](const char* part) { return name.contains(QLatin1String(part), Qt::CaseInsensitive); };
+        // no-tr: parts of the example files' names
         if (fiscalPrinterType != 1 && (has("Raport Z Interval") || has("Raport ECR")))
             continue;
+        // no-tr: parts of the example files' names
         if (fiscalPrinterType == 3 && (has("Raport Grupe") || has("Raport Departamente")))
             continue;
         kept.append(entry);

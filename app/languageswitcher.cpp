@@ -44,15 +44,27 @@ void LanguageSwitcher::remove()
 
 void LanguageSwitcher::retranslate()
 {
+    if (!m_engine)
+        return;
+    publish();
+    m_engine->retranslate();
+}
+
+// Pages read Qt.uiLanguage for what the catalogue cannot hold, such as month names.
+void LanguageSwitcher::publish()
+{
     if (m_engine)
-        m_engine->retranslate();
+        m_engine->setUiLanguage(m_settings->currentLng());
 }
 
 void LanguageSwitcher::applyStoredLanguage()
 {
     const QString language = m_settings->lng();
-    if (language == kSourceLanguage)
+    if (language == kSourceLanguage) {
+        m_settings->setCurrentLng(kSourceLanguage);
+        publish();
         return;
+    }
     if (load(language)) {
         install();
         m_settings->setCurrentLng(language);
@@ -60,6 +72,7 @@ void LanguageSwitcher::applyStoredLanguage()
         m_settings->setCurrentLng(kSourceLanguage);
         m_settings->setLng(kSourceLanguage);
     }
+    publish();
 }
 
 void LanguageSwitcher::onLanguageChanged()

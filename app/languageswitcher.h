@@ -32,6 +32,7 @@ private:
     void install();
     void remove();
     void retranslate();
+    void publish();
 
     Settings *m_settings;
     QQmlEngine *m_engine;

@@ -43,7 +43,8 @@
 namespace {
 
 const QString kExpectedConfiguration = QStringLiteral("Release");
-const QString kCopyright = QStringLiteral("© 2026 Orvane. Toate drepturile rezervate.");
+// Published in Romanian; the window translates it, so that it follows a change of language.
+const QString kCopyright = QStringLiteral(QT_TRANSLATE_NOOP("main", "© 2026 Orvane. Toate drepturile rezervate."));
 constexpr int kActivationWaitMs = 750;
 
 // One fixed identifier per user: the shared-memory key and the socket live in places every user of the

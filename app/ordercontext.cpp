@@ -189,12 +189,13 @@ bool OrderContext::addPayment(OrderRequest::FiscalReceipt& receipt, int index, c
                               QStringList& errors) const
 {
     if (hasRestPayment) {
+        // no-tr: answer-file messages of the order formats are always Romanian
         errors.append(QStringLiteral(
             "Nu se mai pot adauga plati dupa o plata fara valoare ce completeza bonul cu restul de plata"));
         return false;
     }
     if (isPayMethodForbidden(index)) {
-        errors.append(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
+        errors.append(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index)); // no-tr: answer file
         return false;
     }
     OrderFields::Amount value;

@@ -33,7 +33,7 @@ OrderRequest finishFiscalReceipt(std::shared_ptr<OrderRequest::FiscalReceipt> re
     if (context.useImplicitPaymentMethod) {
         const int index = context.implicitPayMethodIndex();
         if (context.isPayMethodForbidden(index)) {
-            errors.append(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index));
+            errors.append(QStringLiteral("Metoda de plata cu indexul %1 este interisa").arg(index)); // no-tr: answer file
             return OrderRequest::invalid(std::move(errors));
         }
         FiscalPayment& rest = receipt->addPayment();
@@ -41,6 +41,7 @@ OrderRequest finishFiscalReceipt(std::shared_ptr<OrderRequest::FiscalReceipt> re
         rest.paymentValue = OrderRequest::Amount();
         return OrderRequest::fiscal(std::move(receipt));
     }
+    // no-tr: answer-file messages of the order formats are always Romanian
     return OrderRequest::invalid({QStringLiteral("Optiunea \"Completează bonul cu metoda de plată implicită\" este "
                                                  "dezactivată, iar bonul nu are o metodă de plată.")});
 }

@@ -1,3 +1,5 @@
+// no-tr-file: the messages of this format that do not pass through tr() are always Romanian: billing
+// programs read them from the answer files.
 #include "orderfields.h"
 #include "orderformats.h"
 

@@ -108,15 +108,15 @@ const FolderKind FolderKinds[] = {
     {"newOrderDirectory", &Printer::newOrderDirectory, &Printer::setNewOrderDirectory,
      QT_TRANSLATE_NOOP("Printers", "nu poate fi același cu cel pentru crearea bonurilor noi"),
      QT_TRANSLATE_NOOP("Printers", "%1 este folosit ca director pentru crearea bonurilor noi pentru imprimanta %2"),
-     "Bonuri Noi", QT_TRANSLATE_NOOP("Printers", "directorul pentru bonuri noi")},
+     "Bonuri Noi", QT_TRANSLATE_NOOP("Printers", "directorul pentru bonuri noi")}, // no-tr: folder name
     {"issueOrderDirectory", &Printer::issueOrderDirectory, &Printer::setIssueOrderDirectory,
      QT_TRANSLATE_NOOP("Printers", "nu poate fi același cu cel pentru bonuile emise"),
      QT_TRANSLATE_NOOP("Printers", "%1 este folosit ca director pentru bonuile emise pentru imprimanta %2"),
-     "Bonuri Emise", QT_TRANSLATE_NOOP("Printers", "directorul pentru bonuri emise")},
+     "Bonuri Emise", QT_TRANSLATE_NOOP("Printers", "directorul pentru bonuri emise")}, // no-tr: folder name
     {"errOrderDirectory", &Printer::errOrderDirectory, &Printer::setErrOrderDirectory,
      QT_TRANSLATE_NOOP("Printers", "nu poate fi același cu cel pentru bonuile eronate"),
      QT_TRANSLATE_NOOP("Printers", "%1 este folosit ca director pentru bonuile eronate pentru imprimanta %2"),
-     "Bonuri Eronate", QT_TRANSLATE_NOOP("Printers", "directorul pentru bonuri eronate")},
+     "Bonuri Eronate", QT_TRANSLATE_NOOP("Printers", "directorul pentru bonuri eronate")}, // no-tr: folder name
     {"anafDirectory", &Printer::anafDirectory, &Printer::setAnafDirectory,
      QT_TRANSLATE_NOOP("Printers", "nu poate fi același cu cel pentru descărcarea fișierelor ANAF"), nullptr, "ANAF",
      QT_TRANSLATE_NOOP("Printers", "directorul ANAF")},
@@ -1000,9 +1000,9 @@ bool Printers::validateSetupStep_AnswerFiles()
             if (!other || other->index() == edited->index())
                 continue;
             if (other->answerFile() == edited->answerFile())
-                reportValidation(named("Fisierul de raspuns este folosit ca si fisier de raspuns pentru imprimanta", other));
+                reportValidation(named(QT_TR_NOOP("Fisierul de raspuns este folosit ca si fisier de raspuns pentru imprimanta"), other));
             if (other->writeErrInDifferentFile() && other->errFile() == edited->answerFile())
-                reportValidation(named("Fisierul de raspuns este folosit ca si fisier de erori pentru imprimanta", other));
+                reportValidation(named(QT_TR_NOOP("Fisierul de raspuns este folosit ca si fisier de erori pentru imprimanta"), other));
         }
     }
     if (edited->writeErrInDifferentFile()) {
@@ -1013,9 +1013,9 @@ bool Printers::validateSetupStep_AnswerFiles()
                 if (!other || other->index() == edited->index())
                     continue;
                 if (other->answerFile() == edited->errFile())
-                    reportValidation(named("Fisierul de erori este folosit ca si fisier de raspuns pentru imprimanta", other));
+                    reportValidation(named(QT_TR_NOOP("Fisierul de erori este folosit ca si fisier de raspuns pentru imprimanta"), other));
                 if (other->writeErrInDifferentFile() && other->errFile() == edited->errFile())
-                    reportValidation(named("Fisierul de erori este folosit ca si fisier de erori pentru imprimanta", other));
+                    reportValidation(named(QT_TR_NOOP("Fisierul de erori este folosit ca si fisier de erori pentru imprimanta"), other));
             }
         }
     }
@@ -1145,8 +1145,10 @@ bool Printers::ensureFileModeConfiguration(Printer *printer)
     }
     const QString extension = printer->fileType() == QLatin1String("json") ? QStringLiteral(".json")
                                                                             : QStringLiteral(".txt");
+    // no-tr: file names the billing program is set up with
     if (printer->answerFile().trimmed().isEmpty())
         printer->setAnswerFile(QDir(printerFolder).filePath(QStringLiteral("Fisier Raspuns") + extension));
+    // no-tr: file names the billing program is set up with
     if (printer->writeErrInDifferentFile() && printer->errFile().trimmed().isEmpty())
         printer->setErrFile(QDir(printerFolder).filePath(QStringLiteral("Fisier Erori") + extension));
 

@@ -1338,6 +1338,14 @@
         <source>Folosiți comenzile rapide „Tallomer Status” și „Tallomer Verifică cererea”. Un raport Z rulează o singură dată pentru fiecare cerere.</source>
         <translation>Use the “Tallomer Status” and “Tallomer Verifică cererea” shortcuts. A Z report runs only once for each request.</translation>
     </message>
+    <message>
+        <source>1. Trimite comanda Tallomer: %1</source>
+        <translation>1. Send the Tallomer command: %1</translation>
+    </message>
+    <message>
+        <source>2. Repetă Verifică cererea cu requestId-ul primit până când starea este %1, %2 sau %3.</source>
+        <translation>2. Repeat Check request with the requestId you received until the state is %1, %2 or %3.</translation>
+    </message>
 </context>
 <context>
     <name>MonetarPopup</name>
@@ -1458,6 +1466,34 @@
     <message>
         <source>Selectează</source>
         <translation>Select</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Ma</source>
+        <translation>Tu</translation>
+    </message>
+    <message>
+        <source>Mi</source>
+        <translation>We</translation>
+    </message>
+    <message>
+        <source>J</source>
+        <translation>Th</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>Sa</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>Su</translation>
     </message>
 </context>
 <context>
@@ -1838,6 +1874,14 @@
     <message>
         <source>Fisierul %1 era in curs de tiparire cand programul s-a oprit. Rezultatul bonului este incert; fisierul nu va fi retrimis automat.</source>
         <translation>File %1 was being printed when the program stopped. The outcome of the receipt is uncertain; the file will not be sent again automatically.</translation>
+    </message>
+    <message>
+        <source>Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere.</source>
+        <translation>Printing on %1 was interrupted by the paper. The result of the receipt cannot be confirmed automatically; the file %2 was moved to Bonuri Eronate and not sent again.</translation>
+    </message>
+    <message>
+        <source>Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a fost mutat in Bonuri Eronate pentru verificare manuala.</source>
+        <translation>The result of the receipt is uncertain after the connection was lost. The file was not sent again automatically and was moved to Bonuri Eronate to be checked by hand.</translation>
     </message>
 </context>
 <context>
@@ -2297,6 +2341,34 @@
         <source>Conexiunea imprimantei nu mai există; operația nu a fost trimisă.</source>
         <translation>The printer connection no longer exists; the operation was not sent.</translation>
     </message>
+    <message>
+        <source>Bonuri Fiscale</source>
+        <translation>Fiscal receipts</translation>
+    </message>
+    <message>
+        <source>Bonuri Nefiscale</source>
+        <translation>Non-fiscal receipts</translation>
+    </message>
+    <message>
+        <source>Comenzi</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>Fisierul de raspuns este folosit ca si fisier de raspuns pentru imprimanta</source>
+        <translation>The answer file is used as the answer file of the printer</translation>
+    </message>
+    <message>
+        <source>Fisierul de raspuns este folosit ca si fisier de erori pentru imprimanta</source>
+        <translation>The answer file is used as the error file of the printer</translation>
+    </message>
+    <message>
+        <source>Fisierul de erori este folosit ca si fisier de raspuns pentru imprimanta</source>
+        <translation>The error file is used as the answer file of the printer</translation>
+    </message>
+    <message>
+        <source>Fisierul de erori este folosit ca si fisier de erori pentru imprimanta</source>
+        <translation>The error file is used as the error file of the printer</translation>
+    </message>
 </context>
 <context>
     <name>PrintersView</name>
@@ -2395,6 +2467,22 @@
     <message>
         <source>Setări</source>
         <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Nicio imprimantă nu are erori.</source>
+        <translation>No printer has errors.</translation>
+    </message>
+    <message>
+        <source>Nicio imprimantă nu are avertizări.</source>
+        <translation>No printer has warnings.</translation>
+    </message>
+    <message>
+        <source>1 rezultat</source>
+        <translation>1 result</translation>
+    </message>
+    <message>
+        <source>%1 de rezultate</source>
+        <translation>%1 results</translation>
     </message>
 </context>
 <context>
@@ -3227,6 +3315,18 @@ The response file and the failed receipt stay in the history. A new error will b
         <source>Încarcă logo</source>
         <translation>Upload logo</translation>
     </message>
+    <message>
+        <source>S</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>R</translation>
+    </message>
 </context>
 <context>
     <name>TallomerApiDocs</name>
@@ -3937,6 +4037,10 @@ Fiscal printer driver</translation>
     <message>
         <source>Aplicația asteaptă ca imprimantele să termine de printat</source>
         <translation>The application is waiting for the printers to finish printing</translation>
+    </message>
+    <message>
+        <source>© 2026 Orvane. Toate drepturile rezervate.</source>
+        <translation>© 2026 Orvane. All rights reserved.</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,7 @@ AppControls.OrvanePage {
                 AppControls.OrvaneLabel { text: qsTr("Limba interfeței"); font.bold: true; font.pointSize: 12 }
                 AppControls.OrvaneLabel { text: qsTr("Alegeți limba folosită pentru meniuri și mesaje."); Layout.fillWidth: true; wrapMode: Text.WordWrap }
                 Repeater {
-                    model: [{ text: "Română", value: "ro" }, { text: "English", value: "en" }]
+                    model: [{ text: "Română", value: "ro" }, { text: "English", value: "en" }] // no-tr: each language is named in itself
                     delegate: Rectangle {
                         required property var modelData
                         readonly property bool selected: page.selectedLanguage === modelData.value

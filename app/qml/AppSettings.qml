@@ -197,8 +197,8 @@ AppControls.OrvanePage {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 96
                 buttonText: qsTr("Limbă")
-                iconText: globalSettings.lng === "en" ? "EN" : "RO"
-                description: qsTr("Limba interfeței: %1").arg(globalSettings.lng === "en" ? "English" : "Română")
+                iconText: globalSettings.lng === "en" ? "EN" : "RO" // no-tr: language codes
+                description: qsTr("Limba interfeței: %1").arg(globalSettings.lng === "en" ? "English" : "Română") // no-tr: each language is named in itself
                 onClicked: page.pushOwnPage("AppLanguageSettings.qml")
             }
             AppControls.CardButton {
@@ -243,7 +243,7 @@ AppControls.OrvanePage {
                         showSearch: false
                         textRole: "text"
                         valueRole: "value"
-                        comboModel: [{ text: "Română", value: "ro" }, { text: "English", value: "en" }]
+                        comboModel: [{ text: "Română", value: "ro" }, { text: "English", value: "en" }] // no-tr: each language is named in itself
                         Component.onCompleted: setValue(globalSettings.lng === "en" ? "en" : "ro")
                     }
                 }
@@ -315,9 +315,13 @@ AppControls.OrvanePage {
                         text: qsTr("Permite accesul HTTP din rețeaua locală")
                         description: qsTr("Permite aplicațiilor din aceeași rețea Wi-Fi să trimită cereri către Tallomer.")
                         Component.onCompleted: checked = globalSettings.httpLanEnabled
+                        // The editable token is hidden again with the switch off; what it then holds is
+                        // saved as the token in force, so it goes back to the stored one.
                         onToggled: {
                             if (checked && page.tokenText() === "")
                                 lanTokenField.txtText = globalSettings.generateHttpAuthToken()
+                            else if (!checked)
+                                lanTokenField.txtText = globalSettings.httpAuthToken
                         }
                     }
                     RowLayout {
@@ -331,7 +335,8 @@ AppControls.OrvanePage {
                             Layout.preferredHeight: 48
                             readOnly: true
                             label: qsTr("Token API HTTP")
-                            txtText: globalSettings.httpAuthToken !== "" ? globalSettings.httpAuthToken : globalSettings.httpApiToken
+                            // The token in force once the page is saved.
+                            txtText: page.tokenText() !== "" ? page.tokenText() : globalSettings.httpApiToken
                             toolTipText: qsTr("Trimite tokenul în headerul Authorization: Bearer sau X-Tallomer-Token.")
                         }
                         AppControls.OrvButton {

@@ -388,6 +388,8 @@ Item {
         objectName: "detailPopup"
         parent: Overlay.overlay
         modal: true
+        // Escape reaches a popup only while it holds the focus.
+        focus: true
         closePolicy: Popup.CloseOnEscape
         anchors.centerIn: parent
         width: Math.min(860, content.width - 24)
@@ -462,6 +464,8 @@ Item {
         objectName: "filterPopup"
         parent: Overlay.overlay
         modal: true
+        // Escape reaches a popup only while it holds the focus.
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         anchors.centerIn: parent
         width: Math.min(520, content.width - 24)
@@ -484,7 +488,6 @@ Item {
                 objectName: "fromPicker"
                 Layout.fillWidth: true
                 label: qsTr("De la data")
-                locale: "ro_RO"
                 maxDate: toPicker.selectedDate
             }
             AppControls.OrvaneDateTimePickerGrid {
@@ -492,7 +495,6 @@ Item {
                 objectName: "toPicker"
                 Layout.fillWidth: true
                 label: qsTr("Până la data")
-                locale: "ro_RO"
                 minDate: content.startOfDay(fromPicker.selectedDate)
             }
             RowLayout {

@@ -7,7 +7,7 @@ Popup {
     id: popup
     objectName: "ChangelogPopup"
 
-    property string versionLabel: "v" + applicationVersion
+    property string versionLabel: "v" + applicationVersion // no-tr: version prefix
     property string changelogTitle: qsTr("Ce este nou?")
     property var versions: [{ title: qsTr("Istoric indisponibil"), items: [qsTr("Istoricul versiunilor nu a putut fi incarcat.")] }]
 
@@ -48,7 +48,7 @@ Popup {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                 }
-                AppControls.OrvaneLabel { text: "Tallomer"; font.bold: true; font.pointSize: 14; Layout.fillWidth: true }
+                AppControls.OrvaneLabel { text: "Tallomer"; font.bold: true; font.pointSize: 14; Layout.fillWidth: true } // no-tr: product name
                 AppControls.OrvaneLabel { text: popup.versionLabel; font.bold: true }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppControls.OrvaneTheme.orvaneSurface.borderColor }

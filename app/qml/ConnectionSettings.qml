@@ -44,20 +44,20 @@ AppControls.OrvanePage {
 
     readonly property var familyRows: [
         { value: "0", text: qsTr("Fără imprimantă"), port: 0, password: 0 },
-        { value: "1", text: "DATECS", port: 3999, password: 1 },
-        { value: "2", text: "PARTNER", port: 8888, password: 0 },
-        { value: "3", text: "TREMOL", port: 8000, password: 0 }
+        { value: "1", text: "DATECS", port: 3999, password: 1 }, // no-tr: maker names
+        { value: "2", text: "PARTNER", port: 8888, password: 0 }, // no-tr: maker names
+        { value: "3", text: "TREMOL", port: 8000, password: 0 } // no-tr: maker names
     ]
     readonly property var connectionRows: {
         if (onIOS)
-            return [{ value: "2", text: "Lan" }]
+            return [{ value: "2", text: "Lan" }] // no-tr: link names, as the device manuals write them
         if (onAndroid)
-            return family === 1 ? [{ value: "2", text: "Lan" }, { value: "3", text: "Bluetooth" }] : [{ value: "2", text: "Lan" }]
-        const rows = [{ value: "1", text: "Serial" }, { value: "2", text: "Lan" }]
+            return family === 1 ? [{ value: "2", text: "Lan" }, { value: "3", text: "Bluetooth" }] : [{ value: "2", text: "Lan" }] // no-tr: link names, as the device manuals write them
+        const rows = [{ value: "1", text: "Serial" }, { value: "2", text: "Lan" }] // no-tr: link names, as the device manuals write them
         if (family === 1)
-            rows.push({ value: "3", text: "Bluetooth" })
+            rows.push({ value: "3", text: "Bluetooth" }) // no-tr: link names, as the device manuals write them
         if (family === 2)
-            rows.push({ value: "4", text: "Usb" })
+            rows.push({ value: "4", text: "Usb" }) // no-tr: link names, as the device manuals write them
         return rows
     }
     readonly property var baudRows: [1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200].map(function(v) {
@@ -65,7 +65,7 @@ AppControls.OrvanePage {
     })
     readonly property var dataBitRows: [5, 6, 7, 8].map(function(v) { return { value: String(v), text: String(v) } })
     readonly property var parityRows: [{ value: "0", text: qsTr("Fară") }, { value: "2", text: qsTr("Pară") },
-        { value: "3", text: qsTr("Impară") }, { value: "4", text: "Space" }, { value: "5", text: "Mark" }]
+        { value: "3", text: qsTr("Impară") }, { value: "4", text: "Space" }, { value: "5", text: "Mark" }] // no-tr: parity names, as the device manuals write them
     readonly property var stopBitRows: [{ value: "1", text: "1" }, { value: "3", text: "1.5" }, { value: "2", text: "2" }]
     property var serialRows: []
 

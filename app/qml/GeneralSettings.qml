@@ -16,11 +16,11 @@ AppControls.OrvanePage {
     readonly property bool fileMode: globalSettings.communicationType !== "server"
 
     readonly property var fileTypes: [
-        { value: "tallomer", text: "Tallomer", extension: "bon", separator: ";" },
-        { value: "fprint", text: "FPrint", extension: "inp", separator: ";" },
-        { value: "fiscalNet", text: "FiscalNet", extension: "txt", separator: "^" },
-        { value: "succesDRV", text: "SuccessDRV", extension: "txt", separator: ";" },
-        { value: "json", text: "JSON", extension: "json", separator: ";" }
+        { value: "tallomer", text: "Tallomer", extension: "bon", separator: ";" }, // no-tr: format names
+        { value: "fprint", text: "FPrint", extension: "inp", separator: ";" }, // no-tr: format names
+        { value: "fiscalNet", text: "FiscalNet", extension: "txt", separator: "^" }, // no-tr: format names
+        { value: "succesDRV", text: "SuccessDRV", extension: "txt", separator: ";" }, // no-tr: format names
+        { value: "json", text: "JSON", extension: "json", separator: ";" } // no-tr: format names
     ]
 
     printerWorking: editedPrinter ? editedPrinter.printerBusy : false

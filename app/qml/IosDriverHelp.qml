@@ -13,8 +13,8 @@ AppControls.OrvanePage {
     property string selectedChannel: "appintent"
     readonly property bool channelEnabled: !!iosContext && (selectedChannel === "appintent" ? iosContext.shortcutsEnabled : iosContext.shareEnabled)
     readonly property string sample: selectedChannel === "appintent"
-        ? "1. Trimite comanda Tallomer: {\"clientRequestId\": \"status-0001\", \"printerName\": \"Casa 1\", \"operation\": \"status\"}\n"
-          + "2. Repetă Verifică cererea cu requestId-ul primit până când starea este \"completed\", \"failed\" sau \"needs_attention\"."
+        ? qsTr("1. Trimite comanda Tallomer: %1").arg("{\"clientRequestId\": \"status-0001\", \"printerName\": \"Casa 1\", \"operation\": \"status\"}") + "\n"
+          + qsTr("2. Repetă Verifică cererea cu requestId-ul primit până când starea este %1, %2 sau %3.").arg("\"completed\"").arg("\"failed\"").arg("\"needs_attention\"")
         : JSON.stringify({ clientRequestId: "status-0001", printerName: "Casa 1", operation: "status" }, null, 2)
 
     function openDocs() {

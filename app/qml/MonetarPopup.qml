@@ -7,12 +7,12 @@ Popup {
     objectName: "monetarPopup"
 
     property string icon: ""
-    property string title: "Title"
+    property string title: "Title" // no-tr: every host sets its own
     property int txtFontPointSize: 12
     property bool descriptionVisible: true
     property int btnFontPointSize: 10
-    property string buttonNoText: "No"
-    property string buttonYesText: "Yes"
+    property string buttonNoText: "No" // no-tr: every host sets its own
+    property string buttonYesText: "Yes" // no-tr: every host sets its own
     property bool closeOnYes: true
     property var valueValidator: null
     property string subtitle: qsTr("Introduceți suma care va fi înregistrată de imprimanta fiscală.")
@@ -119,6 +119,8 @@ Popup {
             txtFontPointSize: popup.txtFontPointSize
             txtValidator: popup.valueValidator
             inputMethodHints: Qt.ImhFormattedNumbersOnly
+            // A refusal was about the amount that was sent; a new amount has not been refused.
+            onTxtTextChanged: popup.errorText = ""
         }
         AppControls.OrvTextField {
             id: descriptionField

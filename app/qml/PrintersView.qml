@@ -49,9 +49,24 @@ AppControls.OrvanePage {
                                             initialFileType: fileType })
     }
 
-    function emptyText() {
-        return searchField.txtText.trim() !== "" ? qsTr("Nicio imprimantă găsită. Modifică termenul de căutare.")
-                                                  : qsTr("Nu există imprimante adăugate.")
+    function emptyText(searchText, statusFilter, printerCount) {
+        if (searchText.trim() !== "")
+            return qsTr("Nicio imprimantă găsită. Modifică termenul de căutare.")
+        if (printerCount > 0 && statusFilter === 1)
+            return qsTr("Nicio imprimantă nu are erori.")
+        if (printerCount > 0 && statusFilter === 2)
+            return qsTr("Nicio imprimantă nu are avertizări.")
+        return qsTr("Nu există imprimante adăugate.")
+    }
+
+    // Romanian puts "de" between a number and its noun from 20 on, unless the number ends in 01 to 19.
+    function countText(count) {
+        if (count === 1)
+            return qsTr("1 rezultat")
+        const rest = count % 100
+        if (count >= 20 && (rest === 0 || rest >= 20))
+            return qsTr("%1 de rezultate").arg(count)
+        return qsTr("%1 rezultate").arg(count)
     }
 
     function badgeTooltip(row, printer) {
@@ -218,7 +233,7 @@ AppControls.OrvanePage {
                     objectName: "resultCount"
                     visible: !page.narrowLayout
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("%1 rezultate").arg(printerFilter.count)
+                    text: page.countText(printerFilter.count)
                     color: AppControls.OrvaneTheme.orvaneSurface.subtleTextColor
                 }
                 AppControls.IconButton {
@@ -375,12 +390,14 @@ AppControls.OrvanePage {
                     }
                 }
 
+                // In the compact row the buttons take the right end, so the badge sits just left of them.
                 Item {
                     id: badge
                     objectName: "cardBadge"
                     visible: cell.cardHasErrors || cell.cardHasWarnings
-                    anchors.right: parent.right
-                    anchors.top: parent.top
+                    anchors.right: page.compactMode ? printerPart.right : parent.right
+                    anchors.top: page.compactMode ? undefined : parent.top
+                    anchors.verticalCenter: page.compactMode ? parent.verticalCenter : undefined
                     anchors.margins: 10
                     width: 26
                     height: 26
@@ -483,7 +500,7 @@ AppControls.OrvanePage {
         objectName: "emptyLabel"
         visible: printerFilter.count === 0
         anchors.centerIn: grid
-        text: page.emptyText()
+        text: page.emptyText(searchField.txtText, printerFilter.statusFilter, printers.count)
         font.pixelSize: 15
         color: AppControls.OrvaneTheme.orvaneSurface.subtleTextColor
     }

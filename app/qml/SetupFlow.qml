@@ -354,7 +354,7 @@ Item {
         themeName: globalSettings.themeName
         messageType: typeError
         buttonMode: modeOk
-        okText: "OK"
+        okText: "OK" // no-tr: the same in both languages
     }
 
     AppControls.OrvDialog {

@@ -62,7 +62,7 @@ Window {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
-                    text: "Tallomer"
+                    text: "Tallomer" // no-tr: product name
                     color: AppControls.OrvaneTheme.orvaneHeader.textColor
                     font.family: AppControls.OrvaneTheme.fontFamily
                     font.pixelSize: 17

@@ -68,16 +68,33 @@ AppControls.OrvanePage {
         return false
     }
 
-    readonly property bool fiscalReceiptOpen: anyStartsWith("bon fiscal deschis")
-    readonly property bool nonFiscalReceiptOpen: anyStartsWith("bon nefiscal deschis")
+    // Whether a text holds a message of the printer core, in whichever language it was produced: each fixed
+    // piece between the placeholders must be there.
+    function holdsMessage(text, context, source) {
+        for (const message of [source, qsTranslate(context, source)]) {
+            const pieces = message.toLowerCase().split(/%\d/).filter(function(p) { return p.trim() !== "" })
+            if (pieces.length > 0 && pieces.every(function(p) { return text.indexOf(p) >= 0 }))
+                return true
+        }
+        return false
+    }
+
+    // The printer's own status messages are matched as the device library words them.
+    readonly property bool fiscalReceiptOpen: anyStartsWith("bon fiscal deschis") // no-tr: matched, not shown
+    readonly property bool nonFiscalReceiptOpen: anyStartsWith("bon nefiscal deschis") // no-tr: matched, not shown
     readonly property bool receiptOpen: fiscalReceiptOpen || nonFiscalReceiptOpen
     readonly property bool partnerReceiptUnconfirmed: {
         if (remoteMode || printerType !== 2 || receiptOpen)
             return false
         const text = lastFileError.toLowerCase()
-        return text.indexOf("bonul poate fi încă deschis") >= 0
-                || text.indexOf("rezultatul bonului nu poate fi confirmat automat") >= 0
-                || text.indexOf("rezultatul bonului este incert") >= 0
+        return holdsMessage(text, "Printer", QT_TRANSLATE_NOOP("Printer", " Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați aparatul și documentul tipărit înainte de altă imprimare; nu retrimiteți bonul integral."))
+                || holdsMessage(text, "Printer", QT_TRANSLATE_NOOP("Printer", "Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere."))
+                || holdsMessage(text, "Printer", QT_TRANSLATE_NOOP("Printer", "Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a fost mutat in Bonuri Eronate pentru verificare manuala."))
+                || holdsMessage(text, "Printer", QT_TRANSLATE_NOOP("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a oprit. Rezultatul bonului este incert; fisierul nu va fi retrimis automat."))
+                // no-tr: matched, not shown
+                || text.indexOf("bonul poate fi încă deschis") >= 0
+                || text.indexOf("rezultatul bonului nu poate fi confirmat automat") >= 0 // no-tr: matched, not shown
+                || text.indexOf("rezultatul bonului este incert") >= 0 // no-tr: matched, not shown
     }
     readonly property bool partnerFiscalRecoveryAvailable: !remoteMode && printerType === 2 && !nonFiscalReceiptOpen
                                                            && (fiscalReceiptOpen || partnerReceiptUnconfirmed)
@@ -1146,14 +1163,14 @@ AppControls.OrvanePage {
                 Row {
                     spacing: 8
                     RowLabel { text: qsTr("Tip Rolă:") }
-                    ChoiceButton { objectName: "roll57"; text: "57mm"; chosen: !logoPopup.wideRoll; onClicked: page.applyLogoRoll(false) }
-                    ChoiceButton { objectName: "roll79"; text: "79mm"; chosen: logoPopup.wideRoll; onClicked: page.applyLogoRoll(true) }
+                    ChoiceButton { objectName: "roll57"; text: "57mm"; chosen: !logoPopup.wideRoll; onClicked: page.applyLogoRoll(false) } // no-tr: paper widths
+                    ChoiceButton { objectName: "roll79"; text: "79mm"; chosen: logoPopup.wideRoll; onClicked: page.applyLogoRoll(true) } // no-tr: paper widths
                 }
                 Row {
                     spacing: 8
                     RowLabel { text: qsTr("Aliniere:") }
                     Repeater {
-                        model: ["S", "C", "D"]
+                        model: [qsTr("S"), qsTr("C"), qsTr("D")]
                         ChoiceButton {
                             required property int index
                             required property string modelData

@@ -71,9 +71,9 @@ AppControls.OrvanePage {
             { name: QT_TR_NOOP("Raport grupe articole"), req: "datecsPartner", data: { type: "ITEMS" } },
             { name: QT_TR_NOOP("Raport fiscal periodic Datecs"), req: "datecs",
               data: { type: "FRP", reportType: 0, from: dayText(first), to: dayText(now) } },
-            { name: QT_TR_NOOP("Adăugare numerar cu explicație"), data: { type: "ADD", value: "100.00", description: "FOND DE CASA" } },
+            { name: QT_TR_NOOP("Adăugare numerar cu explicație"), data: { type: "ADD", value: "100.00", description: "FOND DE CASA" } }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Adăugare numerar fără explicație"), data: { type: "ADD", value: "100.00" } },
-            { name: QT_TR_NOOP("Retragere numerar cu explicație"), data: { type: "SUBSTRACT", value: "50.00", description: "PLATA FURNIZOR" } },
+            { name: QT_TR_NOOP("Retragere numerar cu explicație"), data: { type: "SUBSTRACT", value: "50.00", description: "PLATA FURNIZOR" } }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Retragere numerar fără explicație"), data: { type: "SUBSTRACT", value: "50.00" } },
             { name: QT_TR_NOOP("Anulare bon fiscal"), data: { type: "VD" } },
             { name: QT_TR_NOOP("Închidere bon nefiscal deschis"), data: { type: "CN" } },
@@ -81,7 +81,7 @@ AppControls.OrvanePage {
                 p("PRODUS TEST", 10, 1, 1, { measuringUnit: "BUC" }), mp] } },
             { name: QT_TR_NOOP("Bon fiscal cu cod fiscal client"),
               note: QT_TR_NOOP("Emite un bon fiscal cu identificarea fiscală a clientului; nu înlocuiește factura emisă de aplicația de gestiune."),
-              data: { type: "BF", fiscalCode: "RO12345678", commands: [p("PRODUS CU CUI", 12.5, 1, 1), mp] } },
+              data: { type: "BF", fiscalCode: "RO12345678", commands: [p("PRODUS CU CUI", 12.5, 1, 1), mp] } }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Bon fiscal cu mai multe cote TVA"), data: { type: "BF", commands: [
                 p("PRODUS TVA 1", 10, 1, 1), p("PRODUS TVA 2", 5.5, 2, 2), mp] } },
             { name: QT_TR_NOOP("Bon fiscal cu plată numerar și rest"), data: { type: "BF", commands: [
@@ -89,46 +89,46 @@ AppControls.OrvanePage {
             { name: QT_TR_NOOP("Bon fiscal cu mai multe metode de plată"), data: { type: "BF", commands: [
                 p("PRODUS TEST", 35, 1, 1), { type: "MP", paymentType: 1, paymentValue: 10 }, { type: "MP", paymentType: 0 }] } },
             { name: QT_TR_NOOP("Bon fiscal cu discount procentual pe produs"), data: { type: "BF", commands: [
-                p("PRODUS CU DISCOUNT", 50, 1, 1, { discountId: 2, discountValue: 10 }), mp] } },
+                p("PRODUS CU DISCOUNT", 50, 1, 1, { discountId: 2, discountValue: 10 }), mp] } }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Bon fiscal cu discount valoric pe subtotal"), data: { type: "BF", commands: [
                 p("PRODUS 1", 25, 1, 1), p("PRODUS 2", 20, 1, 1), { type: "D", discountType: 4, discountValue: 5 }, mp] } },
             { name: QT_TR_NOOP("Bon fiscal cu majorare valorică pe produs"), data: { type: "BF", commands: [
-                p("PRODUS CU MAJORARE", 20, 1, 1, { discountId: 3, discountValue: 2 }), mp] } },
+                p("PRODUS CU MAJORARE", 20, 1, 1, { discountId: 3, discountValue: 2 }), mp] } }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Bon fiscal cu majorare procentuală pe subtotal"), data: { type: "BF", commands: [
                 p("PRODUS 1", 15, 1, 1), p("PRODUS 2", 10, 1, 1), { type: "D", discountType: 1, discountValue: 10 }, mp] } },
             { name: QT_TR_NOOP("Bon fiscal cu subtotal intermediar"), data: { type: "BF", commands: [
                 p("PRODUS 1", 12, 1, 1), { type: "ST" }, p("PRODUS 2", 8, 2, 1), { type: "ST" }, mp] } },
             { name: QT_TR_NOOP("Bon fiscal cu text formatat"), data: { type: "BF", commands: [
                 p("PRODUS TEST", 10, 1, 1),
-                tn("Vă mulțumim!", { alignment: 1, bold: true, doubleHeight: true, underline: true }), mp] } },
+                tn("Vă mulțumim!", { alignment: 1, bold: true, doubleHeight: true, underline: true }), mp] } }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Bon fiscal cu EAN-13"), req: "barcode", data: { type: "BF", commands: [
                 p("PRODUS TEST", 10, 1, 1), cb(2, "5941234567890"), mp] } },
             { name: QT_TR_NOOP("Bon fiscal cu Code 128"), req: "barcode", data: { type: "BF", commands: [
                 p("PRODUS TEST", 10, 1, 1), cb(3, "TALLOMER-12345"), mp] } },
             { name: QT_TR_NOOP("Bon nefiscal simplu"), data: bn(true, [
-                tn("DOCUMENT NEFISCAL", { alignment: 1, bold: true }), tn("Exemplu Tallomer")]) },
+                tn("DOCUMENT NEFISCAL", { alignment: 1, bold: true }), tn("Exemplu Tallomer")]) }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Bon nefiscal tip voucher cu cod de bare"), req: "barcode", data: bn(true, [
                 tn("VOUCHER", { alignment: 1, bold: true, doubleHeight: true }), tn(), cb(3, "VOUCHER-26001"),
-                tn("Scanați codul pentru reducere", { alignment: 1 })]) },
+                tn("Scanați codul pentru reducere", { alignment: 1 })]) }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Factură / proformă — copie nefiscală"),
               note: QT_TR_NOOP("Exemplu informativ. Factura legală trebuie emisă și numerotată de aplicația de facturare."),
               data: bn(true, [tn("COPIE FACTURA / PROFORMA", { alignment: 1, bold: true }), tn("Client: SC CLIENT TEST SRL"),
                               tn("CUI: RO12345678"), tn("Produs test  1 x 10,00"), tn("TOTAL: 10,00 LEI", { bold: true })]) },
             { name: QT_TR_NOOP("Comandă client — document nefiscal"), data: bn(true, [
-                tn("COMANDA CLIENT #1001", { alignment: 1, bold: true }), tn("Masa 12 / Operator 1"), tn("2 x PRODUS TEST"),
-                tn("Observatii: fara ambalaj")]) },
+                tn("COMANDA CLIENT #1001", { alignment: 1, bold: true }), tn("Masa 12 / Operator 1"), tn("2 x PRODUS TEST"), // no-tr: sample order data, printed as is
+                tn("Observatii: fara ambalaj")]) }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Chitanță — copie nefiscală"),
               note: QT_TR_NOOP("Exemplu de tipărire; seria, numărul și înregistrarea chitanței aparțin aplicației emitente."),
               data: bn(true, [tn("CHITANTA", { alignment: 1, bold: true, doubleHeight: true }), tn("Nr. 100 / 21.09.2026"),
                               tn("Am primit de la CLIENT TEST"), tn("Suma: 100,00 LEI", { bold: true }),
-                              tn("Reprezentand: avans comanda")]) },
+                              tn("Reprezentand: avans comanda")]) }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Aviz de însoțire — copie nefiscală"), data: bn(true, [
                 tn("AVIZ DE INSOTIRE", { alignment: 1, bold: true }), tn("Destinatar: CLIENT TEST"), tn("1 x PRODUS TEST"),
                 tn("Document nefiscal")]) },
             { name: QT_TR_NOOP("Notă de plată — document nefiscal"), data: bn(true, [
-                tn("NOTA DE PLATA", { alignment: 1, bold: true, doubleHeight: true }), tn("Masa 12"),
+                tn("NOTA DE PLATA", { alignment: 1, bold: true, doubleHeight: true }), tn("Masa 12"), // no-tr: sample order data, printed as is
                 tn("Produs test     10,00"), tn("TOTAL           10,00", { bold: true }),
-                tn("Acesta nu este bon fiscal", { alignment: 1 })]) },
+                tn("Acesta nu este bon fiscal", { alignment: 1 })]) }, // no-tr: sample order data, printed as is
             { name: QT_TR_NOOP("Tichet service — document nefiscal"), req: "barcode", data: bn(false, [
                 tn("TICHET SERVICE #2026-001", { alignment: 1, bold: true }), tn("Client: CLIENT TEST"),
                 tn("Echipament primit in service"), cb(3, "SRV-2026-001")]) }
@@ -268,7 +268,7 @@ AppControls.OrvanePage {
                                 spacing: 4
                                 AppControls.OrvaneLabel { text: qsTr(modelData.title); font.bold: true }
                                 AppControls.OrvaneLabel {
-                                    text: "POST " + modelData.endpoint
+                                    text: "POST " + modelData.endpoint // no-tr: HTTP method
                                     font.family: "monospace"
                                     color: AppControls.OrvaneTheme.brandBlue
                                 }
@@ -326,7 +326,7 @@ AppControls.OrvanePage {
                                 AppControls.OrvaneLabel {
                                     id: badge
                                     anchors.centerIn: parent
-                                    text: "POST " + page.routes[page.selectedRoute].endpoint
+                                    text: "POST " + page.routes[page.selectedRoute].endpoint // no-tr: HTTP method
                                     font.family: "monospace"
                                     color: AppControls.OrvaneTheme.brandBlue
                                 }
@@ -455,7 +455,7 @@ AppControls.OrvanePage {
                                     AppControls.OrvaneLabel {
                                         objectName: "statusBadge"
                                         visible: apiDocumentationController.statusCode > 0
-                                        text: "HTTP " + apiDocumentationController.statusCode
+                                        text: "HTTP " + apiDocumentationController.statusCode // no-tr: HTTP status line
                                         font.bold: true
                                         color: apiDocumentationController.statusCode >= 200 && apiDocumentationController.statusCode <= 299
                                                ? AppControls.OrvaneTheme.orvaneLabel.textColorOk

@@ -104,7 +104,7 @@ Window {
                     anchors.left: logoTile.right
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { text: "Tallomer"; color: "#152238"; font.family: AppControls.OrvaneTheme.fontFamily; font.pixelSize: 15; font.weight: Font.Bold }
+                    Text { text: "Tallomer"; color: "#152238"; font.family: AppControls.OrvaneTheme.fontFamily; font.pixelSize: 15; font.weight: Font.Bold } // no-tr: product name
                     Text { text: qsTr("DRIVER IMPRIMANTE"); color: "#6B7C93"; font.family: AppControls.OrvaneTheme.fontFamily; font.pixelSize: 10; font.letterSpacing: 0.6 }
                 }
                 Rectangle {

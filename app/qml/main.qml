@@ -15,7 +15,7 @@ ApplicationWindow {
     readonly property var validationRef: typeof validation !== "undefined" ? validation : null
     readonly property bool linuxFrame: typeof isLinux !== "undefined" && isLinux
     readonly property bool trayWanted: typeof platformSupportsSystemTray !== "undefined" && platformSupportsSystemTray
-    readonly property string copyrightText: typeof applicationCopyright !== "undefined" ? applicationCopyright : ""
+    readonly property string copyrightText: typeof applicationCopyright !== "undefined" ? qsTranslate("main", applicationCopyright) : ""
 
     property alias selectionStack: stack
     readonly property bool compactUi: (typeof isAndroid !== "undefined" && isAndroid)
@@ -327,6 +327,11 @@ ApplicationWindow {
                 return
             validationDialog.open()
         }
+        // Leaving a page clears its errors; an open dialog would be left red and empty.
+        function onErrorsChanged() {
+            if (window.validationRef.errors.length === 0 && validationDialog.visible)
+                validationDialog.close()
+        }
     }
 
     Connections {
@@ -526,7 +531,7 @@ ApplicationWindow {
                                 Text {
                                     id: versionText
                                     anchors.centerIn: parent
-                                    text: "v" + applicationVersion
+                                    text: "v" + applicationVersion // no-tr: version prefix
                                     color: AppControls.OrvaneTheme.orvaneHeader.textColor
                                     font.family: AppControls.OrvaneTheme.fontFamily
                                     font.pixelSize: 11
@@ -769,7 +774,7 @@ ApplicationWindow {
         themeName: globalSettings.themeName
         messageType: typeError
         buttonMode: modeOk
-        okText: "OK"
+        okText: "OK" // no-tr: the same in both languages
         message: window.validationRef ? window.validationRef.errors.join("\n") : ""
         onOkClicked: if (window.validationRef) window.validationRef.reset()
     }

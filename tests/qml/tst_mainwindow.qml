@@ -136,6 +136,24 @@ Item {
             tryCompare(dialog, "visible", false)
         }
 
+        // A failed save on the settings page, then the way back to the list while the dialog is up.
+        function test_failedSaveDialogDoesNotStayEmpty() {
+            const dialog = findDeclared(win, "validationDialog")
+            globalSettings.setCommunicationType("server")
+            win.pushPage("AppSettings.qml")
+            tryCompare(win.selectionStack, "busy", false)
+            compare(win.currentPageName, "AppSettings.qml")
+            findIn(win.currentPage, "portField").txtText = ""
+            win.saveFromHeader()
+            tryCompare(dialog, "opened", true)
+            compare(dialog.message, ": Portul nu poate fi gol")
+            win.popToFirst(false)
+            tryCompare(win, "currentPageName", "PrintersView.qml")
+            compare(validation.errors.length, 0)
+            tryCompare(dialog, "visible", false)
+            globalSettings.setCommunicationType("file")
+        }
+
         function test_setupPagesOfANewPrinter() {
             mouseClick(findIn(win.contentItem, "addPrinterButton"))
             tryCompare(win.selectionStack, "busy", false)

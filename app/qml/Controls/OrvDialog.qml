@@ -130,7 +130,7 @@ Popup {
                     objectName: "dialogTitle"
                     width: parent.width - 36
                     anchors.verticalCenter: parent.verticalCenter
-                    text: dialog.title !== "" ? dialog.title : "Tallomer"
+                    text: dialog.title !== "" ? dialog.title : "Tallomer" // no-tr: product name
                     font.family: OrvaneTheme.fontFamily
                     font.pixelSize: 17
                     font.weight: Font.DemiBold

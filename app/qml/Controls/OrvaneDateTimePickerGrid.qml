@@ -5,7 +5,8 @@ import Qt5Compat.GraphicalEffects
 Item {
     id: picker
 
-    property string locale: "ro_RO"
+    // Month names follow the language of the interface.
+    property string locale: Qt.uiLanguage !== "" ? Qt.uiLanguage : "ro_RO"
     property Item mainWindow: null
     property string placeholderText: qsTr("Selectează data")
     property string label: ""
@@ -280,7 +281,7 @@ Item {
                 readonly property real cellWidth: (width - 12) / 7
 
                 Repeater {
-                    model: ["L", "Ma", "Mi", "J", "V", "S", "D"]
+                    model: [qsTr("L"), qsTr("Ma"), qsTr("Mi"), qsTr("J"), qsTr("V"), qsTr("S"), qsTr("D")]
                     Text {
                         required property string modelData
                         width: days.cellWidth

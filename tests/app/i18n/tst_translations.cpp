@@ -1,6 +1,7 @@
 #include "../audit/auditfixture.h"
 
 #include <auditservice.h>
+#include <fileexamples.h>
 #include <languageswitcher.h>
 #include <settings.h>
 
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -70,6 +72,38 @@ QList<Entry> readCatalogue(const QString &path, QString *error)
     return entries;
 }
 
+QString toolPython()
+{
+    const QString lupdate = QFile::exists(QStringLiteral("/usr/lib/qt6/bin/lupdate"))
+                                ? QStringLiteral("/usr/lib/qt6/bin/lupdate")
+                                : QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+    return lupdate.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+// The texts of every Text item below an object, in tree order.
+void collectTexts(QObject *object, QStringList *out, QSet<QObject *> *seen)
+{
+    if (seen->contains(object))
+        return;
+    seen->insert(object);
+    if (object->inherits("QQuickText"))
+        *out << object->property("text").toString();
+    for (QObject *child : object->children())
+        collectTexts(child, out, seen);
+    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        for (QQuickItem *child : item->childItems())
+            collectTexts(child, out, seen);
+    }
+}
+
+QStringList textsBelow(QObject *object)
+{
+    QStringList out;
+    QSet<QObject *> seen;
+    collectTexts(object, &out, &seen);
+    return out;
+}
+
 QStringList placeholders(const QString &text)
 {
     QStringList found;
@@ -105,6 +139,9 @@ private slots:
     void unknownLanguageFallsBackToRomanian_data();
     void unknownLanguageFallsBackToRomanian();
     void auditSummaryKeepsTheLanguageOfItsMoment();
+    void textsBuiltInCodeAndPagesFollowTheLanguage();
+    void findsTextsShownWithoutTheCatalogue_data();
+    void findsTextsShownWithoutTheCatalogue();
     void listsTextsMissingFromTheCatalogue();
 
 private:
@@ -329,15 +366,122 @@ void TranslationsTest::auditSummaryKeepsTheLanguageOfItsMoment()
     audit.shutdown();
 }
 
+void TranslationsTest::textsBuiltInCodeAndPagesFollowTheLanguage()
+{
+    Settings *settings = loadSettings(QStringLiteral("en"));
+    QQmlEngine engine;
+    LanguageSwitcher switcher(settings, &engine);
+    connect(settings, &Settings::lngChanged, &switcher, &LanguageSwitcher::onLanguageChanged);
+    switcher.applyStoredLanguage();
+    QCOMPARE(engine.uiLanguage(), QStringLiteral("en"));
+
+    const auto categories = [] {
+        QStringList found;
+        for (const QVariant &entry : FileExamples::fileExamples(QStringLiteral("fprint")))
+            found << entry.toMap().value(QStringLiteral("category")).toString();
+        found.removeDuplicates();
+        found.sort();
+        return found;
+    };
+    QCOMPARE(categories(), (QStringList{QStringLiteral("Commands"), QStringLiteral("Fiscal receipts"),
+                                        QStringLiteral("Non-fiscal receipts")}));
+
+    // The date picker: weekday initials from the catalogue, the month's name from the language's locale.
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/Controls/OrvaneDateTimePickerGrid.qml")));
+    std::unique_ptr<QObject> picker(component.createWithInitialProperties(
+        {{QStringLiteral("selectedDate"), QDateTime(QDate(2026, 3, 10), QTime(12, 0))}}));
+    QVERIFY2(picker, qPrintable(component.errorString()));
+    QMetaObject::invokeMethod(picker.get(), "prepare", Q_ARG(QVariant, QDateTime(QDate(2026, 3, 10), QTime(12, 0))));
+    auto *title = picker->findChild<QObject *>(QStringLiteral("monthTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("March 2026"));
+    QStringList texts = textsBelow(picker.get());
+    const QStringList english = {QStringLiteral("Mo"), QStringLiteral("Tu"), QStringLiteral("We"), QStringLiteral("Th"),
+                                 QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("Su")};
+    QVERIFY2(texts.join(QLatin1Char(' ')).contains(english.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
+
+    settings->setLng(QStringLiteral("ro"));
+    QCOMPARE(engine.uiLanguage(), QStringLiteral("ro"));
+    QCOMPARE(title->property("text").toString(), QStringLiteral("martie 2026"));
+    texts = textsBelow(picker.get());
+    QVERIFY2(texts.join(QLatin1Char(' ')).contains(QStringLiteral("L Ma Mi J V S D")), qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(categories(), (QStringList{QStringLiteral("Bonuri Fiscale"), QStringLiteral("Bonuri Nefiscale"),
+                                        QStringLiteral("Comenzi")}));
+}
+
+void TranslationsTest::findsTextsShownWithoutTheCatalogue_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("listed");
+    const auto row = [](const char *tag, const char *file, const char *code, QStringList listed) {
+        QTest::newRow(tag) << QString::fromUtf8(file) << QString::fromUtf8(code) << listed;
+    };
+    row("literal", "a.cpp", "void f() { show(QStringLiteral(\"Imprimanta nu răspunde.\")); }\n",
+        {QString::fromUtf8("Imprimanta nu răspunde.")});
+    row("words without diacritics", "a.cpp", "QString f() { return QStringLiteral(\"Bonul nu a fost tiparit\"); }\n",
+        {QStringLiteral("Bonul nu a fost tiparit")});
+    row("literal over two lines", "a.cpp", "QString f() { return QStringLiteral(\"Verificați \"\n  \"cablul.\"); }\n",
+        {QString::fromUtf8("Verificați cablul.")});
+    row("tr", "a.cpp", "QString f() { return tr(\"Imprimanta nu răspunde.\"); }\n", {});
+    row("translate over lines", "a.cpp",
+        "QString f() {\n return QCoreApplication::translate(\"Printer\",\n \"Imprimanta nu răspunde.\"); }\n", {});
+    row("marked for translation", "a.cpp",
+        "const QString k = QStringLiteral(QT_TRANSLATE_NOOP(\"main\", \"Toate drepturile rezervate.\"));\n", {});
+    row("log line", "a.cpp", "void f() { qWarning(\"imprimanta %s nu raspunde\", n); qInfo() << \"eroare la bon\"; }\n", {});
+    row("key", "a.cpp", "const QString k = QStringLiteral(\"App/HttpAuthToken\");\n", {});
+    row("exception marked", "a.cpp", "// no-tr: folder name\nconst char *d = \"Bonuri Eronate\";\n", {});
+    row("exception on the line", "a.cpp", "const char *d = \"Bonuri Eronate\"; // no-tr: folder name\nconst char *e = \"Bonuri Emise\";\n",
+        {QStringLiteral("Bonuri Emise")});
+    row("comment", "a.cpp", "// Imprimanta nu răspunde: nothing is shown here.\nint x;\n", {});
+    row("page text", "qml/P.qml", "Item {\n    Text { text: \"Salvează\" }\n    Text { text: qsTr(\"Renunță\") }\n}\n",
+        {QString::fromUtf8("Salvează")});
+    row("english text property", "qml/P.qml", "Item {\n    property string okText: \"OK\"\n}\n", {QStringLiteral("OK")});
+    row("marked page text", "qml/P.qml", "Item {\n    property string okText: \"OK\" // no-tr: the same in both\n}\n", {});
+    row("model of texts", "qml/P.qml", "Repeater {\n    model: [\"L\", qsTr(\"Ma\")]\n}\n", {QStringLiteral("L")});
+    row("ternary", "qml/P.qml", "Text {\n    text: busy\n          ? \"Se trimite\"\n          : qsTr(\"Trimite\")\n}\n",
+        {QStringLiteral("Se trimite")});
+    row("values and names", "qml/P.qml",
+        "Item {\n    objectName: \"saveButton\"\n    text: mode === \"server\" ? qsTr(\"HTTP\") : qsTr(\"Fișier\")\n"
+        "    property var rows: [{ value: \"file\", text: qsTr(\"Fișier\") }]\n    color: \"#F4FAFF\"\n}\n", {});
+    row("romanian anywhere", "qml/P.qml", "Item {\n    function f() { return \"Nicio imprimantă\" }\n}\n",
+        {QString::fromUtf8("Nicio imprimantă")});
+}
+
+void TranslationsTest::findsTextsShownWithoutTheCatalogue()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, code);
+    QFETCH(QStringList, listed);
+    const QString python = toolPython();
+    if (python.isEmpty())
+        QSKIP("lupdate or python3 is not installed");
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QString path = tree.filePath(QStringLiteral("app/") + file);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile source(path);
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write(code.toUtf8());
+    source.close();
+
+    QProcess tool;
+    tool.start(python, {QStringLiteral(CHECK_TOOL), QStringLiteral("--root"), tree.path(), QStringLiteral("--sources-only")});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString report = QString::fromUtf8(tool.readAllStandardOutput());
+    QCOMPARE(tool.exitCode(), listed.isEmpty() ? 0 : 1);
+    QStringList found;
+    static const QRegularExpression line(QStringLiteral("^  app/\\S+:\\d+: '(.*)'$"), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(report); it.hasNext();)
+        found << it.next().captured(1);
+    QCOMPARE(found, listed);
+}
+
 void TranslationsTest::listsTextsMissingFromTheCatalogue()
 {
-    // Texts that other work adds after the catalogue was made are reported, not failed: the catalogue
-    // is refreshed with tools/update-translations once that work has landed.
-    const QString lupdate = QFile::exists(QStringLiteral("/usr/lib/qt6/bin/lupdate"))
-                                ? QStringLiteral("/usr/lib/qt6/bin/lupdate")
-                                : QStandardPaths::findExecutable(QStringLiteral("lupdate"));
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (lupdate.isEmpty() || python.isEmpty())
+    // Every text of the program, built in C++ or in a page, has its English translation.
+    const QString python = toolPython();
+    if (python.isEmpty())
         QSKIP("lupdate or python3 is not installed");
     QProcess tool;
     tool.start(python, {QStringLiteral(CHECK_TOOL)});
@@ -346,8 +490,7 @@ void TranslationsTest::listsTextsMissingFromTheCatalogue()
     const QString errors = QString::fromUtf8(tool.readAllStandardError());
     // 0: nothing missing, 1: texts listed; anything else is the tool failing.
     QVERIFY2(tool.exitCode() == 0 || tool.exitCode() == 1, qPrintable(errors));
-    if (tool.exitCode() == 1)
-        qWarning().noquote() << "texts shown by the program that the catalogue lacks:\n" << report;
+    QVERIFY2(tool.exitCode() == 0, qPrintable(QStringLiteral("texts shown by the program without English:\n") + report));
 }
 
 QTEST_MAIN(TranslationsTest)

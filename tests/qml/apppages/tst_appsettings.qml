@@ -128,10 +128,11 @@ Item {
             verify(!page.isDataInvalid())
 
             token.txtText = generated
-            lan.toggle()
             page.saveSettings()
             compare(globalSettings.httpAuthToken, generated)
-            compare(globalSettings.httpLanEnabled, false)
+            compare(globalSettings.httpLanEnabled, true)
+            lan.toggle()
+            verify(child(page, "apiTokenField").visible)
             compare(child(page, "apiTokenField").txtText, generated)
             verify(!child(page, "regenerateButton").enabled)
 
@@ -139,6 +140,45 @@ Item {
             auditService.refresh(generated, "", "", "", 120)
             tryVerify(function() { return !auditService.loading }, 5000)
             compare(auditService.totalCount, 0)
+        }
+
+        // The switch turned on and off again before saving leaves the token the billing program was set up with.
+        function test_lanSwitchOnAndOffKeepsTheTokenInForce_data() {
+            return [
+                { tag: "generated token", stored: "", edit: "" },
+                { tag: "token typed while on", stored: "", edit: "c".repeat(20) },
+                { tag: "explicit token stored", stored: "d".repeat(24), edit: "e".repeat(20) }
+            ]
+        }
+
+        function test_lanSwitchOnAndOffKeepsTheTokenInForce(data) {
+            globalSettings.setHttpAuthToken(data.stored)
+            const inForce = data.stored !== "" ? data.stored : globalSettings.httpApiToken
+            verify(inForce.length >= 16, inForce)
+            const page = createPage()
+            const lan = child(page, "lanSwitch")
+            const shown = child(page, "apiTokenField")
+            compare(shown.txtText, inForce)
+            lan.toggle()
+            verify(lan.checked)
+            if (data.edit !== "")
+                child(page, "lanTokenField").txtText = data.edit
+            else
+                verify(/^[0-9a-f]{32}$/.test(child(page, "lanTokenField").txtText))
+            lan.toggle()
+            verify(!lan.checked)
+            compare(shown.txtText, inForce)
+            // Any other change is what gets saved.
+            child(page, "keyboardSwitch").toggle()
+            verify(page.hasUnsavedChanges())
+            verify(!page.isDataInvalid())
+            page.saveSettings()
+            compare(globalSettings.httpAuthToken, data.stored)
+            compare(globalSettings.httpLanEnabled, false)
+            compare(shown.txtText, inForce)
+            verify(!page.hasUnsavedChanges())
+            child(page, "keyboardSwitch").toggle()
+            page.saveSettings()
         }
 
         function test_saveRebuildsTheHttpApiOnceWithTheNewPort() {

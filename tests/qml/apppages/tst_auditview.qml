@@ -179,6 +179,28 @@ Item {
             content.detailPopup.close()
         }
 
+        // The popups are opened by a click on the page, as the cashier opens them, then closed from the keyboard.
+        function test_escapeClosesThePopups_data() {
+            return [{ tag: "details" }, { tag: "filters" }]
+        }
+
+        function test_escapeClosesThePopups(data) {
+            const view = openView()
+            const content = view.content
+            let popup = content.filterPopup
+            if (data.tag === "details") {
+                content.selectEvent(findRow("pagesa.app.event"))
+                tryVerify(function() { return !auditService.detailsLoading && content.detailValue("details_json") !== "" }, 5000)
+                popup = content.detailPopup
+                mouseClick(findChild(content, "detail_details_json"))
+            } else {
+                mouseClick(findChild(content, "filterButton"))
+            }
+            tryVerify(function() { return popup.opened }, 2000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !popup.visible }, 2000)
+        }
+
         function test_todayAloneDoesNotReload() {
             const view = openView()
             const content = view.content

@@ -93,7 +93,7 @@ Item {
             search.txtText = "  casa   1 "
             compare(printerFilter.searchText, "  casa   1 ")
             compare(printerFilter.count, 1)
-            compare(root.find(page, "resultCount").text, "1 rezultate")
+            compare(root.find(page, "resultCount").text, "1 rezultat")
             search.txtText = "192.168"
             compare(printerFilter.count, 1)
             search.txtText = "nimic"
@@ -109,17 +109,86 @@ Item {
             compare(printerFilter.statusFilter, 1)
             compare(errors.variant, "primary")
             compare(root.find(page, "filterButton0").variant, "outlined")
-            // No printer has errors: the grid says that none was added, whatever the filter.
+            // No printer has errors: the grid says so, not that no printer was added.
             compare(printerFilter.count, 0)
-            compare(root.find(page, "emptyLabel").text, "Nu există imprimante adăugate.")
+            const empty = root.find(page, "emptyLabel")
+            verify(empty.visible)
+            compare(empty.text, "Nicio imprimantă nu are erori.")
+            compare(root.find(page, "resultCount").text, "0 rezultate")
             const tremol = root.printerNamed("Bar Tremol")
             tremol.setErrors(["Eroare de comunicare"])
             tremol.setHasErrors(true)
             tryCompare(printerFilter, "count", 1)
+            verify(!empty.visible)
             mouseClick(root.find(page, "filterButton2"))
             compare(printerFilter.count, 0)
+            compare(empty.text, "Nicio imprimantă nu are avertizări.")
+            // A search that matches nothing is told apart from a filter that matches nothing.
+            root.find(page, "searchField").txtText = "nimic"
+            compare(empty.text, "Nicio imprimantă găsită. Modifică termenul de căutare.")
+            root.find(page, "searchField").txtText = ""
             mouseClick(root.find(page, "filterButton0"))
             compare(printerFilter.count, 3)
+            compare(root.find(page, "resultCount").text, "3 rezultate")
+        }
+
+        // The page's own wording for a list without printers and for numbers of results.
+        function test_emptyListAndCountWording_data() {
+            return [
+                { tag: "no printers", search: "", filter: 1, printers: 0, text: "Nu există imprimante adăugate." },
+                { tag: "no printers, all", search: "", filter: 0, printers: 0, text: "Nu există imprimante adăugate." },
+                { tag: "errors", search: "", filter: 1, printers: 2, text: "Nicio imprimantă nu are erori." },
+                { tag: "warnings", search: "  ", filter: 2, printers: 2, text: "Nicio imprimantă nu are avertizări." },
+                { tag: "search", search: "x", filter: 2, printers: 2, text: "Nicio imprimantă găsită. Modifică termenul de căutare." }
+            ]
+        }
+
+        function test_emptyListAndCountWording(data) {
+            compare(page.emptyText(data.search, data.filter, data.printers), data.text)
+            const counts = [[0, "0 rezultate"], [1, "1 rezultat"], [2, "2 rezultate"], [19, "19 rezultate"],
+                            [20, "20 de rezultate"], [101, "101 rezultate"], [120, "120 de rezultate"]]
+            for (const [n, text] of counts)
+                compare(page.countText(n), text)
+        }
+
+        function test_compactBadgeLeavesTheButtonsFree_data() {
+            return [{ tag: "file mode", type: "file" }, { tag: "server mode", type: "server" }]
+        }
+
+        function test_compactBadgeLeavesTheButtonsFree(data) {
+            globalSettings.setCommunicationType(data.type)
+            globalSettings.setPrinterListCompactView(true)
+            const tremol = root.printerNamed("Bar Tremol")
+            tremol.setErrors(["Eroare de comunicare"])
+            tremol.setHasErrors(true)
+            tryVerify(function() {
+                const c = root.find(page, "printerCard_Bar Tremol")
+                const help = c ? root.find(c, "helpAction") : null
+                return c !== null && c.cardHasErrors && c.height === 88 && help.visible === (data.type === "file")
+            })
+            wait(50)
+            const card = root.find(page, "printerCard_Bar Tremol")
+            const badge = root.find(card, "cardBadge")
+            verify(badge.visible)
+            const b = badge.mapToItem(card, 0, 0, badge.width, badge.height)
+            for (const name of ["settingsAction", "auditAction", "helpAction"]) {
+                const button = root.find(card, name)
+                if (!button.visible)
+                    continue
+                const r = button.mapToItem(card, 0, 0, button.width, button.height)
+                const overlaps = b.x < r.x + r.width && r.x < b.x + b.width && b.y < r.y + r.height && r.y < b.y + b.height
+                verify(!overlaps, name + " " + JSON.stringify(r) + " badge " + JSON.stringify(b))
+            }
+            // The badge keeps clear of the name and the status line too.
+            const name = root.find(card, "cardName")
+            const n = name.mapToItem(card, 0, 0, name.width, name.height)
+            verify(n.x + n.width <= b.x, JSON.stringify(n) + " badge " + JSON.stringify(b))
+            const settings = root.find(card, "settingsAction")
+            mouseClick(settings)
+            tryCompare(stack, "busy", false)
+            compare(stack.currentItem.objectName, "SettingsMenu.qml")
+            printers.currentPrinter.setIsEdited(false)
+            globalSettings.setCommunicationType("file")
         }
 
         function test_cardShowsStateInBorderBadgeAndStatusLine() {

@@ -231,6 +231,55 @@ Item {
             compare(popup.valueText, "")
         }
 
+        function test_aNewAmountClearsTheRefusal() {
+            openFor("Casă 1")
+            page.openMonetar(true)
+            const popup = page.monetarDialog
+            tryCompare(popup, "opened", true)
+            const field = root.find(popup.contentItem, "monetarValue")
+            popup.valueText = "25.50"
+            mouseClick(root.find(popup.contentItem, "monetarYes"))
+            const error = root.find(popup.contentItem, "monetarError")
+            verify(error.visible)
+            field.innerTextBox.forceActiveFocus()
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_Backspace)
+            keyClick("9")
+            compare(popup.valueText, "25.59")
+            verify(!error.visible)
+            compare(popup.errorText, "")
+            mouseClick(root.find(popup.contentItem, "monetarNo"))
+            tryCompare(popup, "opened", false)
+        }
+
+        // The page tells an uncertain Partner receipt by the printer core's message, in the language it was made in.
+        function test_uncertainPartnerReceiptInEitherLanguage_data() {
+            return [
+                { tag: "held file, Romanian", language: "ro", kind: "held" },
+                { tag: "held file, English", language: "en", kind: "held" },
+                { tag: "caution, Romanian", language: "ro", kind: "caution" },
+                { tag: "caution, English", language: "en", kind: "caution" }
+            ]
+        }
+
+        function test_uncertainPartnerReceiptInEitherLanguage(data) {
+            verify(pageTest.useLanguage(data.language))
+            openFor("Depozit Partener")
+            verify(!page.partnerReceiptUnconfirmed)
+            const text = data.kind === "held"
+                ? qsTranslate("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a oprit. Rezultatul bonului este incert; fisierul nu va fi retrimis automat.").arg("bon-7.txt")
+                : qsTranslate("Printer", "Ultimul fișier %1 a eșuat: %2.").arg("bon-7.txt").arg("Lipsa hartie")
+                  + qsTranslate("Printer", " Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați aparatul și documentul tipărit înainte de altă imprimare; nu retrimiteți bonul integral.")
+            // The English message really is English, so the Romanian words alone would not find it.
+            compare(text.indexOf("incert") < 0 && text.indexOf("încă deschis") < 0, data.language === "en")
+            pageTest.setLastFileError(printer, text)
+            tryCompare(page, "partnerReceiptUnconfirmed", true)
+            verify(page.partnerFiscalRecoveryAvailable)
+            pageTest.setLastFileError(printer, "")
+            tryCompare(page, "partnerReceiptUnconfirmed", false)
+            verify(pageTest.useLanguage("ro"))
+        }
+
         function test_intervalReportChecksDatesInOrder() {
             openFor("Casă 1")
             const popup = page.intervalDialog
