@@ -438,6 +438,12 @@ int Printers::getListIdByPrinterId(int id)
 
 Printer *Printers::getPrinter(QString printerName)
 {
+    // A name from outside picks the printer of exactly that name when there is one: another printer
+    // whose name differs only by letter case is a different fiscal printer.
+    for (Printer *printer : std::as_const(printers)) {
+        if (printer && printer->name() == printerName)
+            return printer;
+    }
     const QString wanted = printerName.toLower();
     for (Printer *printer : std::as_const(printers)) {
         if (printer && printer->name().toLower() == wanted)
