@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "auditservice.h"
+#include "datecssequencestore.h"
 #include "fiscalprinter.h"
 #include "logoprocessor.h"
 #include "nonfiscalbill.h"
@@ -1494,9 +1495,7 @@ void Printers::deletePrinter(int idx)
         const int row = int(printers.indexOf(printer));
         beginRemoveRows(QModelIndex(), row, row);
         printer->disconnect();
-        const QString sequenceFile = AppPaths::sequenceFilePath(folderNameFor(printer->name(), printer->index()));
-        if (QFileInfo::exists(sequenceFile))
-            QFile::remove(sequenceFile);
+        removeDriverSequenceFile(printer);
         printer->deleteLater();
         printers.removeAt(row);
         endRemoveRows();
@@ -1504,6 +1503,23 @@ void Printers::deletePrinter(int idx)
     savePrintersSettings();
     emit configurationChanged();
     emit canAddNewPrinterChanged();
+}
+
+void Printers::removeDriverSequenceFile(Printer *printer)
+{
+    using QOrvaneFiscalPrinter::DatecsSequenceStore;
+    const QString fileName = DatecsSequenceStore::fileNameFor(printer->name());
+    for (Printer *other : std::as_const(printers)) {
+        // A number handed out again to a printer that still uses the file could repeat its last frame.
+        if (other && other != printer && DatecsSequenceStore::fileNameFor(other->name()) == fileName) {
+            qInfo() << "[TQ] sequence file kept: another printer uses it" << "file=" << fileName
+                    << "printer=" << other->name();
+            return;
+        }
+    }
+    const QString path = QDir(DatecsSequenceStore::directory()).filePath(fileName);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        qWarning() << "[TQ] sequence file of a deleted printer could not be removed" << "file=" << path;
 }
 
 // ---- USB devices

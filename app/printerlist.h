@@ -328,6 +328,8 @@ public slots:
 private:
     Q_INVOKABLE void TryReconnectAll();
 
+    void removeDriverSequenceFile(Printer* printer);
+
     void onCommunicationTypeChanged(QString newCommunicationType, quint16 newPort);
     void connectPrinter(Printer* printer, bool forwardWithLog);
     void applyStoredRecord(Printer* printer, const QJsonObject& record, bool* resave);
