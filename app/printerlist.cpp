@@ -1136,6 +1136,42 @@ void Printers::validateListPrintersFolder(QString path, QString label)
     }
 }
 
+bool Printers::folderUsedByOtherPrinter(const QString &folder, const Printer *printer) const
+{
+    const QString inside = folder + QLatin1Char('/');
+    for (Printer *other : printers) {
+        if (!other || other == printer)
+            continue;
+        QStringList paths{other->answerFile(), other->errFile()};
+        for (const FolderKind &kind : FolderKinds)
+            paths << (other->*kind.get)();
+        for (const QString &path : std::as_const(paths)) {
+            const QString cleaned = QDir::cleanPath(path.trimmed());
+            if (!path.trimmed().isEmpty() && (cleaned == folder || cleaned.startsWith(inside)))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString Printers::printerFolderFor(Printer *printer, const QString &mainFolder) const
+{
+    // Names such as "A:B" and "A/B", or "Casa" and "Casa.", give one folder name; two printers watching
+    // one folder would both print every order dropped there.
+    const QString base = folderNameFor(printer->name(), printer->index());
+    QString name = base;
+    for (int attempt = 1; folderUsedByOtherPrinter(QDir::cleanPath(QDir(mainFolder).filePath(name)), printer);
+         ++attempt) {
+        name = base + QStringLiteral("_%1").arg(printer->index());
+        if (attempt > 1)
+            name += QStringLiteral("_%1").arg(attempt);
+    }
+    if (name != base)
+        qWarning() << "[TQ] derived order folder" << base << "is used by another printer; using" << name
+                   << "printer=" << printer->name() << "index=" << printer->index();
+    return QDir(mainFolder).filePath(name);
+}
+
 bool Printers::ensureFileModeConfiguration(Printer *printer)
 {
     if (!printer)
@@ -1145,7 +1181,11 @@ bool Printers::ensureFileModeConfiguration(Printer *printer)
         mainFolder = AppPaths::printersRoot();
         printer->setMainDirectory(mainFolder, true);
     }
-    const QString printerFolder = QDir(mainFolder).filePath(folderNameFor(printer->name(), printer->index()));
+    bool needsDefaults = printer->answerFile().trimmed().isEmpty()
+                         || (printer->writeErrInDifferentFile() && printer->errFile().trimmed().isEmpty());
+    for (const FolderKind &kind : FolderKinds)
+        needsDefaults = needsDefaults || (printer->*kind.get)().trimmed().isEmpty();
+    const QString printerFolder = needsDefaults ? printerFolderFor(printer, mainFolder) : QString();
     for (const FolderKind &kind : FolderKinds) {
         if ((printer->*kind.get)().trimmed().isEmpty())
             (printer->*kind.set)(QDir(printerFolder).filePath(QString::fromLatin1(kind.defaultFolder)));

@@ -330,6 +330,10 @@ private:
 
     void removeDriverSequenceFile(Printer* printer);
 
+    // Order folders.
+    QString printerFolderFor(Printer* printer, const QString& mainFolder) const;
+    bool folderUsedByOtherPrinter(const QString& folder, const Printer* printer) const;
+
     void onCommunicationTypeChanged(QString newCommunicationType, quint16 newPort);
     void connectPrinter(Printer* printer, bool forwardWithLog);
     void applyStoredRecord(Printer* printer, const QJsonObject& record, bool* resave);
