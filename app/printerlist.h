@@ -328,6 +328,26 @@ public slots:
 private:
     Q_INVOKABLE void TryReconnectAll();
 
+    // Start-up.
+    void setUpPollTimer();
+    QJsonArray readStoredList();
+    static bool storedListLacksUuid(const QJsonArray& stored);
+    QList<Printer*> restorePrinters(const QJsonArray& stored, bool* resave);
+    void renumberRepeatedIndexes(const QList<Printer*>& inStoredOrder, bool* resave);
+    void startRestoredPrinter(Printer* printer);
+    void prepareFileModeAtStartup();
+    void logStartupSummary() const;
+
+    // Saving a printer.
+    bool saveRefusedWhileBusy(Printer* current, Printer* copy);
+    bool saveRefusedByValidation(Printer* current, Printer* copy);
+    Printer* replaceSavedPrinter(Printer* current, Printer* copy);
+    void handOverConnection(Printer* current, Printer* copy);
+    Printer* insertWizardPrinter(Printer* printer);
+    void prepareSavedPrinterFolders(Printer* saved);
+    void releaseSetupLeftovers();
+    void recordPrinterSaved(Printer* saved, bool isNew, const QJsonObject& before, bool stored);
+    void finishSave(Printer* saved, bool stored);
     void removeDriverSequenceFile(Printer* printer);
 
     // Order folders.
