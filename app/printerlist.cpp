@@ -196,7 +196,7 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     prepareFileModeAtStartup();
     logStartupSummary();
     if (resave)
-        savePrintersSettings();
+        saveAutomatically();
 }
 
 void Printers::setUpPollTimer()
@@ -214,10 +214,24 @@ void Printers::setUpPollTimer()
 
 QJsonArray Printers::readStoredList()
 {
-    if (!m_settings)
+    const QString text = m_settings ? m_settings->printersText() : QString();
+    if (text.trimmed().isEmpty())
         return {};
-    const QJsonDocument document = m_settings->getPrinters();
-    return document.isArray() ? document.array() : QJsonArray();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (document.isArray())
+        return document.array();
+    // Nothing is loaded, and nothing may be written over what the user had until the user saves.
+    m_unreadableStoredText = text;
+    const QString reason = error.error != QJsonParseError::NoError
+                               ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)
+                               : QStringLiteral("not an array");
+    qCritical().noquote() << "[TQ] stored printer list could not be read and is kept unchanged:" << reason
+                          << "characters=" << text.size();
+    showDeferredError(tr("Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare a fost "
+                         "păstrat neschimbat; verificați-l înainte de a salva o imprimantă."),
+                      QString());
+    return {};
 }
 
 bool Printers::storedListLacksUuid(const QJsonArray &stored)
@@ -316,6 +330,26 @@ void Printers::logStartupSummary() const
     qDebug() << "[TQ] ============================================================";
     qDebug() << "[TQ] Printers() CONSTRUCTOR done — initializePrinters() will run next from main";
     qDebug() << "[TQ] ============================================================";
+}
+
+void Printers::showDeferredError(const QString &message, const QString &printerName)
+{
+    // On the first turn of the event loop the main window exists and sees the error arrive.
+    QTimer::singleShot(0, this, [this, message, printerName] {
+        if (m_validation)
+            m_validation->addErrors({message}, printerName, true);
+        emit printerErrorNotification(printerName, {message});
+    });
+}
+
+bool Printers::saveAutomatically()
+{
+    if (!m_unreadableStoredText.isNull()) {
+        qWarning() << "[TQ] printer settings not saved automatically: the stored list could not be read"
+                   << "characters=" << m_unreadableStoredText.size();
+        return false;
+    }
+    return savePrintersSettings();
 }
 
 Printers::~Printers()
@@ -765,8 +799,24 @@ QJsonObject Printers::printerRecord(Printer *printer, bool *sealed) const
     return record;
 }
 
+bool Printers::keepUnreadableListAside()
+{
+    if (m_unreadableStoredText.isNull())
+        return true;
+    if (!m_settings || !m_settings->setPrintersBackup(m_unreadableStoredText)) {
+        qWarning() << "[TQ] printer settings not saved: the unreadable stored list could not be kept aside";
+        return false;
+    }
+    qWarning() << "[TQ] unreadable stored printer list kept under App/PrintersBackup before the first save"
+               << "characters=" << m_unreadableStoredText.size();
+    m_unreadableStoredText = QString();
+    return true;
+}
+
 bool Printers::savePrintersSettings()
 {
+    if (!keepUnreadableListAside())
+        return false;
     QJsonArray array;
     bool allSealed = true;
     for (Printer *printer : std::as_const(printers)) {
@@ -1261,7 +1311,7 @@ void Printers::preparePrintersForFileMode()
         if (printer && !ensureFileModeConfiguration(printer))
             failed << printer->name();
     }
-    savePrintersSettings();
+    saveAutomatically();
     if (hasFileConfigurationErrors() != hadErrors)
         emit hasFileConfigurationErrorsChanged();
     emit fileModePreparationFinished(failed);

@@ -337,6 +337,11 @@ private:
     void startRestoredPrinter(Printer* printer);
     void prepareFileModeAtStartup();
     void logStartupSummary() const;
+    void showDeferredError(const QString& message, const QString& printerName);
+
+    // The stored record.
+    bool saveAutomatically();
+    bool keepUnreadableListAside();
 
     // Saving a printer.
     bool saveRefusedWhileBusy(Printer* current, Printer* copy);
@@ -406,4 +411,6 @@ private:
     const bool m_runtime;
     // The saved printer whose link and signals a test of its copy took over.
     QPointer<Printer> m_suspendedPrinter;
+    // The stored list text that could not be read; null once read or kept aside.
+    QString m_unreadableStoredText;
 };
