@@ -718,15 +718,30 @@ void Printers::applyStoredRecord(Printer *printer, const QJsonObject &record, bo
                                 || record.value(QStringLiteral("printOrdersAtStartUp")) == QJsonValue(true);
     printer->setPrintAtStartup(printAtStartup);
 
+    // A seal that does not open here (another account, another machine) is not the user's choice of an
+    // empty password: its text goes back into the record until the user types a new one.
+    KeptSeals kept;
     bool opened = true;
-    const QString lanPassword = openStoredSecret(record.value(QStringLiteral("lanPassword")), m_settings, &opened);
-    if (!opened)
+    const QJsonValue storedLan = record.value(QStringLiteral("lanPassword"));
+    const QString lanPassword = openStoredSecret(storedLan, m_settings, &opened);
+    if (!opened) {
         qWarning() << "[TQ] stored LAN password could not be opened for printer" << printer->name();
+        kept.lanPassword = storedLan.toString();
+    }
     printer->setLanPassword(lanPassword);
-    const QString fpPassword = openStoredSecret(record.value(QStringLiteral("fpPassword")), m_settings, &opened);
-    if (!opened)
+    const QJsonValue storedOperator = record.value(QStringLiteral("fpPassword"));
+    const QString fpPassword = openStoredSecret(storedOperator, m_settings, &opened);
+    if (!opened) {
         qWarning() << "[TQ] stored operator password could not be opened for printer" << printer->name();
+        kept.fpPassword = storedOperator.toString();
+    }
     printer->setFpPassword(fpPassword.toInt());
+    if (kept.lanPassword.isNull() && kept.fpPassword.isNull())
+        return;
+    m_keptSeals.insert(printer, kept);
+    showDeferredError(tr("Parola salvată a imprimantei nu a putut fi citită (a fost protejată pentru alt cont sau "
+                         "alt calculator). Introduceți din nou parola în setările imprimantei."),
+                      printer->name());
 }
 
 void Printers::onCommunicationTypeChanged(QString newCommunicationType, quint16)
@@ -780,23 +795,49 @@ QJsonObject Printers::printerRecord(Printer *printer, bool *sealed) const
     record.insert(QStringLiteral("vats"), vats);
     record.insert(QStringLiteral("payMethods"), payMethods);
 
+    const KeptSeals kept = m_keptSeals.value(printer);
     QString error;
     const QJsonValue lan = record.value(QStringLiteral("lanPassword"));
-    if (!lan.isNull() && !lan.toString().isEmpty()) {
+    if (!kept.lanPassword.isNull()) {
+        record.insert(QStringLiteral("lanPassword"), kept.lanPassword);
+    } else if (!lan.isNull() && !lan.toString().isEmpty()) {
         const QJsonValue value = sealSecret(lan.toString(), m_settings, &error);
         if (value.isNull() && sealed)
             *sealed = false;
         record.insert(QStringLiteral("lanPassword"), value);
     }
-    const QJsonValue operatorPassword =
-        sealSecret(QString::number(record.value(QStringLiteral("fpPassword")).toVariant().toInt()), m_settings, &error);
-    if (operatorPassword.isNull() && sealed)
-        *sealed = false;
-    record.insert(QStringLiteral("fpPassword"), operatorPassword);
+    if (!kept.fpPassword.isNull()) {
+        record.insert(QStringLiteral("fpPassword"), kept.fpPassword);
+    } else {
+        const QJsonValue operatorPassword = sealSecret(
+            QString::number(record.value(QStringLiteral("fpPassword")).toVariant().toInt()), m_settings, &error);
+        if (operatorPassword.isNull() && sealed)
+            *sealed = false;
+        record.insert(QStringLiteral("fpPassword"), operatorPassword);
+    }
     if (!error.isEmpty())
         qWarning() << "[TQ] printer password could not be sealed" << "printer=" << (printer ? printer->name() : QString())
                    << "reason=" << error;
     return record;
+}
+
+void Printers::forgetRetypedSeals()
+{
+    for (auto it = m_keptSeals.begin(); it != m_keptSeals.end();) {
+        Printer *printer = const_cast<Printer *>(it.key());
+        if (!printers.contains(printer)) {
+            it = m_keptSeals.erase(it);
+            continue;
+        }
+        if (!printer->lanPassword().isEmpty())
+            it->lanPassword = QString();
+        if (printer->fpPassword() != 0)
+            it->fpPassword = QString();
+        if (it->lanPassword.isNull() && it->fpPassword.isNull())
+            it = m_keptSeals.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool Printers::keepUnreadableListAside()
@@ -817,6 +858,7 @@ bool Printers::savePrintersSettings()
 {
     if (!keepUnreadableListAside())
         return false;
+    forgetRetypedSeals();
     QJsonArray array;
     bool allSealed = true;
     for (Printer *printer : std::as_const(printers)) {
@@ -1491,6 +1533,8 @@ Printer *Printers::replaceSavedPrinter(Printer *current, Printer *copy)
         printers[row] = copy;
     else
         printers.append(copy);
+    if (m_keptSeals.contains(current))
+        m_keptSeals.insert(copy, m_keptSeals.take(current));
     m_currentPrinter = nullptr;
     setCurrentPrinter(copy);
     setCurrentPrinterCopy(nullptr);
@@ -1641,6 +1685,7 @@ void Printers::deletePrinter(int idx)
         beginRemoveRows(QModelIndex(), row, row);
         printer->disconnect();
         removeDriverSequenceFile(printer);
+        m_keptSeals.remove(printer);
         printer->deleteLater();
         printers.removeAt(row);
         endRemoveRows();

@@ -342,6 +342,7 @@ private:
     // The stored record.
     bool saveAutomatically();
     bool keepUnreadableListAside();
+    void forgetRetypedSeals();
 
     // Saving a printer.
     bool saveRefusedWhileBusy(Printer* current, Printer* copy);
@@ -411,6 +412,13 @@ private:
     const bool m_runtime;
     // The saved printer whose link and signals a test of its copy took over.
     QPointer<Printer> m_suspendedPrinter;
+    // Stored sealed passwords that did not open here, written back as they were until retyped.
+    struct KeptSeals
+    {
+        QString lanPassword;
+        QString fpPassword;
+    };
+    QHash<const Printer*, KeptSeals> m_keptSeals;
     // The stored list text that could not be read; null once read or kept aside.
     QString m_unreadableStoredText;
 };
