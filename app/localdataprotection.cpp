@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <pwd.h>
+#include <unistd.h>
+
 const QByteArray LocalDataProtection::Magic = QByteArrayLiteral("TQX1");
 
 namespace {
@@ -16,6 +19,20 @@ namespace {
 // Exactly 25 bytes; changing it only means that existing seals no longer open and a new token is made.
 constexpr char kKeyLabel[] = "Tallomer.LocalSeal.v1.key";
 static_assert(sizeof(kKeyLabel) - 1 == 25, "the key label is 25 bytes long");
+
+// The account the process runs as. $USER is empty or names someone else under autostart, service
+// managers, su and sudo, and a seal made under one value cannot be opened under another.
+QByteArray g_accountOverride;
+
+QByteArray accountName()
+{
+    if (!g_accountOverride.isNull())
+        return g_accountOverride;
+    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_name && *entry->pw_name)
+        return QByteArray(entry->pw_name);
+    // No account entry (a bare container): the environment is all there is, as before.
+    return qgetenv("USER");
+}
 
 int systemRandom(unsigned char *buffer, int length)
 {
@@ -43,11 +60,16 @@ void LocalDataProtection::setRandomSourceForTesting(RandomSource source)
     g_random = source ? source : &systemRandom;
 }
 
+void LocalDataProtection::setAccountNameForTesting(const QByteArray &name)
+{
+    g_accountOverride = name;
+}
+
 QByteArray LocalDataProtection::localProtectionKey()
 {
     QByteArray material = QSysInfo::machineUniqueId();
     material.append(kKeyLabel, 25);
-    material.append(qgetenv("USER"));
+    material.append(accountName());
     return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
 }
 

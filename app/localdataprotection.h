@@ -22,4 +22,6 @@ public:
     using RandomSource = int (*)(unsigned char *buffer, int length);
     // Lets a test make the IV draw fail; null restores the system generator.
     static void setRandomSourceForTesting(RandomSource source);
+    // Lets a test seal as another account; a null name restores the account the process runs as.
+    static void setAccountNameForTesting(const QByteArray &name);
 };

@@ -7,5 +7,9 @@
 class PrinterFolderName
 {
 public:
+    // File systems take 255 bytes per name; the rest leaves room for a suffix that tells two
+    // printers apart.
+    static constexpr int MaxBytes = 200;
+
     static QString of(const QString &printerName, int printerIndex);
 };

@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "auditservice.h"
+#include "datecssequencestore.h"
 #include "fiscalprinter.h"
 #include "logoprocessor.h"
 #include "nonfiscalbill.h"
@@ -174,109 +175,154 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     qRegisterMetaType<QList<UsbDeviceDescriptor>>();
     m_settings = Settings::GetInstance(QString(), QString());
     m_logoPreviewPath = AppPaths::logoPreviewFilePath();
-
-    m_pollTimer.setSingleShot(false);
-    if (m_settings)
-        m_pollTimer.setInterval(m_settings->backgroundStatusPollIntervalMs());
-    if (m_runtime && m_settings) {
-        connect(&m_pollTimer, &QTimer::timeout, this, &Printers::TryReconnectAll);
-        connect(m_settings, &Settings::backgroundStatusPollIntervalMsChanged, this, &Printers::updateStatusPollInterval);
-        connect(m_settings, &Settings::activeStatusPollIntervalMsChanged, this, &Printers::updateStatusPollInterval);
-        connect(m_settings, &Settings::communicationTypeChanged, this, &Printers::onCommunicationTypeChanged);
-    }
+    setUpPollTimer();
     createBluetoothManager();
     m_validation = Validation::GetInstance();
 
-    QJsonArray stored;
-    if (m_settings) {
-        const QJsonDocument document = m_settings->getPrinters();
-        if (document.isArray())
-            stored = document.array();
-    }
-    bool resave = false;
-    for (const QJsonValue &element : stored) {
-        if (element.toObject().value(QStringLiteral("uuid")).toString().trimmed().isEmpty()) {
-            resave = true;
-            break;
-        }
-    }
+    const QJsonArray stored = readStoredList();
+    bool resave = storedListLacksUuid(stored);
     qInfo() << "[TQ] loading configured printers" << "count=" << stored.size();
     if (stored.isEmpty())
         return;
-
-    QList<Printer *> loaded = OrvaneSerializer::FromJson<Printer>(stored, this);
+    QList<Printer *> loaded = restorePrinters(stored, &resave);
     if (loaded.isEmpty())
         return;
+    renumberRepeatedIndexes(loaded, &resave);
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const Printer *a, const Printer *b) { return a->index() < b->index(); });
+    printers = loaded;
+    for (Printer *printer : std::as_const(printers))
+        startRestoredPrinter(printer);
+    prepareFileModeAtStartup();
+    logStartupSummary();
+    if (resave)
+        saveAutomatically();
+}
 
-    for (Printer *printer : loaded) {
+void Printers::setUpPollTimer()
+{
+    m_pollTimer.setSingleShot(false);
+    if (m_settings)
+        m_pollTimer.setInterval(m_settings->backgroundStatusPollIntervalMs());
+    if (!m_runtime || !m_settings)
+        return;
+    connect(&m_pollTimer, &QTimer::timeout, this, &Printers::TryReconnectAll);
+    connect(m_settings, &Settings::backgroundStatusPollIntervalMsChanged, this, &Printers::updateStatusPollInterval);
+    connect(m_settings, &Settings::activeStatusPollIntervalMsChanged, this, &Printers::updateStatusPollInterval);
+    connect(m_settings, &Settings::communicationTypeChanged, this, &Printers::onCommunicationTypeChanged);
+}
+
+QJsonArray Printers::readStoredList()
+{
+    const QString text = m_settings ? m_settings->printersText() : QString();
+    if (text.trimmed().isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (document.isArray())
+        return document.array();
+    // Nothing is loaded, and nothing may be written over what the user had until the user saves.
+    m_unreadableStoredText = text;
+    const QString reason = error.error != QJsonParseError::NoError
+                               ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)
+                               : QStringLiteral("not an array");
+    qCritical().noquote() << "[TQ] stored printer list could not be read and is kept unchanged:" << reason
+                          << "characters=" << text.size();
+    showDeferredError(tr("Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare a fost "
+                         "păstrat neschimbat; verificați-l înainte de a salva o imprimantă."),
+                      QString());
+    return {};
+}
+
+bool Printers::storedListLacksUuid(const QJsonArray &stored)
+{
+    for (const QJsonValue &element : stored) {
+        if (element.toObject().value(QStringLiteral("uuid")).toString().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QList<Printer *> Printers::restorePrinters(const QJsonArray &stored, bool *resave)
+{
+    const QList<Printer *> loaded = OrvaneSerializer::FromJson<Printer>(stored, this);
+    // One printer per element, in the same order: each takes the rest of its own record, also when
+    // another record carries the same index.
+    for (qsizetype position = 0; position < loaded.size() && position < stored.size(); ++position) {
+        Printer *printer = loaded.at(position);
+        applyStoredRecord(printer, stored.at(position).toObject(), resave);
         const int index = printer->index();
-        for (const QJsonValue &element : stored) {
-            const QJsonObject record = element.toObject();
-            if (record.value(QStringLiteral("index")).toVariant().toInt() == index) {
-                applyStoredRecord(printer, record, &resave);
-                break;
-            }
-        }
         if (index >= 1 && uint(index) >= m_minAvailablePrinterIndex)
             setMinAvailablePrinterIndex(uint(index) + 1);
         if (printer->uuid().trimmed().isEmpty())
             printer->setUuid(QString());
         if (printer->ensureDatecsPaymentMethodDefaults())
-            resave = true;
+            *resave = true;
     }
+    return loaded;
+}
+
+void Printers::renumberRepeatedIndexes(const QList<Printer *> &inStoredOrder, bool *resave)
+{
     // Index 0 marks the wizard's unsaved printer, which leaves the list when another printer is made
-    // current; a stored printer must never be taken for it.
-    bool renumbered = false;
-    for (Printer *printer : loaded) {
-        if (printer->index() >= 1)
+    // current; and an index is how a save or a deletion finds its printer. A stored printer gets a free
+    // index when its own is either.
+    QSet<int> used;
+    for (Printer *printer : inStoredOrder) {
+        const int stored = printer->index();
+        if (stored >= 1 && !used.contains(stored)) {
+            used.insert(stored);
             continue;
-        qWarning() << "[TQ] STARTUP stored printer without a valid index gets index" << m_minAvailablePrinterIndex
-                   << "name=" << printer->name() << "stored_index=" << printer->index();
-        printer->setIndex(int(m_minAvailablePrinterIndex));
+        }
+        const int fresh = int(m_minAvailablePrinterIndex);
+        qWarning() << "[TQ] STARTUP stored printer" << (stored >= 1 ? "repeats an index" : "has no valid index")
+                   << "and gets index" << fresh << "name=" << printer->name() << "stored_index=" << stored;
+        printer->setIndex(fresh);
+        used.insert(fresh);
         setMinAvailablePrinterIndex(m_minAvailablePrinterIndex + 1);
-        renumbered = true;
-        resave = true;
+        *resave = true;
     }
-    if (renumbered)
-        std::stable_sort(loaded.begin(), loaded.end(),
-                         [](const Printer *a, const Printer *b) { return a->index() < b->index(); });
+}
 
-    printers = loaded;
+void Printers::startRestoredPrinter(Printer *printer)
+{
+    qDebug() << "[TQ] STARTUP creating fiscalPrinter for name=" << printer->name() << "index=" << printer->index()
+             << "type=" << printer->fiscalPrinterType() << "connType=" << printer->connectionType()
+             << "ip=" << printer->ip() << "port=" << printer->port() << "serial=" << printer->serialPortName();
+    if (printer->printerBusy() || printer->statusRequestBusy()) {
+        qDebug() << "[TQ] STARTUP resetting stale runtime flags from settings.json — name=" << printer->name()
+                 << "loaded_printerBusy=" << printer->printerBusy()
+                 << "loaded_statusRequestBusy=" << printer->statusRequestBusy();
+        printer->setPrinterBusy(false);
+        printer->setStatusRequestBusy(false);
+    }
+    if (m_runtime) {
+        PrinterWorker *worker = createFiscalPrinterConnection(printer, QString());
+        if (worker)
+            printer->setFiscalPrinter(QPointer<PrinterWorker>(worker));
+    }
+    qDebug() << "[TQ] STARTUP fiscalPrinter created for name=" << printer->name()
+             << "fp_null=" << boolText(!printerHasLiveWorker(printer));
+    setCurrentPrinter(printer);
+    printer->setPrintingFiles(false);
+    connectPrinter(printer, true);
+}
+
+void Printers::prepareFileModeAtStartup()
+{
+    if (!m_runtime || !m_settings || m_settings->communicationType() == QLatin1String("server"))
+        return;
+    preparePrintersForFileMode();
     for (Printer *printer : std::as_const(printers)) {
-        qDebug() << "[TQ] STARTUP creating fiscalPrinter for name=" << printer->name() << "index=" << printer->index()
-                 << "type=" << printer->fiscalPrinterType() << "connType=" << printer->connectionType()
-                 << "ip=" << printer->ip() << "port=" << printer->port() << "serial=" << printer->serialPortName();
-        if (printer->printerBusy() || printer->statusRequestBusy()) {
-            qDebug() << "[TQ] STARTUP resetting stale runtime flags from settings.json — name=" << printer->name()
-                     << "loaded_printerBusy=" << printer->printerBusy()
-                     << "loaded_statusRequestBusy=" << printer->statusRequestBusy();
-            printer->setPrinterBusy(false);
-            printer->setStatusRequestBusy(false);
-        }
-        if (m_runtime) {
-            PrinterWorker *worker = createFiscalPrinterConnection(printer, QString());
-            if (worker)
-                printer->setFiscalPrinter(QPointer<PrinterWorker>(worker));
-        }
-        qDebug() << "[TQ] STARTUP fiscalPrinter created for name=" << printer->name()
-                 << "fp_null=" << boolText(!printerHasLiveWorker(printer));
-        setCurrentPrinter(printer);
-        printer->setPrintingFiles(false);
-        connectPrinter(printer, true);
+        if (printer && printer->printAtStartup() && !printer->configurationIncomplete())
+            QTimer::singleShot(0, printer, &Printer::filesReadyToProcess);
     }
+}
 
-    if (m_runtime && m_settings && m_settings->communicationType() != QLatin1String("server")) {
-        preparePrintersForFileMode();
-        for (Printer *printer : std::as_const(printers)) {
-            if (printer && printer->printAtStartup() && !printer->configurationIncomplete())
-                QTimer::singleShot(0, printer, &Printer::filesReadyToProcess);
-        }
-    }
-
+void Printers::logStartupSummary() const
+{
     qDebug() << "[TQ] STARTUP final summary: total printers loaded=" << printers.size();
-    for (Printer *printer : std::as_const(printers)) {
+    for (Printer *printer : printers) {
         qDebug() << "[TQ] STARTUP printer name=" << printer->name() << "index=" << printer->index()
                  << "fp_null=" << boolText(!printerHasLiveWorker(printer)) << "printerBusy=" << printer->printerBusy()
                  << "statusRequestBusy=" << printer->statusRequestBusy();
@@ -284,8 +330,26 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     qDebug() << "[TQ] ============================================================";
     qDebug() << "[TQ] Printers() CONSTRUCTOR done — initializePrinters() will run next from main";
     qDebug() << "[TQ] ============================================================";
-    if (resave)
-        savePrintersSettings();
+}
+
+void Printers::showDeferredError(const QString &message, const QString &printerName)
+{
+    // On the first turn of the event loop the main window exists and sees the error arrive.
+    QTimer::singleShot(0, this, [this, message, printerName] {
+        if (m_validation)
+            m_validation->addErrors({message}, printerName, true);
+        emit printerErrorNotification(printerName, {message});
+    });
+}
+
+bool Printers::saveAutomatically()
+{
+    if (!m_unreadableStoredText.isNull()) {
+        qWarning() << "[TQ] printer settings not saved automatically: the stored list could not be read"
+                   << "characters=" << m_unreadableStoredText.size();
+        return false;
+    }
+    return savePrintersSettings();
 }
 
 Printers::~Printers()
@@ -438,6 +502,12 @@ int Printers::getListIdByPrinterId(int id)
 
 Printer *Printers::getPrinter(QString printerName)
 {
+    // A name from outside picks the printer of exactly that name when there is one: another printer
+    // whose name differs only by letter case is a different fiscal printer.
+    for (Printer *printer : std::as_const(printers)) {
+        if (printer && printer->name() == printerName)
+            return printer;
+    }
     const QString wanted = printerName.toLower();
     for (Printer *printer : std::as_const(printers)) {
         if (printer && printer->name().toLower() == wanted)
@@ -648,15 +718,30 @@ void Printers::applyStoredRecord(Printer *printer, const QJsonObject &record, bo
                                 || record.value(QStringLiteral("printOrdersAtStartUp")) == QJsonValue(true);
     printer->setPrintAtStartup(printAtStartup);
 
+    // A seal that does not open here (another account, another machine) is not the user's choice of an
+    // empty password: its text goes back into the record until the user types a new one.
+    KeptSeals kept;
     bool opened = true;
-    const QString lanPassword = openStoredSecret(record.value(QStringLiteral("lanPassword")), m_settings, &opened);
-    if (!opened)
+    const QJsonValue storedLan = record.value(QStringLiteral("lanPassword"));
+    const QString lanPassword = openStoredSecret(storedLan, m_settings, &opened);
+    if (!opened) {
         qWarning() << "[TQ] stored LAN password could not be opened for printer" << printer->name();
+        kept.lanPassword = storedLan.toString();
+    }
     printer->setLanPassword(lanPassword);
-    const QString fpPassword = openStoredSecret(record.value(QStringLiteral("fpPassword")), m_settings, &opened);
-    if (!opened)
+    const QJsonValue storedOperator = record.value(QStringLiteral("fpPassword"));
+    const QString fpPassword = openStoredSecret(storedOperator, m_settings, &opened);
+    if (!opened) {
         qWarning() << "[TQ] stored operator password could not be opened for printer" << printer->name();
+        kept.fpPassword = storedOperator.toString();
+    }
     printer->setFpPassword(fpPassword.toInt());
+    if (kept.lanPassword.isNull() && kept.fpPassword.isNull())
+        return;
+    m_keptSeals.insert(printer, kept);
+    showDeferredError(tr("Parola salvată a imprimantei nu a putut fi citită (a fost protejată pentru alt cont sau "
+                         "alt calculator). Introduceți din nou parola în setările imprimantei."),
+                      printer->name());
 }
 
 void Printers::onCommunicationTypeChanged(QString newCommunicationType, quint16)
@@ -696,50 +781,84 @@ QJsonObject Printers::printerRecord(Printer *printer, bool *sealed) const
     QJsonObject record = OrvaneSerializer::serializeObject(printer);
     for (const QString &key : RuntimeRecordKeys)
         record.remove(key);
-    const int index = record.value(QStringLiteral("index")).toVariant().toInt();
-    Printer *owner = nullptr;
-    for (Printer *candidate : printers) {
-        if (candidate && candidate->index() == index) {
-            owner = candidate;
-            break;
-        }
-    }
-    if (!owner && printer && !printers.contains(printer))
-        owner = printer;
+    // The rows of this very printer: another one may carry the same index.
     QJsonArray vats;
     QJsonArray payMethods;
-    if (owner && owner->vats()) {
-        for (Vat *vat : owner->vats()->getVats())
+    if (printer && printer->vats()) {
+        for (Vat *vat : printer->vats()->getVats())
             vats.append(OrvaneSerializer::serializeObject(vat));
     }
-    if (owner && owner->payMethods()) {
-        for (PayMethod *method : owner->payMethods()->getPayMethods())
+    if (printer && printer->payMethods()) {
+        for (PayMethod *method : printer->payMethods()->getPayMethods())
             payMethods.append(OrvaneSerializer::serializeObject(method));
     }
     record.insert(QStringLiteral("vats"), vats);
     record.insert(QStringLiteral("payMethods"), payMethods);
 
+    const KeptSeals kept = m_keptSeals.value(printer);
     QString error;
     const QJsonValue lan = record.value(QStringLiteral("lanPassword"));
-    if (!lan.isNull() && !lan.toString().isEmpty()) {
+    if (!kept.lanPassword.isNull()) {
+        record.insert(QStringLiteral("lanPassword"), kept.lanPassword);
+    } else if (!lan.isNull() && !lan.toString().isEmpty()) {
         const QJsonValue value = sealSecret(lan.toString(), m_settings, &error);
         if (value.isNull() && sealed)
             *sealed = false;
         record.insert(QStringLiteral("lanPassword"), value);
     }
-    const QJsonValue operatorPassword =
-        sealSecret(QString::number(record.value(QStringLiteral("fpPassword")).toVariant().toInt()), m_settings, &error);
-    if (operatorPassword.isNull() && sealed)
-        *sealed = false;
-    record.insert(QStringLiteral("fpPassword"), operatorPassword);
+    if (!kept.fpPassword.isNull()) {
+        record.insert(QStringLiteral("fpPassword"), kept.fpPassword);
+    } else {
+        const QJsonValue operatorPassword = sealSecret(
+            QString::number(record.value(QStringLiteral("fpPassword")).toVariant().toInt()), m_settings, &error);
+        if (operatorPassword.isNull() && sealed)
+            *sealed = false;
+        record.insert(QStringLiteral("fpPassword"), operatorPassword);
+    }
     if (!error.isEmpty())
         qWarning() << "[TQ] printer password could not be sealed" << "printer=" << (printer ? printer->name() : QString())
                    << "reason=" << error;
     return record;
 }
 
+void Printers::forgetRetypedSeals()
+{
+    for (auto it = m_keptSeals.begin(); it != m_keptSeals.end();) {
+        Printer *printer = const_cast<Printer *>(it.key());
+        if (!printers.contains(printer)) {
+            it = m_keptSeals.erase(it);
+            continue;
+        }
+        if (!printer->lanPassword().isEmpty())
+            it->lanPassword = QString();
+        if (printer->fpPassword() != 0)
+            it->fpPassword = QString();
+        if (it->lanPassword.isNull() && it->fpPassword.isNull())
+            it = m_keptSeals.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Printers::keepUnreadableListAside()
+{
+    if (m_unreadableStoredText.isNull())
+        return true;
+    if (!m_settings || !m_settings->setPrintersBackup(m_unreadableStoredText)) {
+        qWarning() << "[TQ] printer settings not saved: the unreadable stored list could not be kept aside";
+        return false;
+    }
+    qWarning() << "[TQ] unreadable stored printer list kept under App/PrintersBackup before the first save"
+               << "characters=" << m_unreadableStoredText.size();
+    m_unreadableStoredText = QString();
+    return true;
+}
+
 bool Printers::savePrintersSettings()
 {
+    if (!keepUnreadableListAside())
+        return false;
+    forgetRetypedSeals();
     QJsonArray array;
     bool allSealed = true;
     for (Printer *printer : std::as_const(printers)) {
@@ -1129,6 +1248,42 @@ void Printers::validateListPrintersFolder(QString path, QString label)
     }
 }
 
+bool Printers::folderUsedByOtherPrinter(const QString &folder, const Printer *printer) const
+{
+    const QString inside = folder + QLatin1Char('/');
+    for (Printer *other : printers) {
+        if (!other || other == printer)
+            continue;
+        QStringList paths{other->answerFile(), other->errFile()};
+        for (const FolderKind &kind : FolderKinds)
+            paths << (other->*kind.get)();
+        for (const QString &path : std::as_const(paths)) {
+            const QString cleaned = QDir::cleanPath(path.trimmed());
+            if (!path.trimmed().isEmpty() && (cleaned == folder || cleaned.startsWith(inside)))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString Printers::printerFolderFor(Printer *printer, const QString &mainFolder) const
+{
+    // Names such as "A:B" and "A/B", or "Casa" and "Casa.", give one folder name; two printers watching
+    // one folder would both print every order dropped there.
+    const QString base = folderNameFor(printer->name(), printer->index());
+    QString name = base;
+    for (int attempt = 1; folderUsedByOtherPrinter(QDir::cleanPath(QDir(mainFolder).filePath(name)), printer);
+         ++attempt) {
+        name = base + QStringLiteral("_%1").arg(printer->index());
+        if (attempt > 1)
+            name += QStringLiteral("_%1").arg(attempt);
+    }
+    if (name != base)
+        qWarning() << "[TQ] derived order folder" << base << "is used by another printer; using" << name
+                   << "printer=" << printer->name() << "index=" << printer->index();
+    return QDir(mainFolder).filePath(name);
+}
+
 bool Printers::ensureFileModeConfiguration(Printer *printer)
 {
     if (!printer)
@@ -1138,7 +1293,11 @@ bool Printers::ensureFileModeConfiguration(Printer *printer)
         mainFolder = AppPaths::printersRoot();
         printer->setMainDirectory(mainFolder, true);
     }
-    const QString printerFolder = QDir(mainFolder).filePath(folderNameFor(printer->name(), printer->index()));
+    bool needsDefaults = printer->answerFile().trimmed().isEmpty()
+                         || (printer->writeErrInDifferentFile() && printer->errFile().trimmed().isEmpty());
+    for (const FolderKind &kind : FolderKinds)
+        needsDefaults = needsDefaults || (printer->*kind.get)().trimmed().isEmpty();
+    const QString printerFolder = needsDefaults ? printerFolderFor(printer, mainFolder) : QString();
     for (const FolderKind &kind : FolderKinds) {
         if ((printer->*kind.get)().trimmed().isEmpty())
             (printer->*kind.set)(QDir(printerFolder).filePath(QString::fromLatin1(kind.defaultFolder)));
@@ -1196,7 +1355,7 @@ void Printers::preparePrintersForFileMode()
         if (printer && !ensureFileModeConfiguration(printer))
             failed << printer->name();
     }
-    savePrintersSettings();
+    saveAutomatically();
     if (hasFileConfigurationErrors() != hadErrors)
         emit hasFileConfigurationErrorsChanged();
     emit fileModePreparationFinished(failed);
@@ -1305,29 +1464,9 @@ void Printers::restoreCurrentPrinter()
 
 void Printers::savePrinter()
 {
-    if (!m_currentPrinter) {
-        emit printerSaved(false);
-        return;
-    }
     Printer *current = m_currentPrinter;
     Printer *copy = m_currentPrinterCopy;
-    if (copy && (current->printerBusy() || current->statusRequestBusy())) {
-        if (m_validation) {
-            m_validation->addErrors({tr("Așteptați terminarea operației imprimantei înainte de salvare.")},
-                                    current->name(), true);
-            m_validation->setHasError(true);
-        }
-        emit printerSaved(false);
-        return;
-    }
-    qDebug().noquote() << QStringLiteral("[TQ] ") + QString(60, QLatin1Char('='));
-    qDebug() << "[TQ] savePrinter() ENTRY m_currentPrinter name=" << current->name() << current->index()
-             << "m_currentPrinterCopy name=" << (copy ? copy->name() : QStringLiteral("null"))
-             << "copy_fp_null=" << boolText(!printerHasLiveWorker(copy))
-             << "validation.hasError=" << boolText(m_validation && m_validation->hasError());
-    qDebug().noquote() << QStringLiteral("[TQ] ") + QString(60, QLatin1Char('='));
-    if (m_validation && m_validation->hasError()) {
-        qDebug() << "[TQ] savePrinter() ABORT: validation error";
+    if (!current || saveRefusedWhileBusy(current, copy) || saveRefusedByValidation(current, copy)) {
         emit printerSaved(false);
         return;
     }
@@ -1339,109 +1478,166 @@ void Printers::savePrinter()
     const QJsonObject before = isNew ? QJsonObject() : printerAuditConfig(current);
     if (isNew && !m_runtime)
         destroyTemporaryFiscalPrinter();
+    Printer *saved = isNew ? insertWizardPrinter(current) : replaceSavedPrinter(current, copy);
+    prepareSavedPrinterFolders(saved);
+    releaseSetupLeftovers();
+    const bool stored = savePrintersSettings();
+    emit configurationChanged();
+    recordPrinterSaved(saved, isNew, before, stored);
+    finishSave(saved, stored);
+}
 
-    Printer *saved = nullptr;
-    if (!isNew) {
-        qDebug() << "[TQ] savePrinter() branch=EXISTING (index!=0). About to disconnect ALL signals on m_currentPrinter "
-                    "(P_existing)";
-        current->disconnect();
-        qDebug() << "[TQ] savePrinter() after m_currentPrinter->disconnect() — all signal/slot connections to/from "
-                    "this Printer are gone";
-        if (m_runtime) {
-            QPointer<PrinterWorker> old = current->fiscalPrinter();
-            if (!printerHasLiveWorker(copy)) {
-                // A printer deletes the worker it holds, and its results carry the name the worker was made
-                // with: the copy gets a connection of its own under its own name, opened once the old one
-                // has let go of the device.
-                if (old) {
-                    QObject::disconnect(old, nullptr, current, nullptr);
-                    old->CloseConnection();
-                }
-                PrinterWorker *fresh = createFiscalPrinterConnection(copy, QString());
-                if (fresh)
-                    copy->setFiscalPrinter(QPointer<PrinterWorker>(fresh));
-                qDebug() << "[TQ] savePrinter() copy.fp==nullptr — new connection for the saved settings name="
-                         << copy->name() << "fp_null=" << boolText(!fresh);
-            } else {
-                qDebug() << "[TQ] savePrinter() copy.fp!=nullptr — disconnect signals from current.fp (this is the path "
-                            "used after ConnectionSettings test). current.fp will then be destroyed with current.";
-                if (old) {
-                    QObject::disconnect(old, nullptr, current, nullptr);
-                    old->disconnect();
-                }
-            }
-        } else {
-            qDebug() << "[TQ] savePrinter() configuration-only replacement";
-        }
-        qDebug() << "[TQ] savePrinter() scheduling m_currentPrinter deleteLater (will run ~Printer asynchronously)";
-        if (m_suspendedPrinter == current)
-            m_suspendedPrinter = nullptr;
-        current->deleteLater();
-        const int row = getListIdByPrinterId(current->index());
-        if (row >= 0)
-            printers[row] = copy;
-        else
-            printers.append(copy);
-        m_currentPrinter = nullptr;
-        setCurrentPrinter(copy);
-        setCurrentPrinterCopy(nullptr);
-        if (m_runtime && printerHasLiveWorker(copy)) {
-            qDebug() << "[TQ] savePrinter() calling ChangePrinterName on fp to keep lib's printerName in sync with "
-                        "QObject.name(). name="
-                     << copy->name();
-            copy->fiscalPrinter()->post(&FiscalPrinter::ChangePrinterName, copy->name());
-        }
-        copy->setIsEdited(false);
-        connectPrinter(copy, false);
-        if (m_runtime)
-            ensurePrinterHeartbeat(copy);
-        refreshPrinterRow(copy);
-        saved = copy;
-    } else {
-        qDebug() << "[TQ] savePrinter() branch=NEW (index 0)";
-        beginInsertRows(QModelIndex(), int(printers.size()), int(printers.size()));
-        current->setIndex(int(m_minAvailablePrinterIndex));
-        setMinAvailablePrinterIndex(m_minAvailablePrinterIndex + 1);
-        printers.append(current);
-        connectPrinter(current, true);
-        current->setIsEdited(false);
-        if (m_runtime) {
-            ensurePrinterHeartbeat(current);
-            requestPrinterStatus(current, QStringLiteral("getStatus"), true, false);
-        }
-        endInsertRows();
-        emit canAddNewPrinterChanged();
-        saved = current;
+bool Printers::saveRefusedWhileBusy(Printer *current, Printer *copy)
+{
+    // The wizard printer (no copy) is saved whatever its busy state.
+    if (!copy || !(current->printerBusy() || current->statusRequestBusy()))
+        return false;
+    if (m_validation) {
+        m_validation->addErrors({tr("Așteptați terminarea operației imprimantei înainte de salvare.")},
+                                current->name(), true);
+        m_validation->setHasError(true);
     }
+    return true;
+}
 
-    if (m_runtime && m_settings && m_settings->communicationType() != QLatin1String("server")) {
-        const bool hadErrors = hasFileConfigurationErrors();
-        ensureFileModeConfiguration(saved);
-        if (hasFileConfigurationErrors() != hadErrors)
-            emit hasFileConfigurationErrorsChanged();
+bool Printers::saveRefusedByValidation(Printer *current, Printer *copy)
+{
+    qDebug().noquote() << QStringLiteral("[TQ] ") + QString(60, QLatin1Char('='));
+    qDebug() << "[TQ] savePrinter() ENTRY m_currentPrinter name=" << current->name() << current->index()
+             << "m_currentPrinterCopy name=" << (copy ? copy->name() : QStringLiteral("null"))
+             << "copy_fp_null=" << boolText(!printerHasLiveWorker(copy))
+             << "validation.hasError=" << boolText(m_validation && m_validation->hasError());
+    qDebug().noquote() << QStringLiteral("[TQ] ") + QString(60, QLatin1Char('='));
+    if (!m_validation || !m_validation->hasError())
+        return false;
+    qDebug() << "[TQ] savePrinter() ABORT: validation error";
+    return true;
+}
+
+Printer *Printers::replaceSavedPrinter(Printer *current, Printer *copy)
+{
+    qDebug() << "[TQ] savePrinter() branch=EXISTING (index!=0). About to disconnect ALL signals on m_currentPrinter "
+                "(P_existing)";
+    current->disconnect();
+    qDebug() << "[TQ] savePrinter() after m_currentPrinter->disconnect() — all signal/slot connections to/from "
+                "this Printer are gone";
+    if (m_runtime)
+        handOverConnection(current, copy);
+    else
+        qDebug() << "[TQ] savePrinter() configuration-only replacement";
+    qDebug() << "[TQ] savePrinter() scheduling m_currentPrinter deleteLater (will run ~Printer asynchronously)";
+    if (m_suspendedPrinter == current)
+        m_suspendedPrinter = nullptr;
+    current->deleteLater();
+    // The row of this very printer: an index alone may name another one.
+    const int row = int(printers.indexOf(current));
+    if (row >= 0)
+        printers[row] = copy;
+    else
+        printers.append(copy);
+    if (m_keptSeals.contains(current))
+        m_keptSeals.insert(copy, m_keptSeals.take(current));
+    m_currentPrinter = nullptr;
+    setCurrentPrinter(copy);
+    setCurrentPrinterCopy(nullptr);
+    if (m_runtime && printerHasLiveWorker(copy)) {
+        qDebug() << "[TQ] savePrinter() calling ChangePrinterName on fp to keep lib's printerName in sync with "
+                    "QObject.name(). name="
+                 << copy->name();
+        copy->fiscalPrinter()->post(&FiscalPrinter::ChangePrinterName, copy->name());
     }
+    copy->setIsEdited(false);
+    connectPrinter(copy, false);
+    if (m_runtime)
+        ensurePrinterHeartbeat(copy);
+    refreshPrinterRow(copy);
+    return copy;
+}
+
+void Printers::handOverConnection(Printer *current, Printer *copy)
+{
+    QPointer<PrinterWorker> old = current->fiscalPrinter();
+    if (!printerHasLiveWorker(copy)) {
+        // A printer deletes the worker it holds, and its results carry the name the worker was made
+        // with: the copy gets a connection of its own under its own name, opened once the old one
+        // has let go of the device.
+        if (old) {
+            QObject::disconnect(old, nullptr, current, nullptr);
+            old->CloseConnection();
+        }
+        PrinterWorker *fresh = createFiscalPrinterConnection(copy, QString());
+        if (fresh)
+            copy->setFiscalPrinter(QPointer<PrinterWorker>(fresh));
+        qDebug() << "[TQ] savePrinter() copy.fp==nullptr — new connection for the saved settings name="
+                 << copy->name() << "fp_null=" << boolText(!fresh);
+        return;
+    }
+    qDebug() << "[TQ] savePrinter() copy.fp!=nullptr — disconnect signals from current.fp (this is the path "
+                "used after ConnectionSettings test). current.fp will then be destroyed with current.";
+    if (old) {
+        QObject::disconnect(old, nullptr, current, nullptr);
+        old->disconnect();
+    }
+}
+
+Printer *Printers::insertWizardPrinter(Printer *printer)
+{
+    qDebug() << "[TQ] savePrinter() branch=NEW (index 0)";
+    beginInsertRows(QModelIndex(), int(printers.size()), int(printers.size()));
+    printer->setIndex(int(m_minAvailablePrinterIndex));
+    setMinAvailablePrinterIndex(m_minAvailablePrinterIndex + 1);
+    printers.append(printer);
+    connectPrinter(printer, true);
+    printer->setIsEdited(false);
+    if (m_runtime) {
+        ensurePrinterHeartbeat(printer);
+        requestPrinterStatus(printer, QStringLiteral("getStatus"), true, false);
+    }
+    endInsertRows();
+    emit canAddNewPrinterChanged();
+    return printer;
+}
+
+void Printers::prepareSavedPrinterFolders(Printer *saved)
+{
+    if (!m_runtime || !m_settings || m_settings->communicationType() == QLatin1String("server"))
+        return;
+    const bool hadErrors = hasFileConfigurationErrors();
+    ensureFileModeConfiguration(saved);
+    if (hasFileConfigurationErrors() != hadErrors)
+        emit hasFileConfigurationErrorsChanged();
+}
+
+void Printers::releaseSetupLeftovers()
+{
+    // The saved printer now holds the temporary worker.
     m_temporaryFiscalPrinter = nullptr;
     if (m_usbModel)
         m_usbModel->deleteLater();
+}
 
-    const bool stored = savePrintersSettings();
-    emit configurationChanged();
+void Printers::recordPrinterSaved(Printer *saved, bool isNew, const QJsonObject &before, bool stored)
+{
+    AuditService *audit = AuditService::instance();
+    if (!audit)
+        return;
+    const QJsonObject after = printerAuditConfig(saved);
+    QJsonObject details{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}};
+    audit->record({{QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
+                   {QStringLiteral("printer_uuid"), saved->uuid()},
+                   {QStringLiteral("printer_name"), saved->name()},
+                   {QStringLiteral("origin"), QStringLiteral("ui")},
+                   {QStringLiteral("category"), QStringLiteral("configuration")},
+                   {QStringLiteral("action"), isNew ? QStringLiteral("printer.created") : QStringLiteral("printer.updated")},
+                   {QStringLiteral("status"), stored ? QStringLiteral("success") : QStringLiteral("failure")},
+                   {QStringLiteral("summary"), (isNew ? tr("Imprimanta %1 a fost adăugată.")
+                                                      : tr("Setările imprimantei %1 au fost actualizate."))
+                                                   .arg(saved->name())},
+                   {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))}});
+}
 
-    if (AuditService *audit = AuditService::instance()) {
-        const QJsonObject after = printerAuditConfig(saved);
-        QJsonObject details{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}};
-        audit->record({{QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
-                       {QStringLiteral("printer_uuid"), saved->uuid()},
-                       {QStringLiteral("printer_name"), saved->name()},
-                       {QStringLiteral("origin"), QStringLiteral("ui")},
-                       {QStringLiteral("category"), QStringLiteral("configuration")},
-                       {QStringLiteral("action"), isNew ? QStringLiteral("printer.created") : QStringLiteral("printer.updated")},
-                       {QStringLiteral("status"), stored ? QStringLiteral("success") : QStringLiteral("failure")},
-                       {QStringLiteral("summary"), (isNew ? tr("Imprimanta %1 a fost adăugată.")
-                                                          : tr("Setările imprimantei %1 au fost actualizate."))
-                                                       .arg(saved->name())},
-                       {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))}});
-    }
+void Printers::finishSave(Printer *saved, bool stored)
+{
     qDebug() << "[TQ] savePrinter() DONE current name=" << saved->name()
              << "fp_null=" << boolText(!printerHasLiveWorker(saved)) << "printerBusy=" << saved->printerBusy()
              << "statusRequestBusy=" << saved->statusRequestBusy();
@@ -1490,9 +1686,8 @@ void Printers::deletePrinter(int idx)
         const int row = int(printers.indexOf(printer));
         beginRemoveRows(QModelIndex(), row, row);
         printer->disconnect();
-        const QString sequenceFile = AppPaths::sequenceFilePath(folderNameFor(printer->name(), printer->index()));
-        if (QFileInfo::exists(sequenceFile))
-            QFile::remove(sequenceFile);
+        removeDriverSequenceFile(printer);
+        m_keptSeals.remove(printer);
         printer->deleteLater();
         printers.removeAt(row);
         endRemoveRows();
@@ -1500,6 +1695,23 @@ void Printers::deletePrinter(int idx)
     savePrintersSettings();
     emit configurationChanged();
     emit canAddNewPrinterChanged();
+}
+
+void Printers::removeDriverSequenceFile(Printer *printer)
+{
+    using QOrvaneFiscalPrinter::DatecsSequenceStore;
+    const QString fileName = DatecsSequenceStore::fileNameFor(printer->name());
+    for (Printer *other : std::as_const(printers)) {
+        // A number handed out again to a printer that still uses the file could repeat its last frame.
+        if (other && other != printer && DatecsSequenceStore::fileNameFor(other->name()) == fileName) {
+            qInfo() << "[TQ] sequence file kept: another printer uses it" << "file=" << fileName
+                    << "printer=" << other->name();
+            return;
+        }
+    }
+    const QString path = QDir(DatecsSequenceStore::directory()).filePath(fileName);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        qWarning() << "[TQ] sequence file of a deleted printer could not be removed" << "file=" << path;
 }
 
 // ---- USB devices

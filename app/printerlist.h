@@ -328,6 +328,38 @@ public slots:
 private:
     Q_INVOKABLE void TryReconnectAll();
 
+    // Start-up.
+    void setUpPollTimer();
+    QJsonArray readStoredList();
+    static bool storedListLacksUuid(const QJsonArray& stored);
+    QList<Printer*> restorePrinters(const QJsonArray& stored, bool* resave);
+    void renumberRepeatedIndexes(const QList<Printer*>& inStoredOrder, bool* resave);
+    void startRestoredPrinter(Printer* printer);
+    void prepareFileModeAtStartup();
+    void logStartupSummary() const;
+    void showDeferredError(const QString& message, const QString& printerName);
+
+    // The stored record.
+    bool saveAutomatically();
+    bool keepUnreadableListAside();
+    void forgetRetypedSeals();
+
+    // Saving a printer.
+    bool saveRefusedWhileBusy(Printer* current, Printer* copy);
+    bool saveRefusedByValidation(Printer* current, Printer* copy);
+    Printer* replaceSavedPrinter(Printer* current, Printer* copy);
+    void handOverConnection(Printer* current, Printer* copy);
+    Printer* insertWizardPrinter(Printer* printer);
+    void prepareSavedPrinterFolders(Printer* saved);
+    void releaseSetupLeftovers();
+    void recordPrinterSaved(Printer* saved, bool isNew, const QJsonObject& before, bool stored);
+    void finishSave(Printer* saved, bool stored);
+    void removeDriverSequenceFile(Printer* printer);
+
+    // Order folders.
+    QString printerFolderFor(Printer* printer, const QString& mainFolder) const;
+    bool folderUsedByOtherPrinter(const QString& folder, const Printer* printer) const;
+
     void onCommunicationTypeChanged(QString newCommunicationType, quint16 newPort);
     void connectPrinter(Printer* printer, bool forwardWithLog);
     void applyStoredRecord(Printer* printer, const QJsonObject& record, bool* resave);
@@ -380,4 +412,13 @@ private:
     const bool m_runtime;
     // The saved printer whose link and signals a test of its copy took over.
     QPointer<Printer> m_suspendedPrinter;
+    // Stored sealed passwords that did not open here, written back as they were until retyped.
+    struct KeptSeals
+    {
+        QString lanPassword;
+        QString fpPassword;
+    };
+    QHash<const Printer*, KeptSeals> m_keptSeals;
+    // The stored list text that could not be read; null once read or kept aside.
+    QString m_unreadableStoredText;
 };

@@ -44,6 +44,7 @@ const QString kActivePoll = QStringLiteral("App/ActiveStatusPollIntervalMs");
 const QString kMonetarMax = QStringLiteral("Fiscal/MonetarMaxExclusive");
 const QString kApiTokenProtected = QStringLiteral("Security/HttpApiTokenProtected");
 const QString kPrinters = QStringLiteral("App/Printers");
+const QString kPrintersBackup = QStringLiteral("App/PrintersBackup");
 
 std::optional<QByteArray> decodeBase64(const QByteArray &text)
 {
@@ -511,6 +512,26 @@ QJsonDocument Settings::getPrinters() const
     if (!m_file)
         return QJsonDocument();
     return QJsonDocument::fromJson(m_file->value(kPrinters).toString().toUtf8());
+}
+
+QString Settings::printersText() const
+{
+    if (!m_file || !m_file->contains(kPrinters))
+        return QString();
+    const QVariant value = m_file->value(kPrinters);
+    // A hand-edited line without quotes reads as a list split at its commas.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool Settings::setPrintersBackup(const QString &text)
+{
+    if (!m_file)
+        return false;
+    m_file->setValue(kPrintersBackup, text);
+    flush();
+    return m_file->status() == QSettings::NoError;
 }
 
 QByteArray Settings::protectLocalData(const QByteArray &plain, QString *error) const

@@ -73,6 +73,10 @@ public:
     void setCurrentLng(const QString &language);
     bool setPrinters(const QJsonDocument &doc);
     QJsonDocument getPrinters() const;
+    // The stored "App/Printers" text as it is, parsed or not; null when the key is missing.
+    QString printersText() const;
+    // Keeps a stored list that could not be read under "App/PrintersBackup" before it is replaced.
+    bool setPrintersBackup(const QString &text);
 
     QByteArray protectLocalData(const QByteArray &plain, QString *error = nullptr) const;
     QByteArray unprotectLocalData(const QByteArray &blob, QString *error = nullptr) const;

@@ -1,3 +1,4 @@
+#include "datecssequencestore.h"
 #include "apppaths.h"
 #include "printersfixture.h"
 
@@ -54,7 +55,7 @@ private slots:
     void clashes();
     void editedSavedPrinterIsNotComparedWithItself();
     void serverModeChecksNoFolders();
-    void deletingRemovesOnlyTheSanitisedSequenceFile();
+    void deletingRemovesOnlyTheDriversSequenceFile();
     void wizardDefaultFoldersStayUnderTheMainFolder();
 };
 
@@ -250,14 +251,17 @@ void PrinterFoldersTest::serverModeChecksNoFolders()
     QVERIFY(panelMessages().isEmpty());
 }
 
-void PrinterFoldersTest::deletingRemovesOnlyTheSanitisedSequenceFile()
+void PrinterFoldersTest::deletingRemovesOnlyTheDriversSequenceFile()
 {
     PrintersFixture fixture;
     fixture.presetCommunicationType("server");
     fixture.presetPrinters({savedPrinter(1, "../victima", {})});
-    QDir().mkpath(AppPaths::dataRoot());
-    const QString outside = QDir(AppPaths::dataRoot()).filePath("../victima.seq");
-    const QString inside = AppPaths::sequenceFilePath(".._victima");
+    // The file the Datecs driver numbers its frames in, named by the driver's own rule.
+    const QString directory = QOrvaneFiscalPrinter::DatecsSequenceStore::directory();
+    QDir().mkpath(directory);
+    const QString outside = QDir(directory).filePath("../victima.seq");
+    const QString inside = QDir(directory).filePath(".._victima.seq");
+    QCOMPARE(QOrvaneFiscalPrinter::DatecsSequenceStore::filePathFor("../victima"), inside);
     for (const QString &path : {outside, inside}) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

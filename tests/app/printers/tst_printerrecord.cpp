@@ -62,7 +62,7 @@ private slots:
     void malformedListsLoadEmpty_data();
     void malformedListsLoadEmpty();
     void recordCannotReplaceTheListModels();
-    void duplicateIndexesShareTheFirstRows();
+    void duplicateIndexesKeepTheirOwnRows();
     void sealedValueFromElsewhereOpensEmpty();
     void unparsableRecordLoadsNothing();
 };
@@ -203,7 +203,7 @@ void PrinterRecordTest::recordCannotReplaceTheListModels()
              fresh.findChildren<QOrvaneFiscalPrinter::PayMethods *>().size());
 }
 
-void PrinterRecordTest::duplicateIndexesShareTheFirstRows()
+void PrinterRecordTest::duplicateIndexesKeepTheirOwnRows()
 {
     PrintersFixture fixture;
     QJsonObject first = parseObject(LegacyRecord);
@@ -216,13 +216,18 @@ void PrinterRecordTest::duplicateIndexesShareTheFirstRows()
     fixture.presetPrinters({first, second});
     Printers *printers = fixture.load(false);
     QCOMPARE(printers->count(), 2);
-    for (Printer *printer : printers->printers) {
-        QCOMPARE(printer->vats()->getVats().size(), 2);
-        QVERIFY(printer->printAtStartup());
-    }
+    QCOMPARE(printers->printers.at(0)->name(), QStringLiteral("Casa 1"));
+    QCOMPARE(printers->printers.at(0)->vats()->getVats().size(), 2);
+    QVERIFY(printers->printers.at(0)->printAtStartup());
+    QCOMPARE(printers->printers.at(1)->name(), QStringLiteral("Casa 2"));
+    QCOMPARE(printers->printers.at(1)->index(), 5);
+    QCOMPARE(printers->printers.at(1)->vats()->getVats().size(), 0);
+    QVERIFY(!printers->printers.at(1)->printAtStartup());
     printers->savePrintersSettings();
-    for (const QJsonValue &row : fixture.storedArray())
-        QCOMPARE(row.toObject().value("vats").toArray().size(), 2);
+    const QJsonArray stored = fixture.storedArray();
+    QCOMPARE(stored.at(0).toObject().value("vats").toArray().size(), 2);
+    QCOMPARE(stored.at(1).toObject().value("vats").toArray().size(), 0);
+    QCOMPARE(stored.at(1).toObject().value("index").toInt(), 5);
 }
 
 void PrinterRecordTest::sealedValueFromElsewhereOpensEmpty()

@@ -60,7 +60,7 @@ private slots:
     void cleanup()
     {
         LocalDataProtection::setRandomSourceForTesting(nullptr);
-        qputenv("USER", "tallomer-test");
+        LocalDataProtection::setAccountNameForTesting(QByteArray());
         Validation::GetInstance()->reset();
     }
 
@@ -69,8 +69,16 @@ private slots:
         const QByteArray key = LocalDataProtection::localProtectionKey();
         QCOMPARE(key.size(), 32);
         QCOMPARE(LocalDataProtection::localProtectionKey(), key);
-        qputenv("USER", "someone-else");
+        LocalDataProtection::setAccountNameForTesting("someone-else");
         QVERIFY(LocalDataProtection::localProtectionKey() != key);
+        LocalDataProtection::setAccountNameForTesting(QByteArray());
+        // The account, not the environment: autostart, su and sudo leave USER empty or naming someone else.
+        const QByteArray user = qgetenv("USER");
+        qputenv("USER", "someone-else");
+        QCOMPARE(LocalDataProtection::localProtectionKey(), key);
+        qunsetenv("USER");
+        QCOMPARE(LocalDataProtection::localProtectionKey(), key);
+        qputenv("USER", user);
     }
 
     void blobLayout()
@@ -135,9 +143,9 @@ private slots:
         QFETCH(QByteArray, blob);
         QFETCH(QString, error);
         if (blob.isEmpty()) {
-            qputenv("USER", "someone-else");
+            LocalDataProtection::setAccountNameForTesting("someone-else");
             blob = LocalDataProtection::protect("abc");
-            qputenv("USER", "tallomer-test");
+            LocalDataProtection::setAccountNameForTesting(QByteArray());
         }
         QString reason;
         QVERIFY(LocalDataProtection::unprotect(blob, &reason).isEmpty());
@@ -227,10 +235,10 @@ private slots:
     void sealFromAnotherUserMeansANewGeneratedToken()
     {
         SettingsFixture f;
-        qputenv("USER", "someone-else");
+        LocalDataProtection::setAccountNameForTesting("someone-else");
         const QString foreign = "foreign-generated-token";
         f.preset({{"Security/HttpApiTokenProtected", sealedBase64(foreign)}});
-        qputenv("USER", "tallomer-test");
+        LocalDataProtection::setAccountNameForTesting(QByteArray());
         Settings *s = f.load();
         QVERIFY(!s->httpApiToken().isEmpty());
         QVERIFY(s->httpApiToken() != foreign);
@@ -268,9 +276,9 @@ private slots:
     void explicitTokenSealedElsewhereIsNotUsed()
     {
         SettingsFixture f;
-        qputenv("USER", "someone-else");
+        LocalDataProtection::setAccountNameForTesting("someone-else");
         const QString sealed = QString::fromLatin1(sealedBase64("other-users-token"));
-        qputenv("USER", "tallomer-test");
+        LocalDataProtection::setAccountNameForTesting(QByteArray());
         f.preset({{"App/HttpAuthToken", sealed}});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stored HTTP token cannot be opened"));
         Settings *s = f.load();
@@ -331,9 +339,9 @@ private slots:
         });
         // A foreign seal, a token in clear from an earlier version, a new one typed, two generated ones:
         // every path that handles a token, with the warnings some of them log.
-        qputenv("USER", "someone-else");
+        LocalDataProtection::setAccountNameForTesting("someone-else");
         const QByteArray foreignSeal = sealedBase64("foreign-secret-qrs");
-        qputenv("USER", "tallomer-test");
+        LocalDataProtection::setAccountNameForTesting(QByteArray());
         f.preset({{"App/HttpAuthToken", "clear-secret-abc"}, {"Security/HttpApiTokenProtected", foreignSeal}});
         Settings *s = f.load();
         QStringList secrets = {QStringLiteral("clear-secret-abc"), QStringLiteral("foreign-secret-qrs"), s->httpApiToken()};
