@@ -4,9 +4,7 @@
 
 #include "httptcpserver.h"
 
-#ifdef Q_OS_UNIX
 #include <sys/socket.h>
-#endif
 
 namespace {
 
@@ -78,9 +76,6 @@ void HttpConnectionGuard::afterFeed(quint64 started, quint64 bodies, quint64 com
         return;
     const HttpTcpServer::Limits &limits = m_server->limits();
     if (m_framer.completedRequests() != completed) {
-        // Another protocol was asked for and not given: the library's reading of the connection
-        // after such a request is not to be relied on, so the answer ends it.
-        m_closeAfterAnswer = m_closeAfterAnswer || m_framer.upgradeAsked();
         // Every answer comes within the server's own wait for the printer; this only ends a
         // connection whose request the library never took.
         startWaiting(Wait::Answer, limits.answerTimeoutMs);
@@ -105,27 +100,13 @@ void HttpConnectionGuard::onBytesWritten()
     if (m_socket->bytesToWrite() > 0)
         return;
     if (m_wait == Wait::Refused) {
-#ifdef Q_OS_UNIX
         // Only the sending half closes: the client reads the answer, then an end of stream.
         ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-#else
-        m_socket->disconnectFromHost();
-#endif
         return;
     }
-    if (m_wait != Wait::Answer || !m_server)
-        return;
-    if (m_closeAfterAnswer) {
-        m_socket->disconnectFromHost();
-        return;
-    }
-    // The answer is out; unless the next request has begun, the connection now waits for one.
-    if (m_framer.phase() == HttpRequestFramer::Phase::Idle)
+    // The answer is out and no next request has begun (that would have its own deadline running).
+    if (m_wait == Wait::Answer && m_server)
         startWaiting(Wait::Request, m_server->limits().idleTimeoutMs);
-    else if (m_framer.phase() == HttpRequestFramer::Phase::Head)
-        startWaiting(Wait::Head, m_server->limits().headTimeoutMs);
-    else
-        startWaiting(Wait::Body, m_server->limits().bodyTimeoutMs);
 }
 
 void HttpConnectionGuard::onDeadline()

@@ -37,6 +37,5 @@ private:
     HttpRequestFramer m_framer;
     QTimer m_deadline;
     Wait m_wait = Wait::Request;
-    bool m_closeAfterAnswer = false;
     bool m_released = false;
 };

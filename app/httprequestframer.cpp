@@ -100,7 +100,6 @@ qint64 HttpRequestFramer::feedIdle(const char *data, qint64 size)
     if (used < size) {
         m_phase = Phase::Head;
         m_head.clear();
-        m_upgradeAsked = false;
         ++m_started;
     }
     return used;
@@ -147,8 +146,6 @@ void HttpRequestFramer::startBody()
         } else if (name == "transfer-encoding") {
             transferEncoding = true;
             chunked = chunked || value.toLower().contains("chunked");
-        } else if (name == "upgrade" && !value.isEmpty()) {
-            m_upgradeAsked = true;
         }
     }
     m_head.clear();

@@ -34,8 +34,6 @@ public:
     quint64 startedRequests() const { return m_started; }
     quint64 startedBodies() const { return m_bodies; }
     quint64 completedRequests() const { return m_completed; }
-    // Whether the request being read (or the last one read) asked to change protocol.
-    bool upgradeAsked() const { return m_upgradeAsked; }
 
 private:
     enum class BodyKind { Fixed, Chunked, UntilClose };
@@ -59,7 +57,6 @@ private:
     quint64 m_started = 0;
     quint64 m_bodies = 0;
     quint64 m_completed = 0;
-    bool m_upgradeAsked = false;
 
     QByteArray m_head;
     QByteArray m_line;
