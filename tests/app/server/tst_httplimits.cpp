@@ -265,16 +265,17 @@ private:
     std::unique_ptr<Server> m_server;
     Printer *m_casa = nullptr;
     quint16 m_port = 0;
+    bool m_descriptorsSet = false;
 };
 
 void HttpLimitsTest::initTestCase()
 {
     rlimit limit{};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kDescriptors)
-        QSKIP("the descriptor limit of this session is below what the attack needs");
-    limit.rlim_cur = kDescriptors;
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDescriptors) {
+        limit.rlim_cur = kDescriptors;
+        m_descriptorsSet = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
 
     qputenv("TALLOMER_HTTP_TOKEN", kToken);
     qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
@@ -494,6 +495,8 @@ void HttpLimitsTest::connectionsPastTheCapAreRefusedAndCounted()
 
 void HttpLimitsTest::halfSentConnectionsCannotStarveTheServer()
 {
+    if (!m_descriptorsSet)
+        QSKIP("the descriptor limit of this session cannot be set to what the attack needs");
     Server::Timing timing;
     timing.headTimeoutMs = 3000;
     startServer(timing);
