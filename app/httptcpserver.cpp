@@ -1,21 +1,175 @@
 #include "httptcpserver.h"
 
+#include <QDateTime>
+#include <QHostAddress>
+#include <QJsonDocument>
 #include <QTcpSocket>
 
-HttpTcpServer::HttpTcpServer(std::function<void(QTcpSocket *)> onConnection, QObject *parent)
-    : QTcpServer(parent), m_onConnection(std::move(onConnection))
+#include "httpconnectionguard.h"
+#include "responsejson.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <limits>
+
+namespace {
+
+// Room above the largest request a client may send (head, body and chunk framing), so that a request
+// is always judged before the socket's buffer is full.
+constexpr qint64 kReadBufferSlack = 2 * 65536;
+
+int descriptorLimit()
 {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return int(qMin<rlim_t>(limit.rlim_cur, rlim_t(std::numeric_limits<int>::max())));
+}
+
+QString peerKey(qintptr socketDescriptor)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof(address);
+    if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return QString();
+    return HttpTcpServer::clientKey(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
+}
+
+const char *closureName(HttpTcpServer::Closure closure)
+{
+    switch (closure) {
+    case HttpTcpServer::Closure::Idle:
+        return "idle";
+    case HttpTcpServer::Closure::HeadDeadline:
+        return "head-deadline";
+    case HttpTcpServer::Closure::BodyDeadline:
+        return "body-deadline";
+    case HttpTcpServer::Closure::AnswerDeadline:
+        return "answer-deadline";
+    }
+    return "";
+}
+
+const char *const kRefusedSummary = "[HTTP] further connections refused past the cap";
+const char *const kClosedSummary = "[HTTP] further connections closed by the server";
+
+} // namespace
+
+HttpTcpServer::HttpTcpServer(const Limits &limits, Refusal refusal, QObject *parent)
+    : QTcpServer(parent), m_limits(limits), m_refusal(std::move(refusal)), m_connectionCap(limits.maxConnections)
+{
+    // A quarter of the descriptors at most: the rest belong to the printers, the audit store and Qt.
+    const int descriptors = descriptorLimit();
+    if (descriptors > 0)
+        m_connectionCap = qMin(m_connectionCap, qMax(8, descriptors / 4));
+}
+
+HttpTcpServer::~HttpTcpServer()
+{
+    logSummaries();
+}
+
+void HttpTcpServer::logSummaries()
+{
+    logSummary(m_refusedConnections, kRefusedSummary);
+    logSummary(m_closedConnections, kClosedSummary);
+}
+
+QString HttpTcpServer::clientKey(const QHostAddress &address)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 void HttpTcpServer::incomingConnection(qintptr socketDescriptor)
 {
+    const QString client = peerKey(socketDescriptor);
+    const int perClientCap = qMin(m_limits.maxConnectionsPerClient, m_connectionCap);
+    if (m_open >= m_connectionCap || m_openPerClient.value(client) >= perClientCap) {
+        refuseConnection(socketDescriptor, client);
+        return;
+    }
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
         return;
     }
-    // Connected first, so the server's own readyRead handler runs before the library's.
-    if (m_onConnection)
-        m_onConnection(socket);
+    socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + kReadBufferSlack);
+    ++m_open;
+    ++m_openPerClient[client];
+    // Made first, so the guard's handlers run before the library's.
+    new HttpConnectionGuard(socket, this, client);
     addPendingConnection(socket);
+}
+
+void HttpTcpServer::refuseConnection(qintptr socketDescriptor, const QString &clientAddress)
+{
+    if (countInWindow(m_refusedConnections, kRefusedSummary)) {
+        qWarning() << "[HTTP] connection refused: too many open connections"
+                   << "remoteAddress=" << clientAddress << "open=" << m_open
+                   << "openFromClient=" << m_openPerClient.value(clientAddress) << "cap=" << m_connectionCap
+                   << "capPerClient=" << m_limits.maxConnectionsPerClient;
+    }
+    const int descriptor = int(socketDescriptor);
+    // What the client already sent is read first, so that closing does not reset the connection
+    // before the answer arrives.
+    char sink[4096];
+    for (int i = 0; i < 16 && ::recv(descriptor, sink, sizeof(sink), MSG_DONTWAIT) > 0; ++i) {
+    }
+    const QByteArray answer = busyAnswer();
+    const ssize_t sent = ::send(descriptor, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    Q_UNUSED(sent);
+    ::close(descriptor);
+}
+
+QByteArray HttpTcpServer::busyAnswer() const
+{
+    ResponseJson reply;
+    reply.setCode(QStringLiteral("busy"));
+    reply.addError(tr("Prea multe conexiuni HTTP deschise. Incercati din nou peste cateva secunde."));
+    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    return "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\nConnection: close\r\n"
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray HttpTcpServer::refusalFor(QTcpSocket *socket, HttpRequestFramer::Verdict verdict)
+{
+    return m_refusal ? m_refusal(socket, verdict) : QByteArray();
+}
+
+void HttpTcpServer::noteClosedConnection(Closure closure, const QString &clientAddress)
+{
+    if (countInWindow(m_closedConnections, kClosedSummary))
+        qInfo() << "[HTTP] connection closed by the server" << "reason=" << closureName(closure)
+                << "remoteAddress=" << clientAddress;
+}
+
+void HttpTcpServer::releaseConnection(const QString &clientAddress)
+{
+    --m_open;
+    auto it = m_openPerClient.find(clientAddress);
+    if (it != m_openPerClient.end() && --it.value() <= 0)
+        m_openPerClient.erase(it);
+}
+
+bool HttpTcpServer::countInWindow(Tally &tally, const char *summaryLine)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (tally.windowStartMs != 0 && now - tally.windowStartMs < m_limits.logWindowMs) {
+        ++tally.count;
+        return false;
+    }
+    logSummary(tally, summaryLine);
+    tally = Tally{now, 1};
+    return true;
+}
+
+void HttpTcpServer::logSummary(Tally &tally, const char *summaryLine)
+{
+    if (tally.count > 1)
+        qInfo() << summaryLine << "count=" << tally.count - 1;
+    tally.count = qMin<quint64>(tally.count, 1);
 }

@@ -1,21 +1,78 @@
 #pragma once
 
+#include <QHash>
 #include <QTcpServer>
 
 #include <functional>
 
+#include "httprequestframer.h"
+
+class QHostAddress;
 class QTcpSocket;
 
-// Listening socket of the HTTP API. It lets the server see each connection before the HTTP
-// library does, so that an oversized body can be refused before the library buffers it.
+// Listening socket of the HTTP API, handed to the HTTP library. The library buffers a whole request
+// before anything sees it and never gives up on a connection, so the limits live here, on the
+// sockets, before the library: how many connections are open (in all and per client address, well
+// below the descriptor limit, so that the printers always find descriptors), how large a request may
+// grow while it arrives, and how long a connection may take to send one.
 class HttpTcpServer : public QTcpServer
 {
+    Q_OBJECT
+
 public:
-    explicit HttpTcpServer(std::function<void(QTcpSocket *)> onConnection, QObject *parent = nullptr);
+    struct Limits
+    {
+        qint64 maxHeadBytes = 16384;
+        qint64 maxBodyBytes = 1048576;
+        int headTimeoutMs = 10000;
+        int bodyTimeoutMs = 30000;
+        int idleTimeoutMs = 15000;
+        int answerTimeoutMs = 130000;
+        int maxConnections = 256;
+        int maxConnectionsPerClient = 96;
+        // Repeated refusals and closings are logged once per window, then as one count.
+        qint64 logWindowMs = 60000;
+    };
+
+    enum class Closure { Idle, HeadDeadline, BodyDeadline, AnswerDeadline };
+
+    // The whole HTTP answer to a request refused while it arrives; empty closes without one.
+    using Refusal = std::function<QByteArray(QTcpSocket *socket, HttpRequestFramer::Verdict verdict)>;
+
+    HttpTcpServer(const Limits &limits, Refusal refusal, QObject *parent = nullptr);
+    ~HttpTcpServer() override;
+
+    const Limits &limits() const { return m_limits; }
+    int connectionCap() const { return m_connectionCap; }
+    int openConnections() const { return m_open; }
+    static QString clientKey(const QHostAddress &address);
+
+    QByteArray refusalFor(QTcpSocket *socket, HttpRequestFramer::Verdict verdict);
+    void noteClosedConnection(Closure closure, const QString &clientAddress);
+    void releaseConnection(const QString &clientAddress);
+    // Logs what was only counted so far; the server calls it when it stops listening.
+    void logSummaries();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    std::function<void(QTcpSocket *)> m_onConnection;
+    struct Tally
+    {
+        qint64 windowStartMs = 0;
+        quint64 count = 0;
+    };
+
+    void refuseConnection(qintptr socketDescriptor, const QString &clientAddress);
+    bool countInWindow(Tally &tally, const char *summaryLine);
+    static void logSummary(Tally &tally, const char *summaryLine);
+    QByteArray busyAnswer() const;
+
+    Limits m_limits;
+    Refusal m_refusal;
+    int m_connectionCap = 0;
+    int m_open = 0;
+    QHash<QString, int> m_openPerClient;
+    Tally m_refusedConnections;
+    Tally m_closedConnections;
 };

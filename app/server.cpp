@@ -27,6 +27,9 @@ using StatusCode = QHttpServerResponder::StatusCode;
 namespace {
 
 const QByteArray kJsonType = QByteArrayLiteral("application/json");
+// Set on a socket whose WebSocket upgrade a route has refused, so that the missing-route handler the
+// library calls next does not answer it a second time.
+const char *const kRefusedUpgradeProperty = "tallomerRefusedUpgrade";
 
 void reportFailure(const QString &message)
 {
@@ -72,39 +75,26 @@ QString clientAddress(const QHttpServerRequest &request)
     return request.remoteAddress().toString();
 }
 
-// Finds a declared Content-Length in the head of a request; -1 when there is none (yet).
-qint64 declaredContentLength(const QByteArray &head)
+QByteArray reasonPhrase(StatusCode status)
 {
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    const QByteArray headers = end >= 0 ? head.left(end) : head;
-    const QList<QByteArray> lines = headers.split('\n');
-    for (const QByteArray &raw : lines) {
-        const QByteArray line = raw.trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        if (line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-        // A number too large for 64 bits is still too large for us.
-        return ok ? length : std::numeric_limits<qint64>::max();
+    switch (status) {
+    case StatusCode::PayloadTooLarge:
+        return QByteArrayLiteral("Payload Too Large");
+    case StatusCode::TooManyRequests:
+        return QByteArrayLiteral("Too Many Requests");
+    case StatusCode::ServiceUnavailable:
+        return QByteArrayLiteral("Service Unavailable");
+    default:
+        return QByteArrayLiteral("Error");
     }
-    return -1;
 }
 
-bool startsWithRequestLine(const QByteArray &data)
+// An answer written on the socket itself, for a request the library never saw whole.
+QByteArray rawAnswer(StatusCode status, const QByteArray &body)
 {
-    const qsizetype lineEnd = data.indexOf('\n');
-    const QByteArray line = lineEnd >= 0 ? data.left(lineEnd) : data;
-    const qsizetype space = line.indexOf(' ');
-    if (space <= 0)
-        return false;
-    for (qsizetype i = 0; i < space; ++i) {
-        if (line.at(i) < 'A' || line.at(i) > 'Z')
-            return false;
-    }
-    return lineEnd < 0 || line.contains(" HTTP/");
+    return "HTTP/1.1 " + QByteArray::number(int(status)) + ' ' + reasonPhrase(status)
+           + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 // The queue's call-backs for a waiting request: they do nothing once the request is gone.
@@ -141,6 +131,12 @@ void Server::SetPrintersManagerReference(Printers *printers)
 bool Server::isListening() const
 {
     return m_httpServer && m_tcpServer;
+}
+
+int Server::openConnectionCount() const
+{
+    const auto *tcp = qobject_cast<const HttpTcpServer *>(m_tcpServer.data());
+    return tcp ? tcp->openConnections() : 0;
 }
 
 void Server::reactToCommunicationTypeChange(QString newCommunicationType, quint16 newPort)
@@ -187,9 +183,15 @@ void Server::CreateServer(quint16 port)
     auto *http = new QHttpServer(this);
     m_httpServer = http;
     // 6.4 has no upgrade verifier and would hand an upgrade to the WebSocket server only when its
-    // signal is connected; leaving it unconnected sends every upgrade to the missing-route handler.
+    // signal is connected; leaving it unconnected sends every upgrade to the missing-route handler,
+    // after the route of its path (if any) has already seen it.
     http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        if (isUpgradeRequest(request)) {
+        QTcpSocket *socket = responder.socket();
+        if (socket && socket->property(kRefusedUpgradeProperty).toBool()) {
+            socket->setProperty(kRefusedUpgradeProperty, QVariant());
+            return;
+        }
+        if (asksForWebSocket(request)) {
             rejectWebSocketUpgrade(request, responder);
             return;
         }
@@ -206,7 +208,20 @@ void Server::CreateServer(quint16 port)
         handleRoute(Route::Print, request, responder);
     });
 
-    auto *tcp = new HttpTcpServer([this](QTcpSocket *socket) { watchConnection(socket); }, this);
+    HttpTcpServer::Limits limits;
+    limits.maxHeadBytes = MaxHeadBytes;
+    limits.maxBodyBytes = MaxBodyBytes;
+    limits.headTimeoutMs = m_timing.headTimeoutMs;
+    limits.bodyTimeoutMs = m_timing.bodyTimeoutMs;
+    limits.idleTimeoutMs = m_timing.idleTimeoutMs;
+    // Longer than any answer can take: a waiting request answers "timeout" before this.
+    limits.answerTimeoutMs = m_timing.pendingTimeoutMs + 10000;
+    limits.maxConnections = m_timing.maxConnections;
+    limits.maxConnectionsPerClient = m_timing.maxConnectionsPerClient;
+    limits.logWindowMs = m_timing.rateWindowMs;
+    auto *tcp = new HttpTcpServer(
+        limits, [this](QTcpSocket *socket, HttpRequestFramer::Verdict verdict) { return refuseOnArrival(socket, verdict); },
+        this);
     m_tcpServer = tcp;
     bool started = false;
     if (!tcp->listen(address, port)) {
@@ -256,6 +271,8 @@ void Server::DestroyServer()
     m_rateWindows.clear();
 
     if (m_tcpServer) {
+        if (auto *tcp = qobject_cast<HttpTcpServer *>(m_tcpServer.data()))
+            tcp->logSummaries();
         m_tcpServer->close();
         // The client sockets are children of the listener: let each deliver what was just written
         // (the 503 answers above) before it closes, instead of dying with the listener.
@@ -287,9 +304,16 @@ void Server::setMaintenanceMode(bool enabled, QString message)
     qInfo() << "[HTTP] maintenance mode" << (enabled ? "enabled" : "disabled") << message;
 }
 
-bool Server::isUpgradeRequest(const QHttpServerRequest &request)
+bool Server::asksForWebSocket(const QHttpServerRequest &request)
 {
-    return !headerValue(request, QByteArrayLiteral("upgrade")).trimmed().isEmpty();
+    const QList<QByteArray> protocols = headerValue(request, QByteArrayLiteral("upgrade")).split(',');
+    for (const QByteArray &protocol : protocols) {
+        const QByteArray name = protocol.trimmed();
+        const qsizetype slash = name.indexOf('/');
+        if ((slash < 0 ? name : name.left(slash).trimmed()).compare("websocket", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void Server::rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServerResponder &responder)
@@ -310,56 +334,56 @@ void Server::rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServ
                     QByteArrayLiteral("text/plain"), StatusCode::BadRequest);
 }
 
-void Server::watchConnection(QTcpSocket *socket)
+QByteArray Server::refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdict verdict)
 {
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { refuseOversizedBody(socket); });
-}
-
-void Server::refuseOversizedBody(QTcpSocket *socket)
-{
-    // Only the head of a request can be judged here; body bytes of an accepted request pass.
-    const QByteArray head = socket->peek(qMin<qint64>(socket->bytesAvailable(), 16384));
-    if (!startsWithRequestLine(head))
-        return;
-    const qint64 length = declaredContentLength(head);
-    if (length <= MaxBodyBytes)
-        return;
-
+    // The same order as on the routes: maintenance, then the rate limit, then the size. Each client's
+    // refusals are audited once per window and counted in its summary row after that.
     const quint64 requestId = allocateHttpRequestId();
+    const QString client = HttpTcpServer::clientKey(socket->peerAddress());
+    QString code;
+    QString message;
+    StatusCode status = StatusCode::PayloadTooLarge;
+    bool audit = false;
+    bool firstRateRefusal = false;
+    if (m_maintenanceMode) {
+        code = QStringLiteral("maintenance");
+        message = m_maintenanceMessage.isEmpty() ? tr("Tallomer este temporar în mentenanță.") : m_maintenanceMessage;
+        status = StatusCode::ServiceUnavailable;
+        audit = ++rateWindow(client).refusedOnArrival == 1;
+    } else if (isRateLimited(client, &firstRateRefusal)) {
+        code = QStringLiteral("busy");
+        message = tr("Limita temporara de cereri HTTP a fost depasita.");
+        status = StatusCode::TooManyRequests;
+        audit = firstRateRefusal;
+    } else {
+        code = QStringLiteral("payload-too-large");
+        message = verdict == HttpRequestFramer::Verdict::HeadTooLarge
+                      ? tr("Antetul cererii depaseste limita de %1 bytes.").arg(MaxHeadBytes)
+                      : tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes);
+        audit = ++rateWindow(client).refusedOnArrival == 1;
+    }
+
     ResponseJson reply;
     reply.setRequestId(requestId);
-    reply.setCode(QStringLiteral("payload-too-large"));
-    reply.addError(tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes));
-    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
-
-    // Nothing of this request may reach the library, which would buffer the whole body.
-    if (m_httpServer)
-        disconnect(socket, nullptr, m_httpServer.data(), nullptr);
-    socket->readAll();
-    socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    socket->disconnectFromHost();
-
-    if (AuditService *audit = AuditService::instance()) {
-        audit->record(QVariantMap{
-            {QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
-            {QStringLiteral("request_id"), QVariant::fromValue<quint64>(requestId)},
-            {QStringLiteral("origin"), QStringLiteral("http")},
-            {QStringLiteral("category"), QStringLiteral("http")},
-            {QStringLiteral("action"), QStringLiteral("http.request.rejected")},
-            {QStringLiteral("status"), QStringLiteral("error")},
-            {QStringLiteral("summary"), reply.value(QStringLiteral("errors")).toArray().first().toString()},
-            {QStringLiteral("response_json"), QString::fromUtf8(body)},
-        });
-    }
+    reply.setCode(code);
+    reply.addError(message);
+    const QJsonDocument document(reply);
+    if (audit)
+        auditRejection(requestId, message, document);
+    return rawAnswer(status, document.toJson(QJsonDocument::Compact));
 }
 
 void Server::handleRoute(Route route, const QHttpServerRequest &request, QHttpServerResponder &responder)
 {
-    // Upgrades are answered by the missing-route handler; they take no request id here.
-    if (isUpgradeRequest(request))
+    // A WebSocket upgrade that reaches a route is refused here; a complete one then goes on to the
+    // missing-route handler, which leaves it alone. Any other protocol asked for is not offered: the
+    // request is answered over HTTP/1.1 like any other.
+    if (asksForWebSocket(request)) {
+        rejectWebSocketUpgrade(request, responder);
+        if (QTcpSocket *socket = responder.socket())
+            socket->setProperty(kRefusedUpgradeProperty, true);
         return;
+    }
     if (rejectForMaintenance(responder))
         return;
     if (rejectDisabledHttpChannel(request, responder))
@@ -404,12 +428,27 @@ bool Server::isRateLimited(const QString &clientKey, bool *firstRefusal)
     *firstRefusal = false;
     if (!m_rateLimitEnabled)
         return false;
+    RateWindow &window = rateWindow(clientKey);
+    if (window.count >= m_timing.rateLimitPerWindow) {
+        ++window.refused;
+        *firstRefusal = window.refused == 1;
+        return true;
+    }
+    ++window.count;
+    return false;
+}
+
+Server::RateWindow &Server::rateWindow(const QString &clientKey)
+{
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto needsSummary = [](const RateWindow &window) {
+        return window.refused > 1 || window.refusedOnArrival > 1;
+    };
     if (m_rateWindows.size() > 4096 && !m_rateWindows.contains(clientKey)) {
         // Forget the clients whose window has run out, so that many passing addresses cost nothing.
         for (auto it = m_rateWindows.begin(); it != m_rateWindows.end();) {
             if (now - it->startMs >= m_timing.rateWindowMs) {
-                if (it->refused > 1)
+                if (needsSummary(*it))
                     recordRateSummary(it.key(), *it);
                 it = m_rateWindows.erase(it);
             } else {
@@ -418,19 +457,12 @@ bool Server::isRateLimited(const QString &clientKey, bool *firstRefusal)
         }
     }
     RateWindow &window = m_rateWindows[clientKey];
-    if (window.startMs != 0 && now - window.startMs < m_timing.rateWindowMs) {
-        if (window.count >= m_timing.rateLimitPerWindow) {
-            ++window.refused;
-            *firstRefusal = window.refused == 1;
-            return true;
-        }
-        ++window.count;
-        return false;
+    if (window.startMs == 0 || now - window.startMs >= m_timing.rateWindowMs) {
+        if (needsSummary(window))
+            recordRateSummary(clientKey, window);
+        window = RateWindow{now, 0, 0, 0};
     }
-    if (window.refused > 1)
-        recordRateSummary(clientKey, window);
-    window = RateWindow{now, 1, 0};
-    return false;
+    return window;
 }
 
 void Server::recordRateSummary(const QString &clientKey, const RateWindow &window)
@@ -438,22 +470,28 @@ void Server::recordRateSummary(const QString &clientKey, const RateWindow &windo
     AuditService *audit = AuditService::instance();
     if (!audit)
         return;
-    // The first refusal of a window has its own row; the rest are counted here.
+    // The first refusal of each kind in a window has its own row; the rest are counted here.
     const QJsonObject details{
         {QStringLiteral("clientAddress"), clientKey},
         {QStringLiteral("refusedRequests"), qint64(window.refused)},
+        {QStringLiteral("refusedOnArrival"), qint64(window.refusedOnArrival)},
         {QStringLiteral("windowStartMs"), window.startMs},
         {QStringLiteral("windowMs"), m_timing.rateWindowMs},
     };
+    QStringList summary;
+    if (window.refused > 1)
+        summary << tr("Limita temporara de cereri HTTP a fost depasita de %1 ori de clientul %2.")
+                       .arg(window.refused)
+                       .arg(clientKey);
+    if (window.refusedOnArrival > 1)
+        summary << tr("Cereri ale clientului %1 refuzate la primire: %2.").arg(clientKey).arg(window.refusedOnArrival);
     audit->record(QVariantMap{
         {QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
         {QStringLiteral("origin"), QStringLiteral("http")},
         {QStringLiteral("category"), QStringLiteral("http")},
         {QStringLiteral("action"), QStringLiteral("http.request.rejected")},
         {QStringLiteral("status"), QStringLiteral("error")},
-        {QStringLiteral("summary"), tr("Limita temporara de cereri HTTP a fost depasita de %1 ori de clientul %2.")
-                                        .arg(window.refused)
-                                        .arg(clientKey)},
+        {QStringLiteral("summary"), summary.join(QLatin1Char(' '))},
         {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))},
     });
 }
@@ -461,7 +499,7 @@ void Server::recordRateSummary(const QString &clientKey, const RateWindow &windo
 void Server::flushRateSummaries()
 {
     for (auto it = m_rateWindows.cbegin(); it != m_rateWindows.cend(); ++it) {
-        if (it->refused > 1)
+        if (it->refused > 1 || it->refusedOnArrival > 1)
             recordRateSummary(it.key(), *it);
     }
 }
@@ -548,8 +586,13 @@ void Server::writeImmediateError(QHttpServerResponder &responder, quint64 reques
     reply.addError(message);
     const QJsonDocument document(reply);
     responder.write(document.toJson(QJsonDocument::Compact), kJsonType, status);
+    if (audit)
+        auditRejection(requestId, message, document);
+}
 
-    AuditService *service = audit ? AuditService::instance() : nullptr;
+void Server::auditRejection(quint64 requestId, const QString &message, const QJsonDocument &reply) const
+{
+    AuditService *service = AuditService::instance();
     if (!service)
         return;
     service->record(QVariantMap{
@@ -560,7 +603,7 @@ void Server::writeImmediateError(QHttpServerResponder &responder, quint64 reques
         {QStringLiteral("action"), QStringLiteral("http.request.rejected")},
         {QStringLiteral("status"), QStringLiteral("error")},
         {QStringLiteral("summary"), message},
-        {QStringLiteral("response_json"), AuditService::compactJson(document)},
+        {QStringLiteral("response_json"), AuditService::compactJson(reply)},
     });
 }
 

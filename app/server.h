@@ -8,12 +8,15 @@
 #include <QSet>
 #include <QString>
 
+#include "httprequestframer.h"
+
 class HttpRequestContext;
 class Printer;
 class Printers;
 class QHostAddress;
 class QHttpServer;
 class QHttpServerRequest;
+class QJsonDocument;
 class QTcpServer;
 class QTcpSocket;
 
@@ -30,9 +33,18 @@ public:
         int pendingTimeoutMs = 120000;
         qint64 rateWindowMs = 60000;
         int rateLimitPerWindow = 120;
+        // A request's head must arrive within this of its first byte, its body within this of the head.
+        int headTimeoutMs = 10000;
+        int bodyTimeoutMs = 30000;
+        // A connection waiting for its next request is closed after this.
+        int idleTimeoutMs = 15000;
+        int maxConnections = 256;
+        // Room for every waiting request of one billing host, and a few more.
+        int maxConnectionsPerClient = 96;
     };
 
     static constexpr qint64 MaxBodyBytes = 1048576;
+    static constexpr qint64 MaxHeadBytes = 16384;
     static constexpr int MaxPendingRequests = 64;
 
     explicit Server(QObject *parent = nullptr);
@@ -47,6 +59,7 @@ public:
     bool maintenanceMode() const { return m_maintenanceMode; }
     QString maintenanceMessage() const { return m_maintenanceMessage; }
     int pendingRequestCount() const { return int(m_pendingRequests.size()); }
+    int openConnectionCount() const;
 
     void setTiming(const Timing &timing) { m_timing = timing; }
     Timing timing() const { return m_timing; }
@@ -66,6 +79,8 @@ private:
         qint64 startMs = 0;
         int count = 0;
         quint64 refused = 0;
+        // Refused while still arriving (too large, or in maintenance), before any route saw them.
+        quint64 refusedOnArrival = 0;
     };
 
     enum class Route { Status, State, Print };
@@ -82,6 +97,7 @@ private:
     bool rejectDisabledHttpChannel(const QHttpServerRequest &request, QHttpServerResponder &responder);
     quint64 allocateHttpRequestId();
     bool isRateLimited(const QString &clientKey, bool *firstRefusal);
+    RateWindow &rateWindow(const QString &clientKey);
     void recordRateSummary(const QString &clientKey, const RateWindow &window);
     bool isAuthorized(const QHttpServerRequest &request) const;
     bool parseJsonRequest(const QHttpServerRequest &request, QJsonObject *object, QString *code,
@@ -90,12 +106,12 @@ private:
     void writeImmediateError(QHttpServerResponder &responder, quint64 requestId, const QString &code,
                              const QString &message, QHttpServerResponder::StatusCode status,
                              bool audit = true);
+    void auditRejection(quint64 requestId, const QString &message, const QJsonDocument &reply) const;
 
     void startWaiting(const QPointer<HttpRequestContext> &context, int operationId);
-    static bool isUpgradeRequest(const QHttpServerRequest &request);
+    static bool asksForWebSocket(const QHttpServerRequest &request);
     void rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServerResponder &responder);
-    void watchConnection(QTcpSocket *socket);
-    void refuseOversizedBody(QTcpSocket *socket);
+    QByteArray refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdict verdict);
     void flushRateSummaries();
 
     QString m_communicationType = QStringLiteral("server");

@@ -126,6 +126,10 @@ bool isForeignManifestUrl(const QString &url)
 
 const char *const kRefusedRedirect = "tallomerRefusedRedirect";
 
+// A manifest is a few hundred bytes; a reply past this is cut off instead of read into memory.
+constexpr qint64 kMaxManifestBytes = 1048576;
+const char *const kManifestTooLarge = "tallomerManifestTooLarge";
+
 // Redirects are followed only to addresses that the safe-address rule accepts as well.
 QNetworkRequest safeRequest(const QUrl &url, int transferTimeoutMs)
 {
@@ -425,6 +429,14 @@ void UpdateService::checkForUpdates(bool manual)
     QNetworkReply *reply = networkManager.get(request);
     verifyRedirects(reply);
     checkReply = reply;
+    // Each arrival is looked at, so the reply never holds much more than the limit.
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > kMaxManifestBytes
+            || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxManifestBytes) {
+            reply->setProperty(kManifestTooLarge, true);
+            reply->abort();
+        }
+    });
     setState(QStringLiteral("checking"), tr("Se verifică actualizările…"));
     connect(reply, &QNetworkReply::finished, this, &UpdateService::finishCheck);
 }
@@ -447,6 +459,13 @@ void UpdateService::finishCheck()
         return;
     reply->deleteLater();
 
+    if (reply->property(kManifestTooLarge).toBool()) {
+        const QString reason = tr("Manifestul de actualizare depășește limita de %1 bytes.").arg(kMaxManifestBytes);
+        setState(QStringLiteral("error"), reason);
+        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), reason);
+        scheduleNextCheck();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         const QString message = tr("Verificarea actualizărilor a eșuat: %1").arg(replyErrorText(reply));
         setState(QStringLiteral("error"), message);

@@ -2,6 +2,7 @@
 import json
 import os
 import re
+import resource
 import secrets
 import socket
 import subprocess
@@ -40,8 +41,10 @@ FAMILY_TYPE = {"datecs": 1, "tremol": 2, "partner": 3}
 class Program:
     """The real program in server mode, API on loopback, one printer on an emulator over TCP."""
 
-    def __init__(self, build, family="datecs", work=None, extra_printer=None):
+    def __init__(self, build, family="datecs", work=None, extra_printer=None, descriptors=None):
         self.build = build
+        # The program's own descriptor limit (a desktop login usually gives 1024); None keeps ours.
+        self.descriptors = descriptors
         self.work = work or tempfile.mkdtemp(prefix="tallomer-proof-")
         self.home = os.path.join(self.work, "home")
         self.token = "proof-" + secrets.token_hex(16)
@@ -80,8 +83,15 @@ class Program:
 
     def start(self):
         log = open(self.log_path, "ab")
+        limit = self.descriptors
+
+        def limit_descriptors():
+            if limit:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (limit, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+
         self.process = subprocess.Popen([os.path.join(self.build, "bin", "Tallomer")], stdout=log,
-                                        stderr=subprocess.STDOUT, env=self.environment())
+                                        stderr=subprocess.STDOUT, env=self.environment(),
+                                        preexec_fn=limit_descriptors)
         deadline = time.time() + 60
         while time.time() < deadline:
             if self.process.poll() is not None:

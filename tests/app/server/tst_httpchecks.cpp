@@ -39,11 +39,15 @@ private slots:
     void requestIdsIncreaseWhateverTheOutcome();
     void bodyAtTheLimitIsParsed();
     void declaredOversizedBodyIsRefusedBeforeItIsSent();
-    void chunkedOversizedBodyIsRefusedAfterBuffering();
+    void chunkedOversizedBodyIsRefused();
     void noPrinterListIsAnInternalError();
     void stateReportsThePrintersMessages_data();
     void stateReportsThePrintersMessages();
     void webSocketUpgradeIsRefusedAndLoggedOncePerClient();
+    void everyUpgradeHeaderIsAnswered_data();
+    void everyUpgradeHeaderIsAnswered();
+    void refusedWhileArriving_data();
+    void refusedWhileArriving();
     void otherMethodsAndPathsFindNoRoute();
 
 private:
@@ -295,9 +299,9 @@ void HttpChecksTest::declaredOversizedBodyIsRefusedBeforeItIsSent()
     QCOMPARE(post("/state", printerBody("Casa 1")).status, 200);
 }
 
-void HttpChecksTest::chunkedOversizedBodyIsRefusedAfterBuffering()
+void HttpChecksTest::chunkedOversizedBodyIsRefused()
 {
-    // Without a declared length only the parsed body can be measured.
+    // Without a declared length the chunks are added up as they come.
     QByteArray body = printerBody("Casa 1");
     body.insert(1, QByteArray(Server::MaxBodyBytes + 1 - body.size(), ' '));
     QByteArray request = "POST /status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken
@@ -387,6 +391,108 @@ void HttpChecksTest::webSocketUpgradeIsRefusedAndLoggedOncePerClient()
     QCOMPARE(post("/state", printerBody("Casa 1")).json().value("requestId").toString().toULongLong(), before + 1);
     QTest::ignoreMessage(QtInfoMsg, "[HTTP] rejected WebSocket upgrade summary count= 3 uniqueClients= 1");
     m_server->DestroyServer();
+}
+
+void HttpChecksTest::everyUpgradeHeaderIsAnswered_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<Headers>("headers");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("webSocketRefusal");
+
+    // What curl --http2 and several runtimes' clients send on plain http.
+    QTest::newRow("h2c as curl --http2 asks")
+        << QByteArray("POST")
+        << Headers{{"Connection", "Upgrade, HTTP2-Settings"}, {"Upgrade", "h2c"}, {"HTTP2-Settings", "AAMAAABkAARAAAAAAAIAAAAA"}}
+        << 200 << false;
+    QTest::newRow("TLS/1.0") << QByteArray("POST") << Headers{{"Connection", "Upgrade"}, {"Upgrade", "TLS/1.0"}}
+                             << 200 << false;
+    QTest::newRow("h2c without Connection") << QByteArray("POST") << Headers{{"Upgrade", "h2c"}} << 200 << false;
+    QTest::newRow("websocket without Connection") << QByteArray("POST") << Headers{{"Upgrade", "websocket"}} << 400
+                                                  << true;
+    QTest::newRow("websocket among other protocols")
+        << QByteArray("POST") << Headers{{"Connection", "Upgrade"}, {"Upgrade", "h2c, WebSocket/13"}} << 400 << true;
+    QTest::newRow("h2c on a method without a route")
+        << QByteArray("GET") << Headers{{"Connection", "Upgrade, HTTP2-Settings"}, {"Upgrade", "h2c"}} << 404 << false;
+}
+
+void HttpChecksTest::everyUpgradeHeaderIsAnswered()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(Headers, headers);
+    QFETCH(int, status);
+    QFETCH(bool, webSocketRefusal);
+
+    if (webSocketRefusal)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("WebSocket upgrade rejected; Tallomer is HTTP-only"));
+    RawHttpClient client(m_port);
+    QVERIFY(client.sendRaw(RawHttpClient::request("/state", printerBody("Casa 1"), bearer() + headers, method)));
+    QVERIFY2(client.waitForAnswer(), client.answer().head.constData());
+    const RawHttpClient::Answer answer = client.answer();
+    QCOMPARE(answer.status, status);
+    QVERIFY2(answer.head.startsWith("HTTP/1.1 "), answer.head.constData());
+    if (webSocketRefusal) {
+        QCOMPARE(answer.body, QByteArray("Tallomer supports HTTP only. Use POST /status or POST /print."));
+    } else if (status == 200) {
+        QCOMPARE(answer.json().size(), 13);
+        QCOMPARE(answer.code(), QStringLiteral("ok"));
+        QCOMPARE(answer.json().value("printerName").toString(), QStringLiteral("Casa 1"));
+    }
+    // The server goes on answering ordinary requests.
+    QCOMPARE(post("/state", printerBody("Casa 1")).status, 200);
+}
+
+void HttpChecksTest::refusedWhileArriving_data()
+{
+    QTest::addColumn<bool>("maintenance");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray start = "POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    const QString body = QStringLiteral("Corpul cererii depaseste limita de 1048576 bytes.");
+    const QByteArray declared = start + "Content-Length: 2000000\r\n\r\n{";
+    QTest::newRow("declared length, no token") << false << declared << 413 << "payload-too-large" << body;
+    QTest::newRow("declared length in maintenance")
+        << true << declared << 503 << "maintenance" << QStringLiteral("Tallomer este temporar în mentenanță.");
+    QTest::newRow("length that is no number") << false << start + "Content-Length: 1e9\r\n\r\n" << 413
+                                              << "payload-too-large" << body;
+    QTest::newRow("chunk announcing more than the limit")
+        << false << start + "Transfer-Encoding: chunked\r\n\r\n100001\r\n{" << 413 << "payload-too-large" << body;
+    QTest::newRow("length over chunked is not believed")
+        << false << start + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n200000\r\n"
+        << 413 << "payload-too-large" << body;
+    QTest::newRow("head past 16 KiB")
+        << false << start + "X-Filler: " + QByteArray(16384, 'x') << 413 << "payload-too-large"
+        << QStringLiteral("Antetul cererii depaseste limita de 16384 bytes.");
+}
+
+void HttpChecksTest::refusedWhileArriving()
+{
+    QFETCH(bool, maintenance);
+    QFETCH(QByteArray, head);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+
+    m_server->setMaintenanceMode(maintenance);
+    RawHttpClient client(m_port);
+    QVERIFY(client.sendRaw(head));
+    QVERIFY(client.waitForAnswer());
+    const RawHttpClient::Answer answer = client.answer();
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.header("content-type"), QByteArray("application/json"));
+    QCOMPARE(answer.json().size(), 13);
+    QCOMPARE(answer.code(), code);
+    QCOMPARE(answer.firstError(), message);
+    QVERIFY(answer.json().value("requestId").toString().toULongLong() > 0);
+    QVERIFY(client.waitForClose());
+    const QList<QVariantMap> audited = m_env->takeAuditEvents(QStringLiteral("http.request.rejected"));
+    QCOMPARE(audited.size(), 1);
+    QCOMPARE(audited.first().value("summary").toString(), message);
+    m_server->setMaintenanceMode(false);
+    QCOMPARE(post("/state", printerBody("Casa 1")).status, 200);
 }
 
 void HttpChecksTest::otherMethodsAndPathsFindNoRoute()

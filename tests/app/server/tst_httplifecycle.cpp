@@ -71,6 +71,7 @@ private slots:
     void blankTokensNeverMatch();
     void maintenanceSurvivesARestart();
     void rateLimitCountsPerClient();
+    void curlIsAnsweredLikeAnyClient_data();
     void curlIsAnsweredLikeAnyClient();
 
 private:
@@ -321,14 +322,25 @@ void HttpLifecycleTest::rateLimitCountsPerClient()
     QVERIFY(rejected.first().value("details_json").toString().contains(QStringLiteral("\"refusedRequests\":4")));
 }
 
+void HttpLifecycleTest::curlIsAnsweredLikeAnyClient_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("plain") << QStringList();
+    // Asks to switch to HTTP/2 on plain http; the answer comes over HTTP/1.1.
+    QTest::newRow("--http2") << QStringList{QStringLiteral("--http2")};
+}
+
 void HttpLifecycleTest::curlIsAnsweredLikeAnyClient()
 {
+    QFETCH(QStringList, options);
     if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty())
         QSKIP("curl is not installed");
     ScopedEnv env("TALLOMER_HTTP_TOKEN", kToken);
     m_server->CreateServer(m_port);
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("\n%{http_code}"),
+    curl.start(QStringLiteral("curl"), options + QStringList{
+                                        QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("15"),
+                                        QStringLiteral("-w"), QStringLiteral("\n%{http_code}"),
                                         QStringLiteral("-X"), QStringLiteral("POST"),
                                         QStringLiteral("http://127.0.0.1:%1/state").arg(m_port),
                                         QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(kToken),

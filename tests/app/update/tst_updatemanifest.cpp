@@ -333,6 +333,49 @@ private slots:
         QVERIFY(service->findChild<QTimer *>(QStringLiteral("checkTimer"))->isActive());
     }
 
+    void manifestPastOneMebibyteIsCutOff_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("exactly the limit") << qsizetype(1048576) << true << false;
+        QTest::newRow("one byte past it") << qsizetype(1048577) << true << true;
+        QTest::newRow("8 MiB, length declared") << qsizetype(8 << 20) << true << true;
+        QTest::newRow("8 MiB, length not declared") << qsizetype(8 << 20) << false << true;
+    }
+    void manifestPastOneMebibyteIsCutOff()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, cut);
+        // A valid manifest, made larger with white space that the JSON reader would skip.
+        QByteArray manifest = UpdateFixture::json(good());
+        manifest.insert(1, QByteArray(size - manifest.size(), ' '));
+        QCOMPARE(manifest.size(), size);
+
+        UpdateFixture fx;
+        UpdateTestServer server;
+        QVERIFY(server.listen());
+        UpdateTestServer::Route route;
+        route.body = manifest;
+        route.sendLength = declared;
+        server.setRoute(QStringLiteral("/stable.json"), route);
+        fx.preset({{QStringLiteral("Update/ManifestUrl"), server.url(QStringLiteral("/stable.json")).toString()}});
+        auto service = fx.service();
+        service->checkForUpdates(true);
+        QTRY_VERIFY_WITH_TIMEOUT(service->state() != QLatin1String("checking"), 20000);
+        const QString tooLarge = QStringLiteral("Manifestul de actualizare depășește limita de 1048576 bytes.");
+        if (cut) {
+            QCOMPARE(service->state(), QStringLiteral("error"));
+            QCOMPARE(service->statusMessage(), tooLarge);
+            QCOMPARE(fx.auditActions(), QStringList{QStringLiteral("update.manifest.invalid")});
+        } else {
+            QVERIFY2(service->statusMessage() != tooLarge, qPrintable(service->statusMessage()));
+            QVERIFY(!fx.auditActions().contains(QStringLiteral("update.manifest.invalid")));
+        }
+        QVERIFY(!service->busy());
+    }
+
     void missingManifestIsANetworkError()
     {
         UpdateFixture fx;
