@@ -318,6 +318,7 @@ void AuditWorker::closeConnection()
         m_connectionName.clear();
     }
     m_identity = FileIdentity();
+    m_countKey.clear();
 }
 
 AuditWorker::FileIdentity AuditWorker::identityOf(const QString &path)
@@ -787,32 +788,32 @@ void AuditWorker::query(const QString &search, const QString &printerUuid, const
         return;
     }
 
+    // Each condition twice: as the page reads it, and with its column behind a unary plus, which keeps
+    // SQLite from choosing that column's index, so that counting new rows walks only the ids above a bound.
     QStringList conditions;
+    QStringList unindexed;
     QVariantList values;
-    if (!printerUuid.isEmpty()) {
-        conditions << QStringLiteral("printer_uuid = ?");
-        values << printerUuid;
-    }
-    if (!status.isEmpty()) {
-        conditions << QStringLiteral("status = ?");
-        values << status;
-    }
-    if (!category.isEmpty()) {
-        conditions << QStringLiteral("category = ?");
-        values << category;
-    }
-    if (from.isValid()) {
-        conditions << QStringLiteral("timestamp_utc >= ?");
-        values << from.toUTC().toString(Qt::ISODateWithMs);
-    }
-    if (to.isValid()) {
-        conditions << QStringLiteral("timestamp_utc <= ?");
-        values << to.toUTC().toString(Qt::ISODateWithMs);
-    }
+    const auto add = [&](const QString &column, const char *test, const QVariant &value) {
+        conditions << column + QLatin1String(test);
+        unindexed << QLatin1Char('+') + column + QLatin1String(test);
+        values << value;
+    };
+    if (!printerUuid.isEmpty())
+        add(QStringLiteral("printer_uuid"), " = ?", printerUuid);
+    if (!status.isEmpty())
+        add(QStringLiteral("status"), " = ?", status);
+    if (!category.isEmpty())
+        add(QStringLiteral("category"), " = ?", category);
+    if (from.isValid())
+        add(QStringLiteral("timestamp_utc"), " >= ?", from.toUTC().toString(Qt::ISODateWithMs));
+    if (to.isValid())
+        add(QStringLiteral("timestamp_utc"), " <= ?", to.toUTC().toString(Qt::ISODateWithMs));
     const QString trimmed = search.trimmed();
     if (!trimmed.isEmpty()) {
-        conditions << QStringLiteral("(printer_name LIKE ? OR correlation_id LIKE ? OR action LIKE ? "
-                                     "OR summary LIKE ? OR endpoint LIKE ?)");
+        const QString text = QStringLiteral("(printer_name LIKE ? OR correlation_id LIKE ? OR action LIKE ? "
+                                            "OR summary LIKE ? OR endpoint LIKE ?)");
+        conditions << text;
+        unindexed << text;
         const QString pattern = QLatin1Char('%') + trimmed + QLatin1Char('%');
         for (int i = 0; i < 5; ++i)
             values << pattern;
@@ -853,17 +854,43 @@ void AuditWorker::query(const QString &search, const QString &printerUuid, const
     }
     emit queryReady(rows, offset, more, generation);
 
-    if (offset == 0) {
-        int count = int(rows.size());
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM audit_events") + where)) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            if (q.exec() && q.next())
-                count = q.value(0).toInt();
-        }
-        emit countReady(count, generation);
+    if (offset == 0)
+        emit countReady(countMatching(where, unindexed, values, int(rows.size())), generation);
+}
+
+int AuditWorker::countMatching(const QString &where, const QStringList &unindexed, const QVariantList &values,
+                               int fallback)
+{
+    QString key = where;
+    for (const QVariant &v : values)
+        key += QChar(0x1f) + v.toString();
+    // The newest id is read by the same statement, so that count and bound come from one snapshot.
+    const bool again = key == m_countKey && m_countedUpTo >= 0;
+    QString sql = QStringLiteral("SELECT COUNT(*), (SELECT COALESCE(MAX(id), 0) FROM audit_events) FROM audit_events");
+    if (again)
+        sql += QStringLiteral(" WHERE id > ?") + (unindexed.isEmpty() ? QString() : QStringLiteral(" AND ")
+                                                                               + unindexed.join(QStringLiteral(" AND ")));
+    else
+        sql += where;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        if (again)
+            q.addBindValue(m_countedUpTo);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec() && q.next();
     }
+    if (!ok) {
+        m_countKey.clear();
+        return fallback;
+    }
+    const qint64 found = q.value(0).toLongLong();
+    m_counted = int(qMin<qint64>(std::numeric_limits<int>::max(), again ? m_counted + found : found));
+    m_countedUpTo = q.value(1).toLongLong();
+    m_countKey = key;
+    return m_counted;
 }
 
 void AuditWorker::details(qint64 eventId, quint64 generation)

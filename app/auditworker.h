@@ -112,6 +112,9 @@ private:
     QVariantMap lossEvent(const AuditBacklog::Loss &loss) const;
     QVariantMap replacedEvent(const QString &message, const QJsonObject &details) const;
     void setBusyTimeout(int ms);
+    // Rows matching the filter: counted in full when the filter changes, else the earlier count plus
+    // the matching rows added since.
+    int countMatching(const QString &where, const QStringList &unindexed, const QVariantList &values, int fallback);
 
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_insert; // prepared once per connection, reused for every row
@@ -125,6 +128,11 @@ private:
     FileIdentity m_identity;      // of the file this connection opened
     FileIdentity m_checkedIdentity; // the last file whose pages were checked in this run
     int m_batchRows = 0;          // rows per transaction now: halved while the disk is full
+    // The count of the view's last filter and the newest id it covers, so that a reload only counts
+    // the rows added since.
+    QString m_countKey;
+    qint64 m_countedUpTo = -1;
+    int m_counted = 0;
     std::shared_ptr<AuditBacklog> m_backlog;
     AuditStoreTiming m_timing;
     QTimer *m_retryTimer = nullptr;
