@@ -389,6 +389,13 @@ bool AuditWorker::open(QString *error, QString *notice)
             return false;
         }
         m_identity = identityOf(m_path);
+        // Another file than the one this run wrote to last, and not one it made itself. A new file
+        // may get the inode of a deleted one, so a replacement seen while open is passed in.
+        if (attempt == 0 && (m_replacedWhileOpen || (m_lastOpened.exists && !(m_identity == m_lastOpened)))) {
+            noteReplacedFile(notice);
+            m_replacedWhileOpen = false;
+            m_lastOpened = m_identity;
+        }
         // Read before anything writes to the file: a file of another program or version is kept as it is.
         QStringList columns;
         Failure failure;
@@ -455,6 +462,7 @@ bool AuditWorker::open(QString *error, QString *notice)
         return false;
     }
     m_useDirect = m_direct.prepare(m_db, kInsertSql);
+    m_lastOpened = m_identity;
     return true;
 }
 
@@ -517,24 +525,28 @@ QVariantMap AuditWorker::replacedEvent(const QString &message, const QJsonObject
 
 bool AuditWorker::reopenReplacedFile(QString *error)
 {
-    const QString path = QDir::toNativeSeparators(m_path);
-    qWarning("[AUDIT] the audit file %s was replaced or removed while open; the log continues in the file now "
-             "at that path",
-             qUtf8Printable(path));
     closeConnection();
-    const qsizetype before = m_notices.size();
+    m_replacedWhileOpen = true;
     QString notice;
     if (!open(error, &notice))
         return false;
-    const QString message = tr("Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul "
-                               "continuă în fișierul aflat acum la această cale.")
-                                .arg(path);
+    emit stateChanged(true, notice);
+    return true;
+}
+
+void AuditWorker::noteReplacedFile(QString *notice)
+{
+    const QString path = QDir::toNativeSeparators(m_path);
+    qWarning("[AUDIT] the audit file %s was replaced or removed under the store; the log continues in the file "
+             "now at that path",
+             qUtf8Printable(path));
+    *notice = tr("Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul "
+                 "continuă în fișierul aflat acum la această cale.")
+                  .arg(path);
     QJsonObject details;
     details.insert(QStringLiteral("previousFile"), path);
     details.insert(QStringLiteral("replacedWhileOpen"), true);
-    m_notices.insert(before, replacedEvent(message, details));
-    emit stateChanged(true, notice.isEmpty() ? message : notice);
-    return true;
+    m_notices << replacedEvent(*notice, details);
 }
 
 bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure)

@@ -103,6 +103,7 @@ private:
     static FileIdentity identityOf(const QString &path);
     bool fileIsStillOurs() const;
     bool reopenReplacedFile(QString *error);
+    void noteReplacedFile(QString *notice);
     BatchResult writeBatch(QString *error);
     BatchResult writeOneBatch(Failure *failure, int *taken);
     bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure);
@@ -127,6 +128,8 @@ private:
     QList<QVariantMap> m_notices; // files set aside or replaced under the store; written first
     FileIdentity m_identity;      // of the file this connection opened
     FileIdentity m_checkedIdentity; // the last file whose pages were checked in this run
+    FileIdentity m_lastOpened;      // the file this run last opened for writing
+    bool m_replacedWhileOpen = false;
     int m_batchRows = 0;          // rows per transaction now: halved while the disk is full
     // The count of the view's last filter and the newest id it covers, so that a reload only counts
     // the rows added since.

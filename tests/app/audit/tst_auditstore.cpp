@@ -14,6 +14,8 @@
 
 #include <limits>
 
+#include <cstdio>
+
 class TestAuditStore : public QObject
 {
     Q_OBJECT
@@ -683,33 +685,51 @@ private slots:
     void fileReplacedUnderARunningStoreGetsTheEventsRecordedAfter_data()
     {
         QTest::addColumn<bool>("replacedByAnother");
-        QTest::newRow("replaced by another audit file") << true;
-        QTest::newRow("deleted") << false;
+        QTest::addColumn<bool>("whileDown");
+        QTest::newRow("replaced by another audit file") << true << false;
+        QTest::newRow("deleted") << false << false;
+        QTest::newRow("replaced while the store is down and retrying") << true << true;
     }
 
     void fileReplacedUnderARunningStoreGetsTheEventsRecordedAfter()
     {
         QFETCH(bool, replacedByAnother);
+        QFETCH(bool, whileDown);
         QTemporaryDir dir;
         const QString file = auditFileIn(dir.path());
-        auto service = openAuditService(dir.path());
+        AuditStoreTiming timing;
+        timing.retryFirstMs = 100;
+        timing.retryMaxMs = 100;
+        auto service = openAuditService(dir.path(), timing);
         QVERIFY(service->available());
         for (int i = 0; i < 3; ++i)
             service->record(auditEvent(QStringLiteral("before.%1").arg(i)));
         QTRY_COMPARE(auditRows(file).size(), 3);
         QTRY_COMPARE(service->pendingCount(), 0);
+        if (whileDown) {
+            QVERIFY(withAuditFile(file, [](QSqlDatabase &db) {
+                return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+            }));
+            service->record(auditEvent(QStringLiteral("down.0")));
+            QTRY_VERIFY(!service->available());
+        }
 
-        for (const char *suffix : {"", "-wal", "-shm"})
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AUDIT\\] the audit file .* was replaced or removed"));
+        // As an administrator's mv does it: the journals go, and the other file takes the name in one step.
+        for (const char *suffix : {"-wal", "-shm"})
             QFile::remove(file + QLatin1String(suffix));
         if (replacedByAnother) {
             const QString other = tamperCopy();
             QVERIFY(!other.isEmpty());
-            QVERIFY(QFile::rename(other, file));
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(file));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AUDIT\\] the audit file .* was replaced or removed"));
         const int recorded = 60;
         for (int i = 0; i < recorded; ++i)
             service->record(auditEvent(QStringLiteral("after.%1").arg(i)));
+        QTRY_COMPARE(service->pendingCount(), 0);
         service->shutdown();
 
         const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,summary,details_json"));
@@ -723,6 +743,7 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(rows[kept].value("details_json").toByteArray()).object().value("previousFile").toString(),
                  QDir::toNativeSeparators(file));
         const QStringList actions = actionsIn(file);
+        QCOMPARE(actions.contains(QStringLiteral("down.0")), whileDown);
         const QList<int> stored = numbersIn(actions, QStringLiteral("after."));
         QCOMPARE(stored.size() + service->lostCount(), qint64(recorded));
         QCOMPARE(lostInChain(file), service->lostCount());
