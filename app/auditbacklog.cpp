@@ -33,16 +33,20 @@ void AuditBacklog::dropLocked(const Row &row)
     ++m_lostTotal;
 }
 
+int AuditBacklog::waitingLocked() const
+{
+    // A batch the writer is writing is no longer waiting; one it has only taken still is.
+    return int(m_queue.size()) + (m_claimed ? 0 : int(m_inFlight.size()) - m_skipped);
+}
+
 bool AuditBacklog::push(Row row)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_queue.size() + m_taken >= m_limit) {
-        if (m_queue.isEmpty()) {
-            // Everything within the bound is being committed right now: this one has no room.
-            dropLocked(row);
-            return false;
-        }
-        dropLocked(m_queue.takeFirst());
+    if (waitingLocked() >= m_limit) {
+        if (!m_claimed && m_skipped < m_inFlight.size())
+            dropLocked(m_inFlight.at(m_skipped++));
+        else
+            dropLocked(m_queue.takeFirst());
     }
     m_queue.append(std::move(row));
     if (!m_writerReady || m_wakePending)
@@ -54,39 +58,51 @@ bool AuditBacklog::push(Row row)
 QList<AuditBacklog::Row> AuditBacklog::take(int maxRows)
 {
     QMutexLocker lock(&m_mutex);
+    m_inFlight.clear();
+    m_skipped = 0;
+    m_claimed = false;
     if (m_queue.isEmpty()) {
         m_wakePending = false;
         return {};
     }
     const int n = int(qMin<qsizetype>(qMax(1, maxRows), m_queue.size()));
-    QList<Row> batch;
     if (n == m_queue.size()) {
-        batch.swap(m_queue);
+        m_inFlight.swap(m_queue);
     } else {
-        batch = m_queue.mid(0, n);
+        m_inFlight = m_queue.mid(0, n);
         m_queue.remove(0, n);
     }
-    m_taken += n;
-    return batch;
+    return m_inFlight;
 }
 
-void AuditBacklog::committed()
+int AuditBacklog::claim()
 {
     QMutexLocker lock(&m_mutex);
-    m_taken = 0;
+    m_claimed = true;
+    return m_skipped;
 }
 
-void AuditBacklog::giveBack(const QList<Row> &rows)
+void AuditBacklog::settle(int stored)
 {
     QMutexLocker lock(&m_mutex);
-    m_taken = 0;
-    if (rows.isEmpty())
-        return;
-    QList<Row> merged = rows;
-    merged.append(m_queue);
-    m_queue.swap(merged);
+    const qsizetype from = m_skipped + qMax(0, stored);
+    if (from < m_inFlight.size()) {
+        QList<Row> merged = m_inFlight.mid(from);
+        merged.append(m_queue);
+        m_queue.swap(merged);
+    }
+    m_inFlight.clear();
+    m_skipped = 0;
+    m_claimed = false;
     while (m_queue.size() > m_limit)
         dropLocked(m_queue.takeFirst());
+}
+
+void AuditBacklog::lose(const QList<Row> &rows)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Row &row : rows)
+        dropLocked(row);
 }
 
 void AuditBacklog::setWriterReady(bool ready)
@@ -120,10 +136,12 @@ qint64 AuditBacklog::unreportedCount() const
 qint64 AuditBacklog::discardAll()
 {
     QMutexLocker lock(&m_mutex);
-    const qint64 n = m_queue.size();
+    const qint64 n = m_queue.size() + m_inFlight.size() - m_skipped;
     m_lostTotal += n;
     m_queue.clear();
-    m_taken = 0;
+    m_inFlight.clear();
+    m_skipped = 0;
+    m_claimed = false;
     m_writerReady = false;
     return n;
 }
@@ -131,7 +149,7 @@ qint64 AuditBacklog::discardAll()
 int AuditBacklog::size() const
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_queue.size()) + m_taken;
+    return int(m_queue.size() + m_inFlight.size()) - m_skipped;
 }
 
 qint64 AuditBacklog::lostTotal() const

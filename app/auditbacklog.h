@@ -36,14 +36,20 @@ public:
     int limit() const { return m_limit; }
     QString sessionId() const { return m_sessionId; }
 
-    // Adds an event; returns true when the writer must be woken to take it.
+    // Adds an event; returns true when the writer must be woken to take it. At the bound the oldest
+    // event goes, even when it is in a batch the writer has taken but not begun to write.
     bool push(Row row);
-    // Up to maxRows of the oldest events; they stay counted against the bound until committed or
-    // given back. An empty answer means the writer has caught up and wants a wake-up for the next.
+    // Up to maxRows of the oldest events; they stay counted against the bound until the writer
+    // claims them. An empty answer means the writer has caught up and wants a wake-up for the next.
     QList<Row> take(int maxRows);
-    void committed();
-    // Events taken but not written go back to the front, in their order.
-    void giveBack(const QList<Row> &rows);
+    // The writer holds the write lock and writes the batch now; returns how many rows at the front
+    // of the batch the bound has pushed out meanwhile, which it must skip.
+    int claim();
+    // Ends the batch: of the rows after the skipped ones, the first `stored` are committed and the
+    // rest go back to the front, in their order.
+    void settle(int stored);
+    // Events that reached a file that is no longer the audit file: lost, and reported as such.
+    void lose(const QList<Row> &rows);
 
     // Whether pushes should wake the writer (false while it is opening, failing or closing).
     void setWriterReady(bool ready);
@@ -55,17 +61,20 @@ public:
     // Drops every waiting event as lost (shutdown); returns how many.
     qint64 discardAll();
 
-    int size() const; // waiting plus taken, the figure the bound applies to
+    int size() const; // waiting plus taken and not pushed out
     qint64 lostTotal() const;
 
 private:
     void dropLocked(const Row &row);
+    int waitingLocked() const;
 
     mutable QMutex m_mutex;
     const int m_limit;
     const QString m_sessionId;
     QList<Row> m_queue;
-    int m_taken = 0;
+    QList<Row> m_inFlight; // the batch the writer has taken
+    int m_skipped = 0;     // rows at the front of m_inFlight pushed out while it waited
+    bool m_claimed = false;
     bool m_writerReady = false;
     bool m_wakePending = false;
     Loss m_unreported;

@@ -20,6 +20,8 @@ struct SqliteApi
     decltype(&sqlite3_reset) reset = nullptr;
     decltype(&sqlite3_finalize) finalize = nullptr;
     decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_errcode) errcode = nullptr;
+    decltype(&sqlite3_file_control) fileControl = nullptr;
     bool ok = false;
 };
 
@@ -40,12 +42,24 @@ const SqliteApi &api()
         a.reset = reinterpret_cast<decltype(a.reset)>(dlsym(library, "sqlite3_reset"));
         a.finalize = reinterpret_cast<decltype(a.finalize)>(dlsym(library, "sqlite3_finalize"));
         a.errmsg = reinterpret_cast<decltype(a.errmsg)>(dlsym(library, "sqlite3_errmsg"));
+        a.errcode = reinterpret_cast<decltype(a.errcode)>(dlsym(library, "sqlite3_errcode"));
+        a.fileControl = reinterpret_cast<decltype(a.fileControl)>(dlsym(library, "sqlite3_file_control"));
         a.ok = a.prepare && a.bindText && a.bindInt64 && a.bindDouble && a.bindNull && a.step && a.reset
-               && a.finalize && a.errmsg;
+               && a.finalize && a.errmsg && a.errcode && a.fileControl;
         // The reference taken by dlopen keeps the library loaded for the life of the process.
         return a;
     }();
     return resolved;
+}
+
+sqlite3 *connectionOf(const QSqlDatabase &db)
+{
+    if (!api().ok || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 } // namespace
@@ -58,12 +72,7 @@ AuditSqliteInserter::~AuditSqliteInserter()
 bool AuditSqliteInserter::prepare(const QSqlDatabase &db, const QString &sql)
 {
     release();
-    if (!api().ok || !db.isOpen() || !db.driver())
-        return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = connectionOf(db);
     if (!connection)
         return false;
     const QByteArray text = sql.toUtf8();
@@ -79,7 +88,7 @@ bool AuditSqliteInserter::prepare(const QSqlDatabase &db, const QString &sql)
 }
 
 bool AuditSqliteInserter::insert(const AuditBacklog::Row &row, const QString &previousHash, const QString &hash,
-                                 QString *error)
+                                 QString *error, int *code)
 {
     const SqliteApi &a = api();
     int rc = SQLITE_OK;
@@ -118,6 +127,8 @@ bool AuditSqliteInserter::insert(const AuditBacklog::Row &row, const QString &pr
     const bool ok = rc == SQLITE_DONE;
     if (!ok && error)
         *error = QString::fromUtf8(a.errmsg(m_db));
+    if (!ok && code)
+        *code = a.errcode(m_db) & 0xff;
     a.reset(m_statement);
     return ok;
 }
@@ -134,4 +145,13 @@ void AuditSqliteInserter::release()
         api().finalize(m_statement);
     m_statement = nullptr;
     m_db = nullptr;
+}
+
+bool AuditSqliteInserter::keepJournalOnClose(const QSqlDatabase &db)
+{
+    sqlite3 *connection = connectionOf(db);
+    if (!connection)
+        return false;
+    int persist = 1;
+    return api().fileControl(connection, "main", SQLITE_FCNTL_PERSIST_WAL, &persist) == SQLITE_OK;
 }

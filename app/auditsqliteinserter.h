@@ -21,9 +21,15 @@ public:
 
     // False when the direct interface cannot be used; the caller then binds through Qt.
     bool prepare(const QSqlDatabase &db, const QString &sql);
-    bool insert(const AuditBacklog::Row &row, const QString &previousHash, const QString &hash, QString *error);
+    // On failure, error and code (SQLite's primary result code) say why.
+    bool insert(const AuditBacklog::Row &row, const QString &previousHash, const QString &hash, QString *error,
+                int *code);
     void reset();
     void release();
+
+    // Closing the last connection to a file removes its -wal and -shm by name; once the file at the
+    // path is another one, those names are that file's, so they must be left alone.
+    static bool keepJournalOnClose(const QSqlDatabase &db);
 
 private:
     sqlite3 *m_db = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-// How the audit writer paces itself. The defaults are the program's; tests shorten them.
+// How the audit writer paces and bounds itself. The defaults are the program's; tests shorten them.
 struct AuditStoreTiming
 {
     int busyTimeoutMs = 5000;   // SQLite's wait for another connection's lock, per attempt
@@ -9,4 +9,5 @@ struct AuditStoreTiming
     int batchRows = 2000;       // rows of one transaction at most
     int batchMs = 100;          // a transaction stops taking rows after this long
     int shutdownWaitMs = 5000;  // all of shutdown, however many events are still waiting
+    int maxPageCount = 0;       // pages the file may grow to on the writer's connection; 0: SQLite's own limit
 };

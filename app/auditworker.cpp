@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kInsertSql = QStringLiteral(
@@ -128,6 +130,18 @@ QVariant normalizedInteger(const QVariant &value)
     return QVariant(text);
 }
 
+
+// SQLite's primary result codes that the writer acts on.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteNotADatabase = 26;
+
+int sqliteCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : 0;
+}
 
 QString nowUtc()
 {
@@ -263,6 +277,7 @@ bool AuditWorker::isOpen() const
 void AuditWorker::initialize(QString path)
 {
     m_path = path;
+    m_batchRows = qMax(1, m_timing.batchRows);
     if (!m_backlog)
         m_backlog = std::make_shared<AuditBacklog>(AuditService::PendingLimit, AuditService::newCorrelationId());
     if (!m_retryTimer) {
@@ -292,19 +307,73 @@ void AuditWorker::closeConnection()
     m_useDirect = false;
     m_insert.reset();
     m_newestHash.reset();
-    if (m_db.isValid() && m_db.isOpen())
+    if (m_db.isValid() && m_db.isOpen()) {
+        if (!fileIsStillOurs())
+            AuditSqliteInserter::keepJournalOnClose(m_db);
         m_db.close();
+    }
     m_db = QSqlDatabase();
     if (!m_connectionName.isEmpty()) {
         QSqlDatabase::removeDatabase(m_connectionName);
         m_connectionName.clear();
     }
+    m_identity = FileIdentity();
+    m_countKey.clear();
+}
+
+AuditWorker::FileIdentity AuditWorker::identityOf(const QString &path)
+{
+    FileIdentity identity;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        identity.exists = true;
+        identity.device = quint64(info.st_dev);
+        identity.inode = quint64(info.st_ino);
+    }
+    return identity;
+}
+
+bool AuditWorker::fileIsStillOurs() const
+{
+    return m_identity.exists && identityOf(m_path) == m_identity;
 }
 
 void AuditWorker::setBusyTimeout(int ms)
 {
     QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(0, ms)));
+}
+
+AuditWorker::FileState AuditWorker::inspectFile(QStringList *columns, Failure *failure)
+{
+    const auto fault = [failure](const QSqlQuery &q) {
+        failure->text = q.lastError().text();
+        failure->code = sqliteCode(q.lastError());
+        return failure->code == kSqliteNotADatabase || failure->code == kSqliteCorrupt ? FileState::Unreadable
+                                                                                        : FileState::Failed;
+    };
+    {
+        QSqlQuery info(m_db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(audit_events)")))
+            return fault(info);
+        while (info.next())
+            *columns << info.value(1).toString().toLower();
+    }
+    if (!columns->isEmpty() && *columns != tableColumns())
+        return FileState::Foreign;
+    // Once per file and run: the check reads every page, which a large log makes slow.
+    if (QFileInfo(m_path).size() > 0 && !(m_identity == m_checkedIdentity)) {
+        QSqlQuery check(m_db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+            return fault(check);
+        const QString verdict = check.next() ? check.value(0).toString() : QString();
+        if (verdict != QLatin1String("ok")) {
+            failure->text = verdict;
+            return FileState::Unreadable;
+        }
+        m_checkedIdentity = m_identity;
+    }
+    return FileState::Usable;
 }
 
 bool AuditWorker::open(QString *error, QString *notice)
@@ -319,30 +388,50 @@ bool AuditWorker::open(QString *error, QString *notice)
             *error = tr("Baza de audit nu poate fi deschisă: %1").arg(m_db.lastError().text());
             return false;
         }
+        m_identity = identityOf(m_path);
+        // Another file than the one this run wrote to last, and not one it made itself. A new file
+        // may get the inode of a deleted one, so a replacement seen while open is passed in.
+        if (attempt == 0 && (m_replacedWhileOpen || (m_lastOpened.exists && !(m_identity == m_lastOpened)))) {
+            noteReplacedFile(notice);
+            m_replacedWhileOpen = false;
+            m_lastOpened = m_identity;
+        }
         // Read before anything writes to the file: a file of another program or version is kept as it is.
         QStringList columns;
-        {
-            QSqlQuery info(m_db);
-            if (info.exec(QStringLiteral("PRAGMA table_info(audit_events)"))) {
-                while (info.next())
-                    columns << info.value(1).toString().toLower();
-            }
-        }
-        if (columns.isEmpty() || columns == tableColumns())
+        Failure failure;
+        const FileState state = inspectFile(&columns, &failure);
+        if (state == FileState::Usable)
             break;
-        const QString found = columns.join(QLatin1Char(','));
-        if (attempt > 0 || !setForeignFileAside(&movedTo, error)) {
-            if (error->isEmpty())
-                *error = tr("tabelul audit_events are alte coloane (%1)").arg(found);
-            *error = tr("Schema audit invalidă: %1").arg(*error);
+        if (state == FileState::Failed) {
+            *error = tr("Baza de audit nu poate fi deschisă: %1").arg(failure.text);
             return false;
         }
-        *notice = tr("Schema audit invalidă: %1")
-                      .arg(tr("tabelul audit_events are alte coloane (%1); fișierul a fost păstrat ca %2, "
-                              "iar jurnalul continuă într-un fișier nou.")
-                               .arg(found, QDir::toNativeSeparators(movedTo)));
+        const QString found = columns.join(QLatin1Char(','));
+        if (attempt > 0 || !setForeignFileAside(&movedTo)) {
+            if (state == FileState::Unreadable)
+                *error = tr("Baza de audit nu poate fi citită (%1), iar fișierul %2 nu poate fi mutat deoparte")
+                             .arg(failure.text, QDir::toNativeSeparators(m_path));
+            else if (attempt > 0)
+                *error = tr("Schema audit invalidă: %1").arg(tr("tabelul audit_events are alte coloane (%1)").arg(found));
+            else
+                *error = tr("Schema audit invalidă: %1")
+                             .arg(tr("fișierul %1 are alte coloane și nu poate fi mutat deoparte")
+                                      .arg(QDir::toNativeSeparators(m_path)));
+            return false;
+        }
+        if (state == FileState::Unreadable)
+            *notice = tr("Baza de audit nu poate fi citită (%1); fișierul a fost păstrat ca %2, iar jurnalul "
+                         "continuă într-un fișier nou.")
+                          .arg(failure.text, QDir::toNativeSeparators(movedTo));
+        else
+            *notice = tr("Schema audit invalidă: %1")
+                          .arg(tr("tabelul audit_events are alte coloane (%1); fișierul a fost păstrat ca %2, "
+                                  "iar jurnalul continuă într-un fișier nou.")
+                                   .arg(found, QDir::toNativeSeparators(movedTo)));
         qWarning("[AUDIT] %s", qUtf8Printable(*notice));
-        m_replacedFile = movedTo;
+        QJsonObject details;
+        details.insert(QStringLiteral("previousFile"), QDir::toNativeSeparators(movedTo));
+        m_notices << replacedEvent(*notice, details);
     }
     {
         QSqlQuery pragma(m_db);
@@ -350,6 +439,8 @@ bool AuditWorker::open(QString *error, QString *notice)
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_timing.busyTimeoutMs));
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        if (m_timing.maxPageCount > 0)
+            pragma.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(m_timing.maxPageCount));
     }
     for (const QString &statement : kSchema) {
         QSqlQuery q(m_db);
@@ -371,11 +462,14 @@ bool AuditWorker::open(QString *error, QString *notice)
         return false;
     }
     m_useDirect = m_direct.prepare(m_db, kInsertSql);
+    m_lastOpened = m_identity;
     return true;
 }
 
-bool AuditWorker::setForeignFileAside(QString *movedTo, QString *error)
+bool AuditWorker::setForeignFileAside(QString *movedTo)
 {
+    // Closing would remove the journal files of a file that only needed reading: they go aside with it.
+    AuditSqliteInserter::keepJournalOnClose(m_db);
     closeConnection();
     const QFileInfo info(m_path);
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -387,10 +481,8 @@ bool AuditWorker::setForeignFileAside(QString *movedTo, QString *error)
         if (!QFileInfo::exists(target))
             break;
     }
-    if (!QFile::rename(m_path, target)) {
-        *error = tr("fișierul %1 are alte coloane și nu poate fi mutat deoparte").arg(QDir::toNativeSeparators(m_path));
+    if (!QFile::rename(m_path, target))
         return false;
-    }
     // The journal files belong to the old file and must keep its name.
     for (const char *suffix : {"-wal", "-shm", "-journal"}) {
         const QString companion = m_path + QLatin1String(suffix);
@@ -418,10 +510,8 @@ QVariantMap AuditWorker::lossEvent(const AuditBacklog::Loss &loss) const
     };
 }
 
-QVariantMap AuditWorker::replacedEvent(const QString &message) const
+QVariantMap AuditWorker::replacedEvent(const QString &message, const QJsonObject &details) const
 {
-    QJsonObject details;
-    details.insert(QStringLiteral("previousFile"), QDir::toNativeSeparators(m_replacedFile));
     return {
         {QStringLiteral("timestamp_utc"), nowUtc()},
         {QStringLiteral("session_id"), m_backlog->sessionId()},
@@ -433,38 +523,69 @@ QVariantMap AuditWorker::replacedEvent(const QString &message) const
     };
 }
 
-bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, QString *error)
+bool AuditWorker::reopenReplacedFile(QString *error)
 {
+    closeConnection();
+    m_replacedWhileOpen = true;
+    QString notice;
+    if (!open(error, &notice))
+        return false;
+    emit stateChanged(true, notice);
+    return true;
+}
+
+void AuditWorker::noteReplacedFile(QString *notice)
+{
+    const QString path = QDir::toNativeSeparators(m_path);
+    qWarning("[AUDIT] the audit file %s was replaced or removed under the store; the log continues in the file "
+             "now at that path",
+             qUtf8Printable(path));
+    *notice = tr("Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul "
+                 "continuă în fișierul aflat acum la această cale.")
+                  .arg(path);
+    QJsonObject details;
+    details.insert(QStringLiteral("previousFile"), path);
+    details.insert(QStringLiteral("replacedWhileOpen"), true);
+    m_notices << replacedEvent(*notice, details);
+}
+
+bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure)
+{
+    const auto fail = [&](const QSqlError &error, bool rollBack) {
+        failure->text = error.text();
+        failure->code = sqliteCode(error);
+        if (rollBack)
+            rollback(m_db);
+        return false;
+    };
     *written = 0;
     QSqlQuery tx(m_db);
-    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        *error = tx.lastError().text();
-        return false;
-    }
+    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(tx.lastError(), false);
     // The newest row is read inside the write lock: another writer may have added rows since our last batch.
     QString last;
-    if (!m_newestHash->exec()) {
-        *error = m_newestHash->lastError().text();
-        rollback(m_db);
-        return false;
-    }
+    if (!m_newestHash->exec())
+        return fail(m_newestHash->lastError(), true);
     if (m_newestHash->next())
         last = m_newestHash->value(0).toString();
     m_newestHash->finish();
 
-    // Read under the lock too, so that an outage ends in one event that counts everything it lost.
+    // From here the batch is being written: what the bound pushed out while it waited is skipped,
+    // and counted with the rest of the outage in one event, read under the lock too.
+    prefix->skipped = m_backlog->claim();
     QList<AuditBacklog::Row> rows;
-    if (!m_notice.isEmpty())
-        rows << prepareRow(replacedEvent(m_notice));
+    for (const QVariantMap &notice : std::as_const(m_notices))
+        rows << prepareRow(notice);
+    prefix->notices = int(m_notices.size());
     prefix->loss = m_backlog->unreportedLoss();
     if (prefix->loss.count > 0)
         rows << prepareRow(lossEvent(prefix->loss));
     prefix->rows = int(rows.size());
-    if (batch.isEmpty() && rows.isEmpty()) {
+    if (batch.size() == prefix->skipped && rows.isEmpty()) {
         rollback(m_db);
         return true;
     }
-    rows += batch;
+    rows += batch.mid(prefix->skipped);
 
     QElapsedTimer clock;
     clock.start();
@@ -474,7 +595,7 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
     for (const AuditBacklog::Row &row : std::as_const(rows)) {
         const QString hash = hashAfter(last, row.hashInput);
         if (m_useDirect) {
-            if (!m_direct.insert(row, last, hash, error)) {
+            if (!m_direct.insert(row, last, hash, &failure->text, &failure->code)) {
                 rollback(m_db);
                 return false;
             }
@@ -484,10 +605,9 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
             insert.bindValue(18, last.isNull() ? typedNull(false) : QVariant(last));
             insert.bindValue(19, hash);
             if (!insert.exec()) {
-                *error = insert.lastError().text();
+                const QSqlError error = insert.lastError();
                 insert.finish();
-                rollback(m_db);
-                return false;
+                return fail(error, true);
             }
         }
         last = hash;
@@ -496,11 +616,8 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
             break;
     }
     insert.finish();
-    if (!tx.exec(QStringLiteral("COMMIT"))) {
-        *error = tx.lastError().text();
-        rollback(m_db);
-        return false;
-    }
+    if (!tx.exec(QStringLiteral("COMMIT")))
+        return fail(tx.lastError(), true);
     m_lastHash = last;
     *written = n;
     return true;
@@ -508,31 +625,56 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
 
 AuditWorker::BatchResult AuditWorker::writeBatch(QString *error)
 {
-    const QList<AuditBacklog::Row> batch = m_backlog->take(m_timing.batchRows);
-    if (batch.isEmpty() && m_notice.isEmpty() && m_backlog->unreportedCount() == 0)
+    if (isOpen() && !fileIsStillOurs() && !reopenReplacedFile(error))
+        return BatchResult::Failed;
+    for (;;) {
+        Failure failure;
+        int taken = 0;
+        const BatchResult result = writeOneBatch(&failure, &taken);
+        if (result != BatchResult::Failed)
+            return result;
+        // A full disk may still hold a smaller transaction: what fits is kept rather than nothing.
+        if (failure.code == kSqliteFull && taken > 1) {
+            m_batchRows = qMax(1, taken / 2);
+            continue;
+        }
+        *error = failure.text;
+        return BatchResult::Failed;
+    }
+}
+
+AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken)
+{
+    const QList<AuditBacklog::Row> batch = m_backlog->take(m_batchRows);
+    *taken = int(batch.size());
+    if (batch.isEmpty() && m_notices.isEmpty() && m_backlog->unreportedCount() == 0)
         return BatchResult::Empty;
 
     Prefix prefix;
     int written = 0;
-    if (!commitRows(batch, &prefix, &written, error)) {
-        m_backlog->giveBack(batch);
+    if (!commitRows(batch, &prefix, &written, failure)) {
+        m_backlog->settle(0);
         return BatchResult::Failed;
     }
     if (written == 0) {
-        m_backlog->committed();
+        m_backlog->settle(0);
         return BatchResult::Empty;
     }
     const int fromBatch = written - prefix.rows;
-    if (fromBatch < batch.size())
-        m_backlog->giveBack(batch.mid(fromBatch));
-    else
-        m_backlog->committed();
-    m_notice.clear();
+    m_backlog->settle(fromBatch);
+    if (!fileIsStillOurs()) {
+        // Committed to a file that is no longer at the path: lost for the log there, and said so
+        // once the file now there is open; the notices and the loss report went the same way.
+        m_backlog->lose(batch.mid(prefix.skipped, fromBatch));
+        return BatchResult::Written;
+    }
+    m_notices.remove(0, prefix.notices);
     if (prefix.loss.count > 0) {
         m_backlog->acknowledgeLoss(prefix.loss.count);
         qWarning("[AUDIT] %lld audit events were lost; the log records it as audit.events.lost",
                  static_cast<long long>(prefix.loss.count));
     }
+    m_batchRows = qMin(qMax(1, m_timing.batchRows), m_batchRows * 2);
     emit eventStored();
     return BatchResult::Written;
 }
@@ -554,11 +696,9 @@ void AuditWorker::failed(const QString &message)
 
 void AuditWorker::becomeReady(const QString &notice)
 {
-    if (!notice.isEmpty())
-        m_notice = notice;
     // What waited while the store was closed is written before the store reports ready, so that the
     // service never sees an open store with a backlog that predates it.
-    const int rounds = m_backlog->limit() / qMax(1, m_timing.batchRows) + 2;
+    const int rounds = m_backlog->limit() / qMax(1, m_batchRows) + 2;
     for (int i = 0; i < rounds; ++i) {
         QString error;
         const BatchResult result = writeBatch(&error);
@@ -617,11 +757,8 @@ void AuditWorker::finish(qint64 deadlineMs)
             QString notice;
             const int saved = m_timing.busyTimeoutMs;
             m_timing.busyTimeoutMs = int(qBound<qint64>(0, remaining(), qint64(saved)));
-            if (open(&error, &notice)) {
+            if (open(&error, &notice))
                 m_ready = true;
-                if (!notice.isEmpty())
-                    m_notice = notice;
-            }
             m_timing.busyTimeoutMs = saved;
         }
         while (m_ready && remaining() > 0) {
@@ -663,32 +800,32 @@ void AuditWorker::query(const QString &search, const QString &printerUuid, const
         return;
     }
 
+    // Each condition twice: as the page reads it, and with its column behind a unary plus, which keeps
+    // SQLite from choosing that column's index, so that counting new rows walks only the ids above a bound.
     QStringList conditions;
+    QStringList unindexed;
     QVariantList values;
-    if (!printerUuid.isEmpty()) {
-        conditions << QStringLiteral("printer_uuid = ?");
-        values << printerUuid;
-    }
-    if (!status.isEmpty()) {
-        conditions << QStringLiteral("status = ?");
-        values << status;
-    }
-    if (!category.isEmpty()) {
-        conditions << QStringLiteral("category = ?");
-        values << category;
-    }
-    if (from.isValid()) {
-        conditions << QStringLiteral("timestamp_utc >= ?");
-        values << from.toUTC().toString(Qt::ISODateWithMs);
-    }
-    if (to.isValid()) {
-        conditions << QStringLiteral("timestamp_utc <= ?");
-        values << to.toUTC().toString(Qt::ISODateWithMs);
-    }
+    const auto add = [&](const QString &column, const char *test, const QVariant &value) {
+        conditions << column + QLatin1String(test);
+        unindexed << QLatin1Char('+') + column + QLatin1String(test);
+        values << value;
+    };
+    if (!printerUuid.isEmpty())
+        add(QStringLiteral("printer_uuid"), " = ?", printerUuid);
+    if (!status.isEmpty())
+        add(QStringLiteral("status"), " = ?", status);
+    if (!category.isEmpty())
+        add(QStringLiteral("category"), " = ?", category);
+    if (from.isValid())
+        add(QStringLiteral("timestamp_utc"), " >= ?", from.toUTC().toString(Qt::ISODateWithMs));
+    if (to.isValid())
+        add(QStringLiteral("timestamp_utc"), " <= ?", to.toUTC().toString(Qt::ISODateWithMs));
     const QString trimmed = search.trimmed();
     if (!trimmed.isEmpty()) {
-        conditions << QStringLiteral("(printer_name LIKE ? OR correlation_id LIKE ? OR action LIKE ? "
-                                     "OR summary LIKE ? OR endpoint LIKE ?)");
+        const QString text = QStringLiteral("(printer_name LIKE ? OR correlation_id LIKE ? OR action LIKE ? "
+                                            "OR summary LIKE ? OR endpoint LIKE ?)");
+        conditions << text;
+        unindexed << text;
         const QString pattern = QLatin1Char('%') + trimmed + QLatin1Char('%');
         for (int i = 0; i < 5; ++i)
             values << pattern;
@@ -729,17 +866,43 @@ void AuditWorker::query(const QString &search, const QString &printerUuid, const
     }
     emit queryReady(rows, offset, more, generation);
 
-    if (offset == 0) {
-        int count = int(rows.size());
-        QSqlQuery q(m_db);
-        if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM audit_events") + where)) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            if (q.exec() && q.next())
-                count = q.value(0).toInt();
-        }
-        emit countReady(count, generation);
+    if (offset == 0)
+        emit countReady(countMatching(where, unindexed, values, int(rows.size())), generation);
+}
+
+int AuditWorker::countMatching(const QString &where, const QStringList &unindexed, const QVariantList &values,
+                               int fallback)
+{
+    QString key = where;
+    for (const QVariant &v : values)
+        key += QChar(0x1f) + v.toString();
+    // The newest id is read by the same statement, so that count and bound come from one snapshot.
+    const bool again = key == m_countKey && m_countedUpTo >= 0;
+    QString sql = QStringLiteral("SELECT COUNT(*), (SELECT COALESCE(MAX(id), 0) FROM audit_events) FROM audit_events");
+    if (again)
+        sql += QStringLiteral(" WHERE id > ?") + (unindexed.isEmpty() ? QString() : QStringLiteral(" AND ")
+                                                                               + unindexed.join(QStringLiteral(" AND ")));
+    else
+        sql += where;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        if (again)
+            q.addBindValue(m_countedUpTo);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec() && q.next();
     }
+    if (!ok) {
+        m_countKey.clear();
+        return fallback;
+    }
+    const qint64 found = q.value(0).toLongLong();
+    m_counted = int(qMin<qint64>(std::numeric_limits<int>::max(), again ? m_counted + found : found));
+    m_countedUpTo = q.value(1).toLongLong();
+    m_countKey = key;
+    return m_counted;
 }
 
 void AuditWorker::details(qint64 eventId, quint64 generation)

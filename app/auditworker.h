@@ -5,6 +5,7 @@
 #include "auditstoretiming.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -65,26 +66,56 @@ signals:
 
 private:
     enum class BatchResult { Empty, Written, Failed };
-    // Rows the writer adds in front of a batch: the notice of a file set aside, the count of lost events.
+    // Rows the writer adds in front of a batch: the notices of files set aside or replaced, the count
+    // of lost events; and how many rows of the batch the bound pushed out before it was written.
     struct Prefix
     {
         int rows = 0;
+        int notices = 0;
+        int skipped = 0;
         AuditBacklog::Loss loss;
+    };
+    struct Failure
+    {
+        QString text;
+        int code = 0; // SQLite's primary result code, 0 when unknown
+    };
+    // Device and inode of a file: what tells the file opened from another put at the same path.
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool exists = false;
+        bool operator==(const FileIdentity &other) const
+        {
+            return exists == other.exists && device == other.device && inode == other.inode;
+        }
     };
 
     bool isOpen() const;
     // Opens the file, sets a file of another layout aside, prepares the schema. Reports failures.
     bool open(QString *error, QString *notice);
-    bool setForeignFileAside(QString *movedTo, QString *error);
+    enum class FileState { Usable, Foreign, Unreadable, Failed };
+    // Whether the opened file can be written to as it is; Failed is a fault of the moment, not of the file.
+    FileState inspectFile(QStringList *columns, Failure *failure);
+    bool setForeignFileAside(QString *movedTo);
     void closeConnection();
+    static FileIdentity identityOf(const QString &path);
+    bool fileIsStillOurs() const;
+    bool reopenReplacedFile(QString *error);
+    void noteReplacedFile(QString *notice);
     BatchResult writeBatch(QString *error);
-    bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, QString *error);
+    BatchResult writeOneBatch(Failure *failure, int *taken);
+    bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure);
     void failed(const QString &message);
     void retry();
     void becomeReady(const QString &notice);
     QVariantMap lossEvent(const AuditBacklog::Loss &loss) const;
-    QVariantMap replacedEvent(const QString &message) const;
+    QVariantMap replacedEvent(const QString &message, const QJsonObject &details) const;
     void setBusyTimeout(int ms);
+    // Rows matching the filter: counted in full when the filter changes, else the earlier count plus
+    // the matching rows added since.
+    int countMatching(const QString &where, const QStringList &unindexed, const QVariantList &values, int fallback);
 
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_insert; // prepared once per connection, reused for every row
@@ -94,8 +125,17 @@ private:
     QString m_connectionName;
     QString m_path;
     QString m_lastHash;
-    QString m_notice;       // says that a file of another layout was set aside; written first
-    QString m_replacedFile;
+    QList<QVariantMap> m_notices; // files set aside or replaced under the store; written first
+    FileIdentity m_identity;      // of the file this connection opened
+    FileIdentity m_checkedIdentity; // the last file whose pages were checked in this run
+    FileIdentity m_lastOpened;      // the file this run last opened for writing
+    bool m_replacedWhileOpen = false;
+    int m_batchRows = 0;          // rows per transaction now: halved while the disk is full
+    // The count of the view's last filter and the newest id it covers, so that a reload only counts
+    // the rows added since.
+    QString m_countKey;
+    qint64 m_countedUpTo = -1;
+    int m_counted = 0;
     std::shared_ptr<AuditBacklog> m_backlog;
     AuditStoreTiming m_timing;
     QTimer *m_retryTimer = nullptr;

@@ -702,6 +702,18 @@
         <source>Evenimentul de audit nu a putut fi salvat: %1</source>
         <translation>The audit event could not be saved: %1</translation>
     </message>
+    <message>
+        <source>Baza de audit nu poate fi citită (%1), iar fișierul %2 nu poate fi mutat deoparte</source>
+        <translation>The audit database cannot be read (%1), and the file %2 cannot be moved aside</translation>
+    </message>
+    <message>
+        <source>Baza de audit nu poate fi citită (%1); fișierul a fost păstrat ca %2, iar jurnalul continuă într-un fișier nou.</source>
+        <translation>The audit database cannot be read (%1); the file was kept as %2 and the log continues in a new file.</translation>
+    </message>
+    <message>
+        <source>Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul continuă în fișierul aflat acum la această cale.</source>
+        <translation>The audit file %1 was replaced or deleted while the program ran; the log continues in the file now at that path.</translation>
+    </message>
 </context>
 <context>
     <name>ChangelogPopup</name>

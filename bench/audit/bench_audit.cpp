@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <memory>
 
@@ -82,31 +84,120 @@ struct Figures
 };
 
 // Recorded as fast as the store takes them: the producer waits (outside record) while the backlog
-// is near its bound, so nothing is pushed out and the figure is what the store sustains.
-Figures runPaced(int count, const AuditStoreTiming &timing)
+// is near its bound, so nothing is pushed out and the figure is what the store sustains. With a
+// search, the audit page is open on it the whole time and reloads after every stored batch.
+Figures runPaced(int count, const AuditStoreTiming &timing, const QString &dataRoot = QString(),
+                 const QString &search = QString())
 {
     QTemporaryDir dir;
+    const QString root = dataRoot.isEmpty() ? dir.path() : dataRoot;
+    const qint64 before = dataRoot.isEmpty() ? 0 : scalar(auditFile(root), QStringLiteral("SELECT COUNT(*) FROM audit_events"));
     Figures f;
     auto service = std::make_unique<AuditService>();
     service->setStoreTiming(timing);
-    service->initialize(dir.path());
+    service->initialize(root);
     if (!waitAvailable(*service))
         return f;
+    const bool live = !search.isNull();
+    if (live) {
+        service->setLive(true);
+        service->refresh(search);
+    }
     const QString correlation = AuditService::newCorrelationId();
     const int high = AuditService::PendingLimit - 100;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        while (service->pendingCount() >= high)
+        while (service->pendingCount() >= high) {
+            if (live)
+                QCoreApplication::processEvents();
             QThread::yieldCurrentThread();
+        }
         service->record(sampleEvent(i, correlation));
+        if (live && i % 256 == 0)
+            QCoreApplication::processEvents();
     }
     service->shutdown();
     f.seconds = timer.nsecsElapsed() / 1e9;
     f.recorded = count;
     f.lost = service->lostCount();
     service.reset();
-    f.stored = scalar(auditFile(dir.path()), QStringLiteral("SELECT COUNT(*) FROM audit_events WHERE action <> 'audit.events.lost'"));
+    f.stored = scalar(auditFile(root), QStringLiteral("SELECT COUNT(*) FROM audit_events WHERE action <> 'audit.events.lost'"))
+               - before;
+    return f;
+}
+
+// The same rows straight into the same table through SQLite's own interface, one prepared insert,
+// 2000 to a transaction: no Qt layer, service, backlog or hash chain (the hash columns get fixed
+// texts of the same length).
+Figures runRaw(int count, const QString &dataRoot)
+{
+    Figures f;
+    {
+        AuditService schema;
+        schema.initialize(dataRoot);
+        if (!waitAvailable(schema))
+            return f;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(auditFile(dataRoot)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return f;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    const QStringList columns = {
+        QStringLiteral("timestamp_utc"), QStringLiteral("session_id"), QStringLiteral("correlation_id"),
+        QStringLiteral("printer_uuid"), QStringLiteral("printer_name"), QStringLiteral("operation_id"),
+        QStringLiteral("request_id"), QStringLiteral("origin"), QStringLiteral("category"),
+        QStringLiteral("action"), QStringLiteral("status"), QStringLiteral("summary"),
+        QStringLiteral("duration_ms"), QStringLiteral("endpoint"), QStringLiteral("request_json"),
+        QStringLiteral("command_json"), QStringLiteral("response_json"), QStringLiteral("details_json")};
+    const QByteArray sql = QStringLiteral("INSERT INTO audit_events (%1,previous_hash,event_hash) VALUES (%2?,?)")
+                               .arg(columns.join(QLatin1Char(',')), QStringLiteral("?,").repeated(columns.size()))
+                               .toUtf8();
+    sqlite3_stmt *insert = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &insert, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return f;
+    }
+    const QString session = AuditService::newCorrelationId();
+    const QString correlation = AuditService::newCorrelationId();
+    const QByteArray hash(64, '0');
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        if (i % 2000 == 0)
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        QVariantMap e = sampleEvent(i, correlation);
+        e.insert(QStringLiteral("timestamp_utc"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        e.insert(QStringLiteral("session_id"), session);
+        QList<QByteArray> texts;
+        texts.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant value = e.value(columns.at(c));
+            if (!value.isValid()) {
+                sqlite3_bind_null(insert, c + 1);
+            } else if (value.typeId() == QMetaType::QString) {
+                texts << value.toString().toUtf8();
+                sqlite3_bind_text(insert, c + 1, texts.last().constData(), int(texts.last().size()), SQLITE_STATIC);
+            } else {
+                sqlite3_bind_int64(insert, c + 1, value.toLongLong());
+            }
+        }
+        sqlite3_bind_text(insert, 19, hash.constData(), int(hash.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 20, hash.constData(), int(hash.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) == SQLITE_DONE)
+            ++f.stored;
+        sqlite3_reset(insert);
+        if (i % 2000 == 1999 || i == count - 1)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    f.recorded = count;
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
     return f;
 }
 
@@ -210,7 +301,7 @@ void runKill(QTextStream &out, const QString &program, int count, int killAt)
     out << "kill -9 during a burst of " << count << ": recorded_before_kill=" << recorded
         << " pushed_out_by_bound=" << pushedOut << " (recorded in the chain: " << lossCounted << " in " << lossRows
         << " events) stored=" << stored << " lost_at_kill=" << (accepted - stored)
-        << " (bound " << AuditService::PendingLimit << " = one batch of at most "
+        << " (bound " << AuditService::PendingLimit << " waiting, plus the batch being written, at most "
         << AuditStoreTiming().batchRows << " rows)\n";
     out.flush();
 }
@@ -266,6 +357,12 @@ int main(int argc, char *argv[])
                    .arg(AuditStoreTiming().batchRows)
                    .arg(AuditStoreTiming().batchMs),
           runPaced(count, AuditStoreTiming()));
+    QTemporaryDir rawDir;
+    print(out, QStringLiteral("raw SQLite, the same rows, 2000 per transaction, no service or hash chain"),
+          runRaw(count, rawDir.path()));
+    // On the file the raw run left (count rows), with the audit page open and a search typed.
+    print(out, QStringLiteral("batched, on a file of %1 rows with the audit page open on a search").arg(count),
+          runPaced(count, AuditStoreTiming(), rawDir.path(), QStringLiteral("Casa 3")));
     print(out, QStringLiteral("unpaced burst, what exceeds the bound is pushed out and recorded as lost"),
           runBurst(200000));
     runKill(out, QCoreApplication::applicationFilePath(), 200000, 100000);

@@ -395,6 +395,79 @@ private slots:
         QCOMPARE(service.data(service.index(0), AuditService::ActionRole).toString(), QStringLiteral("burst.24"));
     }
 
+    void liveCountFollowsWhatEachBatchAdds_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        const QDateTime none;
+        QTest::newRow("no filter") << "" << "" << "" << "" << none << 50 << 64;
+        QTest::newRow("status") << "" << "" << "error" << "" << none << 0 << 8;
+        QTest::newRow("printer") << "" << "q" << "" << "" << none << 0 << 6;
+        QTest::newRow("category") << "" << "" << "" << "status" << none << 0 << 6;
+        QTest::newRow("search") << "casa" << "" << "" << "" << none << 50 << 59;
+        QTest::newRow("search in the action") << "err" << "" << "" << "" << none << 0 << 7;
+        QTest::newRow("printer and status") << "" << "q" << "error" << "" << none << 0 << 1;
+        QTest::newRow("end before the new events") << "" << "" << "" << "" << utc("2026-06-01T00:00:00.000Z") << 50 << 52;
+    }
+
+    void liveCountFollowsWhatEachBatchAdds()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, printer);
+        QFETCH(QString, status);
+        QFETCH(QString, category);
+        QFETCH(QDateTime, to);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        QVERIFY(seedStore(dir.path(), manyRows(50)));
+        auto service = openAuditService(dir.path());
+        QVERIFY(service->available());
+        service->setLive(true);
+        service->refresh(search, printer, status, category, 20, QDateTime(), to);
+        QTRY_COMPARE(service->totalCount(), before);
+
+        // Rows of another writer on the same file count as well as the store's own.
+        QVERIFY(withAuditFile(auditFileIn(dir.path()), [](QSqlDatabase &db) {
+            const QString insert = QStringLiteral(
+                "INSERT INTO audit_events (timestamp_utc,session_id,printer_uuid,printer_name,category,action,status,"
+                "event_hash) VALUES (?,'other',?,?,?,?,?,'h')");
+            return execOn(db, insert, {"2026-02-01T00:00:00.000Z", "q", "Casa Q", "operation", "outside.1", "error"})
+                   && execOn(db, insert, {"2026-02-01T00:00:01.000Z", "p", "Casa", "status", "outside.2", "success"});
+        }));
+        for (int i = 0; i < 7; ++i) {
+            QVariantMap e = auditEvent(QStringLiteral("new.err.%1").arg(i), QStringLiteral("operation"));
+            e.insert(QStringLiteral("printer_uuid"), QStringLiteral("p"));
+            e.insert(QStringLiteral("printer_name"), QStringLiteral("Casa"));
+            e.insert(QStringLiteral("status"), QStringLiteral("error"));
+            service->record(e);
+            QTest::qWait(5);
+        }
+        for (int i = 0; i < 5; ++i) {
+            QVariantMap e = auditEvent(QStringLiteral("new.q.%1").arg(i), QStringLiteral("status"));
+            e.insert(QStringLiteral("printer_uuid"), QStringLiteral("q"));
+            e.insert(QStringLiteral("printer_name"), QStringLiteral("Depozit"));
+            e.insert(QStringLiteral("status"), QStringLiteral("success"));
+            service->record(e);
+            QTest::qWait(5);
+        }
+        QTRY_COMPARE(service->pendingCount(), 0);
+        QTRY_COMPARE(service->totalCount(), after);
+        QTest::qWait(AuditService::LiveDelayMs * 2);
+        QTRY_COMPARE(service->totalCount(), after);
+
+        // Another filter and back: each is counted anew and agrees.
+        service->refresh();
+        QTRY_COMPARE(service->totalCount(), 64);
+        service->refresh(search, printer, status, category, 20, QDateTime(), to);
+        QTRY_COMPARE(service->totalCount(), after);
+    }
+
     void textHelpers_data()
     {
         QTest::addColumn<QString>("function");

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <limits>
+
+#include <cstdio>
 
 class TestAuditStore : public QObject
 {
@@ -48,6 +51,74 @@ private:
         if (!QFile::copy(m_template, copy))
             return QString();
         return copy;
+    }
+
+
+    static QByteArray randomBytes(int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(QRandomGenerator::global()->bounded(256));
+        // Never the SQLite header by chance.
+        bytes[0] = 'x';
+        return bytes;
+    }
+
+    static bool writeBytes(const QString &file, const QByteArray &bytes, qint64 at = 0)
+    {
+        QFile f(file);
+        if (!f.open(at ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return f.seek(at) && f.write(bytes) == bytes.size();
+    }
+
+    static QByteArray bytesOf(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QStringList actionsIn(const QString &file)
+    {
+        QStringList actions;
+        for (const QVariantMap &row : auditRows(file, QStringLiteral("action")))
+            actions << row.value("action").toString();
+        return actions;
+    }
+
+    // The numbers n of the rows "<prefix>n" in file order.
+    static QList<int> numbersIn(const QStringList &actions, const QString &prefix)
+    {
+        QList<int> numbers;
+        for (const QString &action : actions) {
+            if (action.startsWith(prefix))
+                numbers << action.mid(prefix.size()).toInt();
+        }
+        return numbers;
+    }
+
+    // Of the events 0..recorded-1, the stored ones are those before the outage and the newest after it:
+    // what is missing is one run that starts where the outage began, as long as the count of lost events.
+    static void verifyNewestKept(const QList<int> &stored, int recorded, qint64 lost)
+    {
+        QCOMPARE(stored.size() + lost, qint64(recorded));
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(stored.last(), recorded - 1);
+        int gapStart = 0;
+        while (gapStart < stored.size() && stored.at(gapStart) == gapStart)
+            ++gapStart;
+        for (int i = gapStart; i < stored.size(); ++i)
+            QCOMPARE(stored.at(i), int(i + lost));
+    }
+
+    static qint64 lostInChain(const QString &file)
+    {
+        qint64 lost = 0;
+        for (const QVariantMap &row : auditRows(file, QStringLiteral("action,details_json"))) {
+            if (row.value("action").toString() == QLatin1String("audit.events.lost"))
+                lost += QJsonDocument::fromJson(row.value("details_json").toByteArray()).object().value("lost").toInt();
+        }
+        return lost;
     }
 
 private slots:
@@ -538,6 +609,265 @@ private slots:
         QCOMPARE(rows[0].value("summary").toString(), service->errorMessage());
         QCOMPARE(rows[1].value("action").toString(), QStringLiteral("new.chain"));
         QVERIFY(verifyAuditChain(file).ok);
+    }
+
+    void unreadableFileIsSetAsideAndANewChainStarts_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("random bytes with journal files beside them") << "random-journals";
+        QTest::newRow("an audit file whose pages after the first are overwritten") << "pages";
+    }
+
+    void unreadableFileIsSetAsideAndANewChainStarts()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        if (damage == "pages") {
+            QVERIFY(QFile::copy(m_template, file));
+            QVERIFY(QFile(file).size() > 4096);
+            QVERIFY(writeBytes(file, randomBytes(int(QFile(file).size()) - 4096), 4096));
+        } else {
+            QVERIFY(writeBytes(file, randomBytes(8192)));
+        }
+        if (damage == "random-journals") {
+            QVERIFY(writeBytes(file + "-wal", randomBytes(4096)));
+            QVERIFY(writeBytes(file + "-shm", randomBytes(32768)));
+        }
+        const QByteArray original = bytesOf(file);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AUDIT\\] Baza de audit nu poate fi citită "));
+        auto service = openAuditService(dir.path());
+        QVERIFY2(service->available(), qPrintable(service->errorMessage()));
+        QVERIFY2(service->errorMessage().startsWith(QStringLiteral("Baza de audit nu poate fi citită (")),
+                 qPrintable(service->errorMessage()));
+        for (int i = 0; i < 5; ++i)
+            service->record(auditEvent(QStringLiteral("new.%1").arg(i)));
+        service->shutdown();
+        QCOMPARE(service->lostCount(), qint64(0));
+
+        const QDir folder(QFileInfo(file).absolutePath());
+        const QStringList aside = folder.entryList({QStringLiteral("TallomerAudit-foreign-*.sqlite")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString oldFile = folder.filePath(aside.first());
+        QCOMPARE(bytesOf(oldFile), original);
+        if (damage == "random-journals") {
+            QVERIFY(QFile::exists(oldFile + "-wal"));
+            QVERIFY(QFile::exists(oldFile + "-shm"));
+        }
+        QVERIFY2(service->errorMessage().contains(QDir::toNativeSeparators(oldFile)), qPrintable(service->errorMessage()));
+
+        const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,summary,previous_hash,details_json"));
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[0].value("action").toString(), QStringLiteral("audit.store.replaced"));
+        QVERIFY(rows[0].value("previous_hash").isNull());
+        QCOMPARE(rows[0].value("summary").toString(), service->errorMessage());
+        QCOMPARE(QJsonDocument::fromJson(rows[0].value("details_json").toByteArray()).object().value("previousFile").toString(),
+                 QDir::toNativeSeparators(oldFile));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(rows[i + 1].value("action").toString(), QStringLiteral("new.%1").arg(i));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+
+        // The next start finds the new file sound and simply continues it.
+        auto next = openAuditService(dir.path());
+        QVERIFY(next->available());
+        QVERIFY(next->errorMessage().isEmpty());
+        next->record(auditEvent(QStringLiteral("next.run")));
+        next->shutdown();
+        QCOMPARE(folder.entryList({QStringLiteral("TallomerAudit-foreign-*.sqlite")}, QDir::Files).size(), 1);
+        QCOMPARE(actionsIn(file).size(), 7);
+        QVERIFY(verifyAuditChain(file).ok);
+    }
+
+    void fileReplacedUnderARunningStoreGetsTheEventsRecordedAfter_data()
+    {
+        QTest::addColumn<bool>("replacedByAnother");
+        QTest::addColumn<bool>("whileDown");
+        QTest::newRow("replaced by another audit file") << true << false;
+        QTest::newRow("deleted") << false << false;
+        QTest::newRow("replaced while the store is down and retrying") << true << true;
+    }
+
+    void fileReplacedUnderARunningStoreGetsTheEventsRecordedAfter()
+    {
+        QFETCH(bool, replacedByAnother);
+        QFETCH(bool, whileDown);
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        AuditStoreTiming timing;
+        timing.retryFirstMs = 100;
+        timing.retryMaxMs = 100;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        for (int i = 0; i < 3; ++i)
+            service->record(auditEvent(QStringLiteral("before.%1").arg(i)));
+        QTRY_COMPARE(auditRows(file).size(), 3);
+        QTRY_COMPARE(service->pendingCount(), 0);
+        if (whileDown) {
+            QVERIFY(withAuditFile(file, [](QSqlDatabase &db) {
+                return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+            }));
+            service->record(auditEvent(QStringLiteral("down.0")));
+            QTRY_VERIFY(!service->available());
+        }
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AUDIT\\] the audit file .* was replaced or removed"));
+        // As an administrator's mv does it: the journals go, and the other file takes the name in one step.
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        if (replacedByAnother) {
+            const QString other = tamperCopy();
+            QVERIFY(!other.isEmpty());
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(file));
+        }
+        const int recorded = 60;
+        for (int i = 0; i < recorded; ++i)
+            service->record(auditEvent(QStringLiteral("after.%1").arg(i)));
+        QTRY_COMPARE(service->pendingCount(), 0);
+        service->shutdown();
+
+        const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,summary,details_json"));
+        const int kept = replacedByAnother ? 5 : 0;
+        QVERIFY2(rows.size() > kept, qPrintable(QString::number(rows.size())));
+        for (int i = 0; i < kept; ++i)
+            QCOMPARE(rows[i].value("action").toString(), QStringLiteral("printer.operation.finished"));
+        QCOMPARE(rows[kept].value("action").toString(), QStringLiteral("audit.store.replaced"));
+        QVERIFY2(rows[kept].value("summary").toString().startsWith(QStringLiteral("Fișierul de audit ")),
+                 qPrintable(rows[kept].value("summary").toString()));
+        QCOMPARE(QJsonDocument::fromJson(rows[kept].value("details_json").toByteArray()).object().value("previousFile").toString(),
+                 QDir::toNativeSeparators(file));
+        const QStringList actions = actionsIn(file);
+        QCOMPARE(actions.contains(QStringLiteral("down.0")), whileDown);
+        const QList<int> stored = numbersIn(actions, QStringLiteral("after."));
+        QCOMPARE(stored.size() + service->lostCount(), qint64(recorded));
+        QCOMPARE(lostInChain(file), service->lostCount());
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(stored.at(i), int(i + service->lostCount()));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+    }
+
+    void lockHeldAcrossATakenBatchKeepsTheNewestEvents()
+    {
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        AuditStoreTiming timing;
+        timing.busyTimeoutMs = 20000; // the writer waits for the lock for the whole test
+        timing.retryFirstMs = 50;
+        timing.retryMaxMs = 50;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        service->record(auditEvent(QStringLiteral("e.0")));
+        QTRY_COMPARE(auditRows(file).size(), 1);
+
+        // A trigger of the test's own stops the store, so that the next events wait without waking it.
+        QVERIFY(withAuditFile(file, [](QSqlDatabase &db) {
+            return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+                              "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        }));
+        service->record(auditEvent(QStringLiteral("e.1")));
+        QTRY_VERIFY(!service->available());
+        const int limit = AuditService::PendingLimit;
+        for (int i = 2; i <= limit; ++i)
+            service->record(auditEvent(QStringLiteral("e.%1").arg(i)));
+        QCOMPARE(service->pendingCount(), limit);
+
+        const QString name = QStringLiteral("lock-holder");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            holder.setDatabaseName(file);
+            QVERIFY(holder.open());
+            QVERIFY(execOn(holder, "BEGIN IMMEDIATE"));
+            QVERIFY(execOn(holder, "DROP TRIGGER refuse"));
+            // The writer's next attempt takes every waiting event and waits for the lock with them.
+            QTest::qWait(10 * timing.retryMaxMs);
+            const int extra = 3000;
+            for (int i = limit + 1; i <= limit + extra; ++i)
+                service->record(auditEvent(QStringLiteral("e.%1").arg(i)));
+            QCOMPARE(service->pendingCount(), limit);
+            QCOMPARE(service->lostCount(), qint64(extra));
+            QVERIFY(execOn(holder, "COMMIT"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QTRY_VERIFY_WITH_TIMEOUT(service->available(), 10000);
+        QTRY_COMPARE(service->pendingCount(), 0);
+        service->shutdown();
+
+        const QStringList actions = actionsIn(file);
+        verifyNewestKept(numbersIn(actions, QStringLiteral("e.")), limit + 3000 + 1, service->lostCount());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(actions.count(QStringLiteral("audit.events.lost")), 1);
+        QCOMPARE(lostInChain(file), service->lostCount());
+        QCOMPARE(actions.last(), QStringLiteral("e.%1").arg(limit + 3000));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+    }
+
+    void fullFileCommitsWhatFitsOnceSpaceIsFreed()
+    {
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        AuditStoreTiming timing;
+        timing.maxPageCount = 400;
+        timing.retryFirstMs = 10;
+        timing.retryMaxMs = 50;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        // The test's own connection has no such limit: it fills the file up to it.
+        QVERIFY(withAuditFile(file, [&](QSqlDatabase &db) {
+            if (!execOn(db, "CREATE TABLE filler (b BLOB)"))
+                return false;
+            for (;;) {
+                QSqlQuery q(db);
+                if (!q.exec("PRAGMA page_count") || !q.next())
+                    return false;
+                if (q.value(0).toInt() >= timing.maxPageCount)
+                    return true;
+                if (!execOn(db, "INSERT INTO filler VALUES (zeroblob(3000))"))
+                    return false;
+            }
+        }));
+
+        const int recorded = AuditService::PendingLimit + 300;
+        for (int i = 0; i < recorded; ++i) {
+            QVariantMap e = fullEvent(i);
+            e.insert(QStringLiteral("action"), QStringLiteral("e.%1").arg(i));
+            service->record(e);
+        }
+        QTRY_VERIFY(!service->available());
+        QVERIFY2(service->errorMessage().contains(QStringLiteral("full")), qPrintable(service->errorMessage()));
+        QVERIFY(service->pendingCount() > 0);
+        const qsizetype storedWhileFull = numbersIn(actionsIn(file), QStringLiteral("e.")).size();
+
+        // Room for far fewer rows than wait: what fits is committed, in smaller transactions.
+        const auto freeFiller = [&](const QString &sql) {
+            return withAuditFile(file, [&](QSqlDatabase &db) { return execOn(db, sql); });
+        };
+        QVERIFY(freeFiller("DELETE FROM filler WHERE rowid IN (SELECT rowid FROM filler ORDER BY rowid LIMIT 40)"));
+        QTRY_VERIFY(numbersIn(actionsIn(file), QStringLiteral("e.")).size() > storedWhileFull);
+        QVERIFY(service->pendingCount() > 0);
+
+        QVERIFY(freeFiller("DELETE FROM filler"));
+        QTRY_VERIFY_WITH_TIMEOUT(service->available(), 10000);
+        QTRY_COMPARE(service->pendingCount(), 0);
+        service->shutdown();
+
+        const QList<int> stored = numbersIn(actionsIn(file), QStringLiteral("e."));
+        verifyNewestKept(stored, recorded, service->lostCount());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(service->lostCount() > 0);
+        QCOMPARE(lostInChain(file), service->lostCount());
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
     }
 };
 
