@@ -54,6 +54,10 @@ private slots:
 private:
     QProcess *start();
     void kill(QProcess *process);
+    // Writes the next orders into "Bonuri Noi"; returns their numbers.
+    QList<int> writeOrders(int count, int *written);
+    // A start that is not killed: the program prints what waits in its folder, then the cashier closes it.
+    bool runToEmptyAndClose();
     // Reads the program's output for a while: a full pipe would stall the program.
     void drain(QProcess *process, int ms);
     QString folder(const QString &name) const { return QDir(m_main).filePath(kPrinter + QLatin1Char('/') + name); }
@@ -149,6 +153,49 @@ void CrashRestartTest::kill(QProcess *process)
     delete process;
 }
 
+QList<int> CrashRestartTest::writeOrders(int count, int *written)
+{
+    const QDir incoming(folder(QStringLiteral("Bonuri Noi")));
+    QList<int> numbers;
+    for (int i = 0; i < count; ++i) {
+        ++*written;
+        QFile file(incoming.filePath(orderName(*written)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(order(*written));
+        numbers << *written;
+    }
+    return numbers;
+}
+
+bool CrashRestartTest::runToEmptyAndClose()
+{
+    const QDir incoming(folder(QStringLiteral("Bonuri Noi")));
+    QProcess *process = start();
+    if (!process)
+        return false;
+    // Until the folder is empty, or nothing has left it for 30 s.
+    int before = -1;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    while (unchanged.elapsed() < 30000) {
+        drain(process, 250);
+        const int left = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
+        if (left != before)
+            unchanged.restart();
+        before = left;
+        if (left == 0)
+            break;
+    }
+    // The program stops only once it is idle, as after the cashier quits it from the tray.
+    process->terminate();
+    const bool ended = process->waitForFinished(30000);
+    m_output += process->readAll();
+    if (!ended)
+        process->kill();
+    delete process;
+    return ended && incoming.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
+}
+
 void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
 {
     const int kills = envNumber("TALLOMER_CRASH_KILLS", 6);
@@ -158,13 +205,19 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
 
     int written = 0;
     int operatorCancels = 0;
+    // Orders written for a start that was not killed: each of them must print, once.
+    QList<int> unkilled;
+    int unkilledStarts = 0;
     for (int cycle = 0; cycle < kills; ++cycle) {
-        for (int i = 0; i < perCycle; ++i) {
-            ++written;
-            QFile file(incoming.filePath(orderName(written)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(order(written));
+        // After every second kill the program runs once without one, over what the kills left and new orders.
+        if (cycle > 0 && cycle % 2 == 0) {
+            unkilled << writeOrders(perCycle, &written);
+            // What it left is counted below.
+            if (!runToEmptyAndClose())
+                qWarning("a start that was not killed left orders in its folder");
+            ++unkilledStarts;
         }
+        writeOrders(perCycle, &written);
         QProcess *process = start();
         QVERIFY2(process, "the program did not start");
         if (cycle % 2 == 0) {
@@ -233,6 +286,7 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
         }
     }
     int inIssued = 0, inFailed = 0, held = 0, lost = 0, twice = 0, issuedNotExecuted = 0, executedTwice = 0;
+    int unkilledNotPrinted = 0;
     QStringList faults;
     for (int n = 1; n <= written; ++n) {
         const QString name = orderName(n);
@@ -261,13 +315,28 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
             ++issuedNotExecuted;
             faults << name + QStringLiteral(" issued but never executed");
         }
+        if (unkilled.contains(n) && (i != 1 || f != 0 || h != 0 || runs != 1)) {
+            ++unkilledNotPrinted;
+            faults << name + QStringLiteral(" (written for a start that was not killed) issued %1, failed %2, held %3, "
+                                            "executed %4 times").arg(i).arg(f).arg(h).arg(runs);
+        }
     }
-    qInfo("crash test: kills=%d orders=%d issued=%d failed=%d held=%d executed=%d executed-twice=%d "
-          "issued-not-executed=%d lost=%d in-two-folders=%d operator-cancels=%d",
-          kills, written, inIssued, inFailed, held, int(executed.size()), executedTwice, issuedNotExecuted, lost, twice, operatorCancels);
-    if (held > 0)
-        QVERIFY2(m_output.contains("incert") || m_output.contains("Eroare") || m_output.contains("error"),
-                 "a file is held without an error shown");
+    // A file held in its folder carries its error in the printer's answer file, where billing software reads it.
+    if (held > 0) {
+        QFile answerFile(folder(QStringLiteral("Fisier Raspuns.json")));
+        const QJsonObject answer = answerFile.open(QIODevice::ReadOnly)
+                                       ? QJsonDocument::fromJson(answerFile.readAll()).object() : QJsonObject();
+        const QJsonArray errors = answer.value(QStringLiteral("errors")).toArray();
+        if (!answer.value(QStringLiteral("hasErrors")).toBool() || errors.isEmpty()
+            || errors.first().toString().trimmed().isEmpty())
+            faults << QStringLiteral("%1 file(s) held in \"Bonuri Noi\" but the answer file shows no error: %2")
+                          .arg(held).arg(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    }
+    qInfo("crash test: kills=%d unkilled-starts=%d orders=%d unkilled-orders=%d issued=%d failed=%d held=%d "
+          "executed=%d executed-twice=%d issued-not-executed=%d unkilled-not-printed-once=%d lost=%d "
+          "in-two-folders=%d operator-cancels=%d",
+          kills, unkilledStarts, written, int(unkilled.size()), inIssued, inFailed, held, int(executed.size()),
+          executedTwice, issuedNotExecuted, unkilledNotPrinted, lost, twice, operatorCancels);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 

@@ -96,6 +96,21 @@ Outcome outcomeOf(const QJsonObject &answer)
     return Outcome::Failed;
 }
 
+QString outcomeWord(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Printed:
+        return QStringLiteral("printed");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
+    case Outcome::Uncertain:
+        return QStringLiteral("uncertain");
+    case Outcome::None:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
 } // namespace
 
 // Receipts through the real program, over HTTP and as order files, to each family's emulated printer
@@ -283,7 +298,7 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
             answer = post(m_port, "/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), receipt(n)}},
                           kReceiptTimeoutMs);
             outcome = outcomeOf(answer);
-            }
+        }
         answered.insert(productName(n), outcome);
         faultOf.insert(productName(n), injected);
         if (outcome == Outcome::None)
@@ -302,6 +317,7 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
 
     const QHash<QString, int> executed = printer->closedSales(QStringLiteral("Soak "));
     int printed = 0, failed = 0, uncertain = 0, unanswered = 0, twice = 0, printedNotClosed = 0, failedButClosed = 0;
+    int clean = 0, cleanNotPrinted = 0;
     for (int n = 1; n <= sent; ++n) {
         const Outcome outcome = answered.value(productName(n), Outcome::None);
         printed += outcome == Outcome::Printed;
@@ -317,6 +333,16 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
         if (outcome == Outcome::Printed && runs == 0) {
             ++printedNotClosed;
             fault(QStringLiteral("%1 (fault %2) answered printed but never closed").arg(productName(n), faultOf.value(productName(n))));
+        }
+        // With no fault the printer worked as it should: the receipt must print, once.
+        if (faultOf.value(productName(n)).isEmpty()) {
+            ++clean;
+            if (outcome != Outcome::Printed || runs != 1) {
+                ++cleanNotPrinted;
+                fault(QStringLiteral("%1 (no fault) answered %2 and closed %3 times on the printer: %4")
+                          .arg(productName(n), outcomeWord(outcome)).arg(runs)
+                          .arg(failures.value(productName(n))));
+            }
         }
         if (outcome == Outcome::Failed && runs > 0) {
             ++failedButClosed;
@@ -369,11 +395,11 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
     const QStringList violations = printer->violations();
     qInfo("soak %s/%s: sent=%d faulted=%d executed=%d answered-printed=%d answered-failed=%d "
           "answered-uncertain=%d executed-twice=%d printed-not-closed=%d failed-but-closed=%d "
-          "lost-without-answer=%d operator-cancels=%d audit-printed=%d audit-failed=%d device-violations=%d "
-          "seconds=%lld",
+          "lost-without-answer=%d without-fault=%d without-fault-not-printed-once=%d operator-cancels=%d "
+          "audit-printed=%d audit-failed=%d device-violations=%d seconds=%lld",
           qPrintable(family), qPrintable(transport), sent, faulted, int(executed.size()), printed, failed, uncertain,
-          twice, printedNotClosed, failedButClosed, unanswered, operatorCancels, auditedPrinted, auditedOther,
-          int(violations.size()), clock.elapsed() / 1000);
+          twice, printedNotClosed, failedButClosed, unanswered, clean, cleanNotPrinted, operatorCancels,
+          auditedPrinted, auditedOther, int(violations.size()), clock.elapsed() / 1000);
     for (int n = 1; fileMode && n <= sent; ++n) {
         const Outcome outcome = answered.value(productName(n), Outcome::None);
         if (outcome != Outcome::None && auditedFiles.value(orderName(n), Outcome::None) != outcome)

@@ -262,7 +262,9 @@ private slots:
         QCOMPARE(report.rows, 5);
     }
 
-    void alteredColumnBreaksAtThatRow_data()
+    // The chain verifier itself: every verifyAuditChain(...).ok in these tests can fail, because the verifier
+    // finds each kind of tampering below at the row where it was done.
+    void chainVerifierFindsAnAlteredColumnAtItsRow_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
@@ -275,7 +277,7 @@ private slots:
         QTest::newRow("printer_name: trailing blank") << QStringLiteral("printer_name") << QVariant(QStringLiteral("Casa 3 ăîșț "));
     }
 
-    void alteredColumnBreaksAtThatRow()
+    void chainVerifierFindsAnAlteredColumnAtItsRow()
     {
         QFETCH(QString, column);
         QFETCH(QVariant, value);
@@ -289,7 +291,7 @@ private slots:
         QCOMPARE(report.firstBadId, qint64(3));
     }
 
-    void removedOrForgedRowsBreakTheChain_data()
+    void chainVerifierFindsRemovedOrForgedRows_data()
     {
         QTest::addColumn<QString>("tampering");
         QTest::addColumn<qint64>("firstBadId");
@@ -299,7 +301,7 @@ private slots:
         QTest::newRow("rows swapped") << QStringLiteral("swap") << qint64(2);
     }
 
-    void removedOrForgedRowsBreakTheChain()
+    void chainVerifierFindsRemovedOrForgedRows()
     {
         QFETCH(QString, tampering);
         QFETCH(qint64, firstBadId);

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 const char *kHelpers = R"(
@@ -126,6 +128,22 @@ void PagesHost::settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+bool PagesHost::waitForFrame(int timeoutMs)
+{
+    // The scene graph may draw on a thread of its own.
+    std::atomic<int> frames{0};
+    const QMetaObject::Connection counting =
+        connect(m_window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::DirectConnection);
+    m_window->update();
+    QDeadlineTimer deadline(timeoutMs);
+    while (frames.load() == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    disconnect(counting);
+    return frames.load() > 0;
 }
 
 QImage PagesHost::grab()

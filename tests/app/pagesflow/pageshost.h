@@ -30,6 +30,8 @@ public:
     // Processes events until the condition holds; false when it did not within the time.
     bool waitFor(const QString &condition, int timeoutMs, QString *last = nullptr);
     void settle(int ms);
+    // Returns once the window has drawn a frame after this call; false when it drew none within timeoutMs.
+    bool waitForFrame(int timeoutMs = 5000);
     QImage grab();
 
 private:

@@ -86,18 +86,24 @@ int runScreens(const QString &dir)
     {
         QString name;
         QString open;
+        // What holds once the page or popup is fully shown, its transitions over.
+        QString ready = QStringLiteral("true");
     };
     const QList<Shot> shots = {
         {QStringLiteral("PrintersView"), QString()},
         {QStringLiteral("StatusPrinter"), QStringLiteral("printers.setCurrentPrinter(1); pushPage('StatusPrinter.qml');")},
         {QStringLiteral("MonetarPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
-                                                        "s.openMonetar(true);")},
+                                                        "s.openMonetar(true);"),
+         QStringLiteral("currentPage.monetarDialog.opened")},
         {QStringLiteral("ReceiptTextEditorPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
-                                                                  "s.textEditorDialog.open(); s.textEditorDialog.text = 'Mulțumim pentru vizită!';")},
+                                                                  "s.textEditorDialog.open(); s.textEditorDialog.text = 'Mulțumim pentru vizită!';"),
+         QStringLiteral("currentPage.textEditorDialog.opened")},
         {QStringLiteral("IntervalReportPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
-                                                               "s.intervalDialog.open();")},
+                                                               "s.intervalDialog.open();"),
+         QStringLiteral("currentPage.intervalDialog.opened")},
         {QStringLiteral("LogoPopup"), QStringLiteral("printers.setCurrentPrinter(1); var s = pushPage('StatusPrinter.qml');"
-                                                     "s.logoDialog.open();")},
+                                                     "s.logoDialog.open();"),
+         QStringLiteral("currentPage.logoDialog.opened")},
         {QStringLiteral("SettingsMenu"), QStringLiteral("printers.setCurrentPrinter(1); printers.currentPrinter.setIsEdited(true);"
                                                         "pushPage('SettingsMenu.qml');")},
         {QStringLiteral("GeneralSettings"), QStringLiteral("printers.newPrinter(); pushPage('GeneralSettings.qml');")},
@@ -118,16 +124,19 @@ int runScreens(const QString &dir)
         host.eval(QStringLiteral("globalSettings.setThemeName('%1');").arg(QLatin1String(theme)));
         for (const Shot &shot : shots) {
             host.eval(QStringLiteral("popToFirst(false); printers.discardCurrentPrinterCopy();"));
-            host.settle(150);
+            if (!host.waitFor(QStringLiteral("!selectionStack.busy"), kWaitMs))
+                return fail(shot.name, QStringLiteral("the first page did not come back"));
             if (!shot.open.isEmpty()) {
                 host.eval(shot.open, &error);
                 if (!error.isEmpty())
                     return fail(shot.name, error);
             }
             const QString expected = shot.name.endsWith(QLatin1String("Popup")) ? QStringLiteral("StatusPrinter") : shot.name;
-            if (!host.waitFor(QStringLiteral("currentPageName === '%1.qml' && !selectionStack.busy").arg(expected), kWaitMs))
+            if (!host.waitFor(QStringLiteral("currentPageName === '%1.qml' && !selectionStack.busy && (%2)")
+                                  .arg(expected, shot.ready), kWaitMs))
                 return fail(shot.name, QStringLiteral("the page did not become current"));
-            host.settle(500);
+            if (!host.waitForFrame())
+                return fail(shot.name, QStringLiteral("the window drew no frame"));
             const QString file = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(shot.name, QLatin1String(theme)));
             if (!host.grab().save(file))
                 return fail(shot.name, QStringLiteral("could not save ") + file);
@@ -209,7 +218,7 @@ int runFlow(const QString &dir)
               QStringLiteral("currentPageName === 'PrintersView.qml' && printers.count === 1"
                              " && find(page, 'printerCard_Casa Flux') !== null") + settled))
         return 2;
-    host.settle(300);
+    host.waitForFrame();
     host.grab().save(QDir(dir).filePath(QStringLiteral("flow-list.png")));
     if (!step(QStringLiteral("status page"),
               QStringLiteral("var card = find(page, 'printerCard_Casa Flux'); page.openStatus(card.printer.index);"),

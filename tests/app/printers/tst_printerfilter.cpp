@@ -50,6 +50,7 @@ private slots:
     void statusFilter();
     void statusFilterIsClampedAndEmitsOnChangeOnly();
     void sameSearchTextEmitsNothing();
+    void countFollowsTheSourceRows_data();
     void countFollowsTheSourceRows();
 
 private:
@@ -145,19 +146,58 @@ void PrinterFilterTest::sameSearchTextEmitsNothing()
     QCOMPARE(order.mid(order.size() - 2), (QStringList{"search", "count"}));
 }
 
+void PrinterFilterTest::countFollowsTheSourceRows_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("emitted");
+    QTest::newRow("row added") << QString() << QStringLiteral("add Nou") << 5 << 1;
+    QTest::newRow("two rows added at once") << QString() << QStringLiteral("add two") << 6 << 1;
+    QTest::newRow("row removed") << QString() << QStringLiteral("remove first") << 3 << 1;
+    QTest::newRow("hidden row added") << QStringLiteral("casa") << QStringLiteral("add Depozit") << 3 << 0;
+    QTest::newRow("hidden row removed") << QStringLiteral("casa") << QStringLiteral("remove last") << 3 << 0;
+    QTest::newRow("shown row renamed, still shown") << QString() << QStringLiteral("rename first") << 4 << 0;
+    QTest::newRow("shown row renamed out of the search") << QStringLiteral("casa") << QStringLiteral("rename first") << 2 << 1;
+    QTest::newRow("source cleared") << QString() << QStringLiteral("clear") << 0 << 1;
+}
+
+// One countChanged per change of the count, none when the source changes and the count stays, and the
+// new count already readable when it fires.
 void PrinterFilterTest::countFollowsTheSourceRows()
 {
+    QFETCH(QString, search);
+    QFETCH(QString, change);
+    QFETCH(int, count);
+    QFETCH(int, emitted);
     PrinterFilterModel filter;
     filter.setSourceModel(&m_source);
-    QCOMPARE(filter.count(), 4);
-    QSignalSpy count(&filter, &PrinterFilterModel::countChanged);
-    addRow(m_source, {QStringLiteral("Nou"), QString(), QString()});
-    QCOMPARE(filter.count(), 5);
-    QVERIFY(count.count() >= 1);
-    const int before = count.count();
-    m_source.removeRow(0);
-    QCOMPARE(filter.count(), 4);
-    QVERIFY(count.count() > before);
+    filter.setSearchText(search);
+    const int before = filter.count();
+    QList<int> seen;
+    connect(&filter, &PrinterFilterModel::countChanged, this, [&] { seen << filter.count(); });
+    if (change == "add Nou")
+        addRow(m_source, {QStringLiteral("Nou"), QString(), QString()});
+    else if (change == "add two")
+        m_source.insertRows(m_source.rowCount(), 2);
+    else if (change == "add Depozit")
+        addRow(m_source, {QStringLiteral("Depozit"), QString(), QString()});
+    else if (change == "remove first")
+        m_source.removeRow(0);
+    else if (change == "remove last")
+        m_source.removeRow(m_source.rowCount() - 1);
+    else if (change == "rename first")
+        m_source.item(0)->setData(QStringLiteral("Bar 1"), PrinterFilterModel::NameRole);
+    else if (change == "clear")
+        m_source.removeRows(0, m_source.rowCount());
+    else
+        QFAIL(qPrintable(change));
+    QCOMPARE(filter.count(), count);
+    QCOMPARE(seen.size(), emitted);
+    if (emitted > 0) {
+        QVERIFY(count != before);
+        QCOMPARE(seen.last(), count);
+    }
 }
 
 QTEST_GUILESS_MAIN(PrinterFilterTest)

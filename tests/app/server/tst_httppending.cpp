@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 
+#include <memory>
 #include <vector>
 
 using namespace QOrvaneFiscalPrinter;
@@ -282,15 +283,25 @@ void HttpPendingTest::clientThatHangsUpLeavesTheServerHealthy()
     QVERIFY(!QJsonDocument::fromJson(events.first().value("response_json").toString().toUtf8())
                  .object().value("docNumber").toString().isEmpty());
 
-    // Several more hang up at once while waiting; the server goes on answering.
-    m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 300);
-    for (int i = 0; i < 8; ++i) {
-        RawHttpClient client(m_port);
-        QVERIFY(client.post("/status", statusBody(), bearer()));
-        QTest::qWait(5);
+    // Several more hang up at once, every one of them while its request waits; the server goes on answering.
+    m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 500);
+    {
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
+        for (int i = 0; i < 8; ++i) {
+            clients.push_back(std::make_unique<RawHttpClient>(m_port));
+            QVERIFY(clients.back()->post("/status", statusBody(), bearer()));
+        }
+        QVERIFY(waitForPending(8));
+        for (const auto &client : clients)
+            client->abort();
     }
     QVERIFY(QTest::qWaitFor([&] { return m_server->pendingRequestCount() == 0; }, 30000));
     m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 0);
+    // Each of them still reached its end, in the audit log too.
+    const QList<QVariantMap> left = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    QCOMPARE(left.size(), 8);
+    for (const QVariantMap &event : left)
+        QCOMPARE(event.value("status").toString(), QStringLiteral("success"));
     RawHttpClient healthy(m_port);
     const RawHttpClient::Answer answer = healthy.exchange("/status", statusBody(), bearer());
     QCOMPARE(answer.status, 200);

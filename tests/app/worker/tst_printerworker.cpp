@@ -3,8 +3,11 @@
 #include "printerworker.h"
 #include "workertesting.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace QOrvaneFiscalPrinter;
 using namespace QOrvaneConnectionInfo;
@@ -26,6 +29,29 @@ PrinterWorker* lanWorker(FiscalPrinterType::FpType type, const QString& name)
     info.host = QStringLiteral("127.0.0.1");
     info.port = 9;
     return PrinterWorker::GetFiscalPrinter(name, type, info, 48, nullptr);
+}
+
+// How long a request takes to be answered by a worker of this family whose device cannot be reached: an
+// answer that should not come, from a request that went on to the device, would come no sooner.
+template <typename Info>
+int unreachableAnswerMs(FiscalPrinterType::FpType type, const Info& info)
+{
+    std::unique_ptr<PrinterWorker> probe(PrinterWorker::GetFiscalPrinter(QStringLiteral("Proba"), type, info, 48, nullptr));
+    QSignalSpy done(probe.get(), &PrinterWorker::printDone);
+    QElapsedTimer clock;
+    clock.start();
+    probe->status(false, 1);
+    if (!done.wait(60000))
+        return 60000;
+    return int(clock.elapsed());
+}
+
+// Waits twice as long as such an answer takes, then lets every answer the worker thread has sent arrive.
+void waitOutAnswers(PrinterWorker* worker, int answerMs)
+{
+    QTest::qWait(2 * answerMs + 100);
+    onWorkerThread(worker, [] {});
+    QCoreApplication::sendPostedEvents();
 }
 
 // A heap receipt as a parser builds it: the bill and every record belong to the producer.
@@ -88,7 +114,10 @@ void PrinterWorkerTest::everyRequestWithoutDriverGetsOneAnswer()
     worker->post(&FiscalPrinter::ChangePrinterName, QStringLiteral("Alt nume"));
     worker->CloseConnection();
     QTRY_COMPARE(done.count(), 8);
-    QTest::qWait(0);
+    // No later answer either, such as one after an attempt to open the port.
+    SerialConnectionInfo port;
+    port.portName = QStringLiteral("/dev/tallomer-no-such-port");
+    waitOutAnswers(worker.get(), unreachableAnswerMs(FiscalPrinterType::DATECS, port));
     QCOMPARE(done.count(), 8);
     for (int i = 0; i < done.count(); ++i) {
         const auto status = done.at(i).at(0).value<FPCommunicationStatus>();
@@ -177,7 +206,11 @@ void PrinterWorkerTest::closeConnectionWaitsForEarlierRequests()
     const auto status = done.first().at(0).value<FPCommunicationStatus>();
     QCOMPARE(status.error, FPCommunicationError::Cancelled);
     QCOMPARE(done.first().at(2).toInt(), 1);
-    QTest::qWait(0);
+    // Sent on, either would be answered after its refused connection attempt.
+    LanConnectionInfo lan;
+    lan.host = QStringLiteral("127.0.0.1");
+    lan.port = 9;
+    waitOutAnswers(worker.get(), unreachableAnswerMs(FiscalPrinterType::PARTNER, lan));
     QCOMPARE(done.count(), 1);
 }
 

@@ -80,6 +80,8 @@ Item {
         }
 
         function cleanup() {
+            if (printer)
+                pageTest.detachDevice(printer)
             stack.clear()
             page = null
             validation.reset()
@@ -108,17 +110,23 @@ Item {
 
         function test_confirmedCancelIsSentOnceAndLocksRecovery() {
             openFor("Casă 1")
+            pageTest.attachDeviceless(printer)
             page.confirmCancel()
             compare(page.recoveryActionSubmitted, false, "no open receipt: nothing is sent")
             printer.setWarnings(["Bon fiscal deschis"])
             printer.setHasWarnings(true)
             tryCompare(page, "receiptOpen", true)
             page.confirmCancel()
+            page.confirmCancel()
             verify(page.recoveryActionSubmitted)
             compare(root.find(page, "actionText").enabled, false)
             verify(page.activeInfo.indexOf(page.recoveryMessage) >= 0)
             const guidance = root.find(root.find(page, "warningPanel"), "guidanceText")
             verify(guidance.text.indexOf("• Comanda de recuperare a fost solicitată.") > 0)
+            // Confirmed twice, the cancel reached the printer once, and nothing else waits to follow it.
+            tryVerify(function() { return pageTest.idle(printer) && pageTest.sent(printer, "cancelReceipt") > 0 })
+            compare(pageTest.sent(printer, "cancelReceipt"), 1)
+            pageTest.detachDevice(printer)
         }
 
         function test_openNonFiscalReceiptLeadsToTheCloseConfirmation() {
