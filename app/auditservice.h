@@ -89,7 +89,7 @@ public:
     bool detailsLoading() const { return m_detailsLoading; }
     QVariantMap selectedDetails() const { return m_selectedDetails; }
     bool live() const { return m_live; }
-    // Events recorded and not yet committed, within PendingLimit.
+    // Events recorded and not yet committed: at most PendingLimit waiting, plus a batch being written.
     int pendingCount() const;
     // Events recorded but never stored: pushed out of the full backlog or discarded at shutdown.
     qint64 lostCount() const;
