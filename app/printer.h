@@ -10,6 +10,8 @@
 #include "vats.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -476,12 +478,55 @@ private:
     friend struct PrinterTestAccess;
 
 private:
+    // What the result dispatch needs of the operation whose result arrived.
+    struct DoneContext
+    {
+        QString command;
+        PrinterOperationType type = PrinterOperationType::Maintenance;
+        PrinterOperationOrigin origin = PrinterOperationOrigin::Ui;
+        int requestId = -1;
+        quint64 operationId = 0;
+        bool background = false;
+        bool httpPrint = false;
+        bool exampleRun = false;
+    };
+    // The steps of onPrintDone, in order.
+    bool acceptsCompletion(const QString& printerName, int id) const;
+    DoneContext activeDoneContext() const;
+    void checkPayMethodsComplete(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    bool closeForDayClosure(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    bool countPoll(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void addConnectionHints(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    void addOpenReceiptNotes(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    void addUncertainPrintNotes(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    void publishResult(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void dispatchResult(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    // The rows of the result dispatch.
+    void onHttpPreflightDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onHttpPrintDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onExampleDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onFileOutcome(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onTestDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onInitializationDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onBluetoothTestDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onVatRatesDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onPayMethodsDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onStatusReadDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onBeforePrintStatusDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onLogoUploadDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onOtherCommandDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void finishDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& result);
+    void announceThenFinish(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& result);
+    bool stillActive(quint64 operationId) const;
+
     void initializeOperationCoordinator();
+    int waitingBackgroundPoll() const;
     void announceActivity();
     void scheduleStartNext(int delayMs);
     void endOperation(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void onPaperRecoveryChanged(bool waiting, int requestId);
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
+    void describeUnconfirmedOrder(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened);
     void holdInterruptedOrder(const QString& fileName);
@@ -611,6 +656,19 @@ private:
         bool paperUncertain = false;
     };
     bool finishPending();
+    // The steps of writeResponse.
+    bool holdForUncertainOutcome(const QString& fileName, bool statusFile,
+                                 const QOrvaneFiscalPrinter::FPCommunicationStatus& status, bool noHold);
+    void auditFileAnswer(const QString& fileName, const QString& orderPath,
+                         const QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    QByteArray answerText(const QString& fileName, const QOrvaneFiscalPrinter::FPCommunicationStatus& status,
+                          QString* target) const;
+    bool writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move);
+    void archiveOrder(const PendingFinish& finish, bool statusFile);
+    // The steps of processFiles.
+    QList<std::pair<QFileInfo, QDateTime>> listOrderFiles() const;
+    void sortOrderFiles(QList<std::pair<QFileInfo, QDateTime>>& timed) const;
+    QStringList namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     QTimer m_statusFileRescanTimer;
     std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;
 
