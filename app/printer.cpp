@@ -3,8 +3,10 @@
 #include "apppaths.h"
 #include "auditservice.h"
 #include "orderformats.h"
+#include "orderwritewatch.h"
 #include "printerfoldername.h"
 #include "printerworker.h"
+#include "receiptoutcome.h"
 #include "responsejson.h"
 #include "serialportscan.h"
 #include "validation.h"
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaEnum>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -513,6 +516,40 @@ QString fileResponseFingerprint(QFile& file, const QByteArray& content)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// Windows-1250 from 0x80 up; the five bytes the code page leaves undefined read as U+FFFD.
+constexpr char16_t Windows1250High[128] = {
+    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, 0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164,
+    0x017D, 0x0179, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0161, 0x203A,
+    0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9,
+    0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139,
+    0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
+    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1,
+    0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD,
+    0x0163, 0x02D9,
+};
+
+// The bytes of an order file as the parsers read them. Files with a byte-order mark and valid UTF-8 stay
+// as they are; anything else was written by a program of the Windows era in its code page, Windows-1250.
+QByteArray orderFileText(const QByteArray& bytes, const QString& fileName)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return bytes;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString decoded = utf8(bytes);
+    if (!utf8.hasError())
+        return bytes;
+    qInfo() << "[TQ_FILE] Order file is not UTF-8; reading it as Windows-1250" << fileName;
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto code = uchar(byte);
+        text.append(code < 0x80 ? QChar(code) : QChar(Windows1250High[code - 0x80]));
+    }
+    return text.toUtf8();
+}
+
 // Regular files only: links (also to a file), folders, pipes and devices are not orders.
 bool isRegularFile(const QString& path)
 {
@@ -964,6 +1001,8 @@ void Printer::expireActiveOperation()
     result.errors = QStringList{QCoreApplication::translate("Printer", "Operatia %1 a depasit timpul maxim de "
                                                                        "executie.")
                                     .arg(m_activeCommand)};
+    if (receiptMayBeOpen())
+        QOrvaneFiscalPrinter::ReceiptOutcome::markUncertain(result);
     qWarning() << "[TQ_OP] state=deadline-expired" << "printerId=" << m_index
                << "operationId=" << m_activeOperation.operationId << "requestId=" << m_activeOperation.requestId
                << "command=" << m_activeCommand;
@@ -971,6 +1010,19 @@ void Printer::expireActiveOperation()
         m_worker->CloseConnection();
     if (m_hasActiveOperation)
         onPrintDone(result, m_name, m_activeOperation.requestId);
+}
+
+// True while the active operation is a receipt that may have been opened on the printer.
+bool Printer::receiptMayBeOpen() const
+{
+    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
+        return false;
+    // A report, or the status reading after it.
+    if (m_activeCommand == QLatin1String("Z") || m_activeCommand == QLatin1String("getStatus"))
+        return false;
+    if (m_activeOperation.origin == PrinterOperationOrigin::File)
+        return m_printDispatched;
+    return m_activeCommand == QLatin1String("http") || m_activeCommand == QLatin1String("fileExample");
 }
 
 void Printer::resumeDeadline()
@@ -1821,6 +1873,9 @@ void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
     if (m_watcher)
         m_watcher->deleteLater();
     m_watcher = nullptr;
+    if (m_writeWatch)
+        m_writeWatch->deleteLater();
+    m_writeWatch = nullptr;
     m_newOrderDirectory = newNewOrderDirectory;
     if (!newNewOrderDirectory.trimmed().isEmpty() && QFileInfo(newNewOrderDirectory).isDir()) {
         qDebug() << "NEW FILE SYSTEM WATCHER";
@@ -1828,6 +1883,11 @@ void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
         m_watcher->addPath(newNewOrderDirectory);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
                 Qt::QueuedConnection);
+        // The folder watcher sees files appear, not the writes into them.
+        m_writeWatch = new OrderWriteWatch(newNewOrderDirectory, this);
+        connect(
+            m_writeWatch, &OrderWriteWatch::closed, this, [this] { onDirectoryChanged(m_newOrderDirectory); },
+            Qt::QueuedConnection);
     }
     emit newOrderDirectoryChanged();
 }
@@ -1917,10 +1977,16 @@ QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& t
     qint64 nextStatusRetry = 0;
     QStringList statusFiles;
     QStringList orders;
+    qint64 settleIn = 0;
+    forgetFilesNotIn(timed);
     for (const auto& entry : timed) {
         const QString name = entry.first.fileName();
         if (!startsWithStatusPrefix(name, Qt::CaseInsensitive)) {
-            orders.append(name);
+            // A file still being written is left for a later scan.
+            if (const qint64 wait = unsettledFor(entry.first, now); wait > 0)
+                settleIn = settleIn == 0 ? wait : qMin(settleIn, wait);
+            else
+                orders.append(name);
             continue;
         }
         const qint64 retryAt = m_statusFileRetryAfterMs.value(name, 0);
@@ -1932,7 +1998,53 @@ QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& t
     }
     if (nextStatusRetry > 0)
         m_statusFileRescanTimer.start(int(qMax<qint64>(1, nextStatusRetry - now)));
+    if (settleIn > 0)
+        rescanIn(settleIn);
     return statusFiles + orders;
+}
+
+void Printer::forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& timed)
+{
+    QSet<QString> present;
+    for (const auto& entry : timed)
+        present.insert(entry.first.fileName());
+    for (auto it = m_seenFiles.begin(); it != m_seenFiles.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_seenFiles.erase(it);
+}
+
+// How long the file must still stay unchanged before it is taken, 0 when it can be taken now. A file is
+// taken once it has been unchanged for the quiet time and no program has it open for writing; a writer
+// that keeps a file open without writing is waited for only up to a limit.
+qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now)
+{
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    auto seen = m_seenFiles.find(info.fileName());
+    if (seen == m_seenFiles.end())
+        seen = m_seenFiles.insert(info.fileName(), SeenFile{size, modified, qMin(now, modified)});
+    else if (seen->size != size || seen->modifiedMs != modified)
+        *seen = SeenFile{size, modified, now};
+    const qint64 quiet = m_timings.quietTimeMs;
+    qint64 wait = qMax<qint64>(0, quiet - (now - seen->changedAtMs));
+    // A time in the future (a share with another clock) says nothing about recent writes.
+    if (modified <= now)
+        wait = qMax(wait, quiet - (now - modified));
+    const qint64 writerWait = m_timings.openWriterWaitMs - (now - seen->changedAtMs);
+    if (wait == 0 && m_writeWatch && m_writeWatch->isBeingWritten(info.fileName()) && writerWait > 0) {
+        qDebug() << "[TQ_FILE] Order file is still open for writing; waiting" << info.fileName();
+        wait = writerWait;
+    }
+    return wait;
+}
+
+void Printer::rescanIn(qint64 ms)
+{
+    if (!m_quietTimer)
+        return;
+    const int delay = int(std::clamp<qint64>(ms, 1, INT_MAX));
+    if (m_quietTimer->isActive() && m_quietTimer->remainingTime() <= delay)
+        return;
+    m_quietTimer->start(delay);
 }
 
 void Printer::print()
@@ -1944,36 +2056,71 @@ void Printer::print()
         return;
     }
     const QString name = m_printingList.takeFirst();
-    const QString path = m_newOrderDirectory + QLatin1Char('/') + name;
-    if (!startsWithStatusPrefix(name, Qt::CaseInsensitive) && m_journal.isMarked(path)) {
+    OrderFileRead read;
+    switch (readOrderFile(name, &read)) {
+    case OrderFileRead::Locked:
+        m_printingList.prepend(name);
+        QTimer::singleShot(m_timings.openRetryIntervalMs, this, &Printer::print);
+        return;
+    case OrderFileRead::NotReady:
+        print();
+        return;
+    case OrderFileRead::WithThePrinter:
         holdInterruptedOrder(name);
         return;
-    }
-    QFile file(path);
-    QByteArray content;
-    bool opened = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        opened = true;
-        m_openRetryCounts.remove(path);
-        content = file.readAll();
-        file.close();
-    } else {
-        const int failures = m_openRetryCounts.value(path, 0) + 1;
-        m_openRetryCounts.insert(path, failures);
-        if (failures < m_timings.openAttempts) {
-            m_printingList.prepend(name);
-            QTimer::singleShot(m_timings.openRetryIntervalMs, this, &Printer::print);
-            return;
-        }
-        m_openRetryCounts.remove(path);
+    case OrderFileRead::Ready:
+        break;
     }
     const QString command =
         startsWithStatusPrefix(name, Qt::CaseInsensitive) ? QStringLiteral("statusFile") : QStringLiteral("printFile");
-    const int requestId = enqueueOperation(
-        PrinterOperationType::Print, PrinterOperationOrigin::File, PrinterOperationPriority::High, command, true,
-        [this, name, content, opened](int id) { runPrintAction(id, name, content, opened); });
+    const int requestId = enqueueOperation(PrinterOperationType::Print, PrinterOperationOrigin::File,
+                                           PrinterOperationPriority::High, command, true,
+                                           [this, name, read](int id) { runPrintAction(id, name, read); });
     if (requestId == 0)
         m_printingList.prepend(name);
+}
+
+// Reads an order file whole. A file that is gone or still changing is not taken now (a later scan takes
+// it once it has settled); an order still marked as with the printer when the program stopped is held.
+Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, OrderFileRead* read)
+{
+    const QString path = m_newOrderDirectory + QLatin1Char('/') + name;
+    const bool statusFile = startsWithStatusPrefix(name, Qt::CaseInsensitive);
+    const QFileInfo before(path);
+    if (!before.exists()) {
+        qInfo() << "[TQ_FILE] Order file is gone before it was read" << path;
+        m_openRetryCounts.remove(path);
+        return OrderFileRead::NotReady;
+    }
+    if (!statusFile && unsettledFor(before, nowMs()) > 0) {
+        rescanIn(m_timings.quietTimeMs);
+        return OrderFileRead::NotReady;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int failures = m_openRetryCounts.value(path, 0) + 1;
+        m_openRetryCounts.insert(path, failures);
+        if (failures < m_timings.openAttempts)
+            return OrderFileRead::Locked;
+        m_openRetryCounts.remove(path);
+        // Unread, the order cannot be told from a marked one; a marked file is held, never sent.
+        return !statusFile && m_journal.hasMark(path) ? OrderFileRead::WithThePrinter : OrderFileRead::Ready;
+    }
+    m_openRetryCounts.remove(path);
+    read->content = file.readAll();
+    file.close();
+    const QFileInfo after(path);
+    if (after.size() != read->content.size() || after.lastModified() != before.lastModified()) {
+        qInfo() << "[TQ_FILE] Order file changed while it was read; taking it once it has settled" << path;
+        rescanIn(m_timings.quietTimeMs);
+        return OrderFileRead::NotReady;
+    }
+    read->opened = true;
+    read->modifiedMs = before.lastModified().toMSecsSinceEpoch();
+    m_seenFiles.remove(name);
+    if (!statusFile && m_journal.isMarked(path, OrderJournal::Identity::of(read->content, read->modifiedMs)))
+        return OrderFileRead::WithThePrinter;
+    return OrderFileRead::Ready;
 }
 
 // The program stopped while this order was with the printer: it may have been printed, so it is held
@@ -2001,20 +2148,21 @@ void Printer::holdInterruptedOrder(const QString& fileName)
                      });
 }
 
-void Printer::runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened)
+void Printer::runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read)
 {
     m_fileOnHold = false;
     m_printDispatched = false;
     m_paperUncertain = false;
     m_currentOrderFile = fileName;
-    if (!opened) {
+    m_currentOrderModifiedMs = read.modifiedMs;
+    if (!read.opened) {
         if (m_worker)
             m_worker->InvalidFile(
                 {QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi deschis.").arg(fileName)}, m_name,
                 requestId);
         return;
     }
-    m_bufferedPayload = content;
+    m_bufferedPayload = read.content;
     m_fileOutcomePending = true;
     setPrintingFiles(true);
     if (fileName.toLower().startsWith(StatusFilePrefix)) {
@@ -2170,6 +2318,8 @@ void Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
         m_journal.clear(finish.orderPath);
         return;
     }
+    if (orderFileGone(finish.orderPath))
+        return;
     qWarning() << "[TQ_FILE] Failed to archive processed file" << finish.orderPath << "to" << archivePath;
     if (statusFile) {
         m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
@@ -2181,6 +2331,17 @@ void Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
     showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
                                                          "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
                       .arg(finish.fileName, finish.archiveDirectory));
+}
+
+// An order file taken away after it was answered leaves nothing to move: its mark goes, and the
+// folder goes on.
+bool Printer::orderFileGone(const QString& orderPath)
+{
+    if (QFileInfo::exists(orderPath) || QFileInfo(orderPath).isSymLink())
+        return false;
+    qWarning() << "[TQ_FILE] Order file is gone before it was archived; nothing left to move" << orderPath;
+    m_journal.clear(orderPath);
+    return true;
 }
 
 bool Printer::finishPending()
@@ -2203,7 +2364,7 @@ bool Printer::finishPending()
         }
     }
     const QString archivePath = clashFreePath(m_pendingFinish.archiveDirectory, m_pendingFinish.archiveName);
-    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath)) {
+    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath) && !orderFileGone(m_pendingFinish.orderPath)) {
         qWarning() << "[TQ_FILE] Failed to archive processed file" << m_pendingFinish.orderPath << "to" << archivePath;
         showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va "
                                                              "fi retrimisa; urmatoarele fisiere asteapta mutarea lui.")
@@ -2495,12 +2656,15 @@ void Printer::dispatchActivePrintPayload(int requestId)
 {
     if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
         return;
-    QBuffer buffer(&m_bufferedPayload);
+    const bool orderFile = m_activeOperation.origin == PrinterOperationOrigin::File;
+    QByteArray text = orderFile ? orderFileText(m_bufferedPayload, m_currentOrderFile) : m_bufferedPayload;
+    QBuffer buffer(&text);
     if (buffer.open(QIODevice::ReadOnly)) {
         m_fileOutcomePending = true;
         m_printDispatched = true;
-        if (m_activeOperation.origin == PrinterOperationOrigin::File && !m_currentOrderFile.isEmpty())
-            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile);
+        if (orderFile && !m_currentOrderFile.isEmpty())
+            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile,
+                           OrderJournal::Identity::of(m_bufferedPayload, m_currentOrderModifiedMs));
         QTextStream stream(&buffer);
         QString fileName = m_currentOrderFile;
         printFileData(&stream, &fileName, requestId);

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+class OrderWriteWatch;
 class PrinterWorker;
 class QFileSystemWatcher;
 
@@ -528,7 +530,20 @@ private:
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
     void describeUnconfirmedOrder(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
-    void runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened);
+    // One order file as read for sending.
+    struct OrderFileRead
+    {
+        enum Result { Ready, Locked, NotReady, WithThePrinter };
+        QByteArray content;
+        qint64 modifiedMs = 0;
+        bool opened = false;
+    };
+    OrderFileRead::Result readOrderFile(const QString& name, OrderFileRead* read);
+    void runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read);
+    qint64 unsettledFor(const QFileInfo& info, qint64 now);
+    void rescanIn(qint64 ms);
+    bool orderFileGone(const QString& orderPath);
+    bool receiptMayBeOpen() const;
     void holdInterruptedOrder(const QString& fileName);
     void setLastFileError(const QString& value);
     void resumeDeadline();
@@ -628,6 +643,16 @@ private:
 
     QPointer<QFileSystemWatcher> m_watcher;
     QPointer<QTimer> m_quietTimer;
+    QPointer<OrderWriteWatch> m_writeWatch;
+    // Size and time of each order file when last looked at, and since when it has had them.
+    struct SeenFile
+    {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        qint64 changedAtMs = 0;
+    };
+    QHash<QString, SeenFile> m_seenFiles;
+    qint64 m_currentOrderModifiedMs = 0;
     QStringList m_printingList;
     QHash<QString, int> m_openRetryCounts;
     QHash<QString, qint64> m_statusFileRetryAfterMs;
@@ -669,6 +694,7 @@ private:
     QList<std::pair<QFileInfo, QDateTime>> listOrderFiles() const;
     void sortOrderFiles(QList<std::pair<QFileInfo, QDateTime>>& timed) const;
     QStringList namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& timed);
+    void forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     QTimer m_statusFileRescanTimer;
     std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;
 
