@@ -1362,26 +1362,27 @@ void Printer::addConnectionHints(FPCommunicationStatus& status) const
 {
     if (!status.hasErrors || !isCommunicationError(status) || !status.info.isEmpty())
         return;
-    status.info.append(QStringLiteral("Verificați dacă imprimanta este pornită și nu afișează alte erori."));
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați dacă imprimanta este pornită și nu afișează alte erori.")));
     switch (m_connectionType) {
     case 1:
-        status.info.append(QStringLiteral("Verificați cablul de conectare și portul serial."));
-        status.info.append(QStringLiteral("Setări curente: port %1, %2 baud.").arg(m_serialPortName).arg(m_baudRate));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați cablul de conectare și portul serial.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Setări curente: port %1, %2 baud."),
+                                      {m_serialPortName, QString::number(m_baudRate)}));
         break;
     case 2:
-        status.info.append(QStringLiteral("Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă."));
-        status.info.append(QStringLiteral("Setări curente: %1:%2.").arg(m_ip).arg(m_port));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Setări curente: %1:%2."), {m_ip, QString::number(m_port)}));
         break;
     case 3:
-        status.info.append(QStringLiteral("Verificați dacă Bluetooth este activ și imprimanta este asociată."));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați dacă Bluetooth este activ și imprimanta este asociată.")));
         break;
     case 4:
-        status.info.append(QStringLiteral("Verificați cablul USB și conexiunea imprimantei."));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați cablul USB și conexiunea imprimantei.")));
         break;
     default:
         break;
     }
-    status.info.append(QStringLiteral("După remediere, așteptați reverificarea automată a conexiunii."));
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "După remediere, așteptați reverificarea automată a conexiunii.")));
     status.hasInfo = !status.info.isEmpty();
 }
 
@@ -1389,19 +1390,19 @@ void Printer::addOpenReceiptNotes(const DoneContext& done, FPCommunicationStatus
 {
     if (status.receiptState != 2 && status.receiptState != 3)
         return;
-    status.info.append(QStringLiteral("Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
-                                      "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral."));
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
+                                      "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral.")));
     if (done.command != QLatin1String("beforePrintStatus") && done.command != QLatin1String("beforeHttpPrintStatus"))
         return;
     status.hasErrors = true;
     status.errors.prepend(
         status.receiptState == 3
-            ? QStringLiteral("Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti "
+            ? sourceText(QT_TRANSLATE_NOOP("Printer", "Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti "
                              "bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea "
-                             "documentului tiparit.")
-            : QStringLiteral("Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau "
+                             "documentului tiparit."))
+            : sourceText(QT_TRANSLATE_NOOP("Printer", "Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau "
                              "finalizati bonul din pagina de status, apoi retrimiteti fisierul numai dupa "
-                             "verificarea documentului tiparit."));
+                             "verificarea documentului tiparit.")));
 }
 
 void Printer::addUncertainPrintNotes(const DoneContext& done, FPCommunicationStatus& status) const
@@ -1409,23 +1410,21 @@ void Printer::addUncertainPrintNotes(const DoneContext& done, FPCommunicationSta
     if (done.type != PrinterOperationType::Print || !status.hasErrors)
         return;
     if (isCommunicationError(status))
-        status.info.append(QStringLiteral("Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
                                           "ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti "
-                                          "conexiunea si verificati bonul; nu il retrimiteti automat."));
+                                          "conexiunea si verificati bonul; nu il retrimiteti automat.")));
     if (!status.paperOut && !status.coverOpen && status.error != 11)
         return;
     if (m_fiscalPrinterType == 2)
-        status.info.append(QStringLiteral(
-            "Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. "
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. "
             "Verificați dacă bonul a ieșit complet și este închis; Tallomer nu retrimite automat fișierul "
-            "început."));
+            "început.")));
     else if (m_fiscalPrinterType == 1)
-        status.info.append(QStringLiteral("Recuperarea automată Datecs nu a putut fi confirmată. Verificați "
-                                          "bonul tipărit și starea lui înainte de orice retrimitere."));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Recuperarea automată Datecs nu a putut fi confirmată. Verificați "
+                                          "bonul tipărit și starea lui înainte de orice retrimitere.")));
     else
-        status.info.append(QStringLiteral(
-            "Înlocuiți rola și verificați bonul tipărit și starea lui. Tallomer nu retrimite automat un "
-            "fișier început dacă nu poate confirma ce comenzi au fost executate."));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Înlocuiți rola și verificați bonul tipărit și starea lui. Tallomer nu retrimite automat un "
+            "fișier început dacă nu poate confirma ce comenzi au fost executate.")));
 }
 
 void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& status)
@@ -1433,8 +1432,14 @@ void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& stat
     if (done.command != QLatin1String("getPayMethods") && done.command != QLatin1String("getVatRates"))
         status.info = withoutDuplicates(status.info);
     status.hasInfo = !status.info.isEmpty();
+    // The screen speaks the chosen language; the status goes on to answers, which stay as they are.
+    FPCommunicationStatus shown = status;
+    shown.errors = shownTexts(status.errors);
+    shown.warnings = shownWarnings(done, status);
+    shown.hasWarnings = !shown.warnings.isEmpty();
+    shown.info = shownTexts(status.info);
     if (done.background)
-        auditBackgroundStatusTransition(*this, status);
+        auditBackgroundStatusTransition(*this, shown);
 
     const bool setupTest = done.type == PrinterOperationType::Test && done.origin == PrinterOperationOrigin::Setup &&
                            (done.command == QLatin1String("testUsb") || done.command == QLatin1String("testBluetooth"));
@@ -1444,26 +1449,79 @@ void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& stat
     setWarnings({});
     setHasInfo(false);
     setInfos({});
-    if (status.hasErrors) {
+    if (shown.hasErrors) {
         if ((m_index == 0 || m_isEdited) && !m_isStatusViewed && !setupTest) {
             if (Validation* validation = Validation::GetInstance()) {
-                validation->addErrors(status.errors, m_name, true);
+                validation->addErrors(shown.errors, m_name, true);
                 validation->setHasError(true);
             }
         }
         setHasErrors(true);
-        setErrors(status.errors);
+        setErrors(shown.errors);
     } else {
         m_lastNotifiedErrors.clear();
     }
-    if (status.hasWarnings) {
+    if (shown.hasWarnings) {
         setHasWarnings(true);
-        setWarnings(status.warnings);
+        setWarnings(shown.warnings);
     }
-    if (status.hasInfo) {
+    if (shown.hasInfo) {
         setHasInfo(true);
-        setInfos(status.info);
+        setInfos(shown.info);
     }
+}
+
+// A receipt whose outcome is uncertain stays shown as such through every later failure, until a status
+// reading of the printer answers.
+QStringList Printer::shownWarnings(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    const QString uncertain = QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning();
+    QStringList warnings = status.hasWarnings ? shownTexts(status.warnings) : QStringList();
+    static const QStringList readings{QStringLiteral("getStatus"),          QStringLiteral("getStatusFile"),
+                                      QStringLiteral("beforePrintStatus"),  QStringLiteral("beforeHttpPrintStatus"),
+                                      QStringLiteral("beforeFileExampleStatus"), QStringLiteral("testConnection")};
+    const bool reading = done.type == PrinterOperationType::Status || readings.contains(done.command);
+    const bool answered = !status.hasErrors || !(isCommunicationError(status) ||
+                                                 status.error == QOrvaneFiscalPrinter::FPCommunicationError::Cancelled);
+    if (status.warnings.contains(uncertain))
+        m_receiptUncertain = true;
+    else if (reading && answered)
+        m_receiptUncertain = false;
+    if (m_receiptUncertain && !warnings.contains(uncertain))
+        warnings.append(uncertain);
+    return warnings;
+}
+
+// Texts that go into answers as well as onto the screen: billing programs read the answers in Romanian,
+// so the answer keeps the source text and the screen shows its translation.
+QString Printer::sourceText(const char* source, const QStringList& args) const
+{
+    QString romanian = QString::fromUtf8(source);
+    QString translated = QCoreApplication::translate("Printer", source);
+    if (args.size() == 2) {
+        romanian = romanian.arg(args.at(0), args.at(1));
+        translated = translated.arg(args.at(0), args.at(1));
+    } else {
+        for (const QString& arg : args) {
+            romanian = romanian.arg(arg);
+            translated = translated.arg(arg);
+        }
+    }
+    if (translated != romanian) {
+        if (m_shownTexts.size() > 256)
+            m_shownTexts.clear();
+        m_shownTexts.insert(romanian, translated);
+    }
+    return romanian;
+}
+
+QStringList Printer::shownTexts(const QStringList& texts) const
+{
+    QStringList shown;
+    shown.reserve(texts.size());
+    for (const QString& text : texts)
+        shown.append(m_shownTexts.value(text, text));
+    return shown;
 }
 
 // The result dispatch: the order runs of HTTP, examples and files first, then one row per command.
@@ -1778,9 +1836,9 @@ void Printer::releaseHeldFile(FPCommunicationStatus status)
         m_fileOnHold = false;
         writeResponse(status, true);
         setHasErrors(true);
-        setErrors(status.errors);
+        setErrors(shownTexts(status.errors));
         setHasInfo(true);
-        setInfos(status.info);
+        setInfos(shownTexts(status.info));
         if (m_pendingFinish.active()) {
             m_printDispatched = false;
             m_paperUncertain = false;
@@ -1804,29 +1862,27 @@ void Printer::describeUnconfirmedOrder(FPCommunicationStatus& status) const
     status.hasErrors = true;
     if (m_paperUncertain) {
         status.errors = QStringList{
-            QStringLiteral("Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi "
-                           "confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere.")
-                .arg(m_name, m_currentOrderFile)};
+            sourceText(QT_TRANSLATE_NOOP("Printer", "Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul "
+                                                   "bonului nu poate fi confirmat automat; fisierul %2 a fost mutat "
+                                                   "in Bonuri Eronate, fara retransmitere."),
+                       {m_name, m_currentOrderFile})};
         if (m_fiscalPrinterType == 2)
-            status.info.append(QStringLiteral("Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
+            status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
                                               "terminarea imprimarii, apoi verificati daca bonul este complet si "
-                                              "inchis."));
+                                              "inchis.")));
         else if (m_fiscalPrinterType == 1)
-            status.info.append(QStringLiteral(
-                "Datecs nu a putut confirma reluarea automata. Verificati daca bonul este complet si inchis."));
+            status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Datecs nu a putut confirma reluarea automata. Verificati daca bonul este complet si inchis.")));
         else
-            status.info.append(QStringLiteral("Verificati daca bonul a continuat dupa schimbarea rolei si daca "
-                                              "este complet si inchis."));
-        status.info.append(QStringLiteral(
-            "Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu "
+            status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificati daca bonul a continuat dupa schimbarea rolei si daca "
+                                              "este complet si inchis.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu "
             "stabiliti ce comenzi au fost executate; rezolvati orice bon ramas deschis inainte de urmatoarea "
-            "imprimare."));
+            "imprimare.")));
     } else {
-        status.errors = QStringList{QStringLiteral(
-            "Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a "
-            "fost mutat in Bonuri Eronate pentru verificare manuala.")};
+        status.errors = QStringList{sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a "
+            "fost mutat in Bonuri Eronate pentru verificare manuala."))};
         status.info.append(
-            QStringLiteral("Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier."));
+            sourceText(QT_TRANSLATE_NOOP("Printer", "Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier.")));
     }
     status.info = withoutDuplicates(status.info);
     status.hasInfo = true;

@@ -544,6 +544,9 @@ private:
     void rescanIn(qint64 ms);
     bool orderFileGone(const QString& orderPath);
     bool receiptMayBeOpen() const;
+    QStringList shownWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    QString sourceText(const char* source, const QStringList& args = {}) const;
+    QStringList shownTexts(const QStringList& texts) const;
     void holdInterruptedOrder(const QString& fileName);
     void setLastFileError(const QString& value);
     void resumeDeadline();
@@ -653,6 +656,9 @@ private:
     };
     QHash<QString, SeenFile> m_seenFiles;
     qint64 m_currentOrderModifiedMs = 0;
+    bool m_receiptUncertain = false;
+    // Romanian text of an answer to its translation on the screen.
+    mutable QHash<QString, QString> m_shownTexts;
     QStringList m_printingList;
     QHash<QString, int> m_openRetryCounts;
     QHash<QString, qint64> m_statusFileRetryAfterMs;

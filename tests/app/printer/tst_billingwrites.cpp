@@ -1,4 +1,6 @@
 #include "emulatedprinter.h"
+#include "enums.h"
+#include "fiscalprinter.h"
 #include "orderjournal.h"
 #include "receiptoutcome.h"
 
@@ -7,6 +9,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
+#include <QScopeGuard>
 
 using QOrvaneFiscalPrinter::FPCommunicationStatus;
 using QOrvaneFiscalPrinter::ReceiptOutcome;
@@ -44,6 +48,18 @@ OrderJournal::Identity identityOf(const QString& path)
         return {};
     return OrderJournal::Identity::of(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
 }
+
+// Puts "EN " before every text of the printer, as a catalogue of another language would change it.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QLatin1String(context) == QLatin1String("Printer") ? QStringLiteral("EN ") + QString::fromUtf8(source)
+                                                                   : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
@@ -231,6 +247,78 @@ private slots:
                  rig.answer().constData());
         QVERIFY2(!texts(answer.value("warnings")).contains(ReceiptOutcome::uncertainWarning()),
                  rig.answer().constData());
+    }
+
+    // The link is cut after the receipt was opened and the printer stays away: the uncertain warning
+    // stays on the status page through a failed X report and goes only once a status reading answers.
+    void uncertainWarningStaysUntilTheStatusAnswers()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QString freshPort;
+        QObject::connect(rig.emulator, &DatecsEmulator::requestReceived, rig.printer.get(),
+                         [&](const QString& command, int, int) {
+                             if (command == QLatin1String("REGISTER_SALE") && freshPort.isEmpty())
+                                 freshPort = rig.emulator->replacePseudoTerminal();
+                         });
+        rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 0, EmulatorFault{QStringLiteral("silence"), {}});
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
+        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY2(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()),
+                 qPrintable(rig.printer->warnings().join('|')));
+
+        QList<FPCommunicationStatus> report;
+        const int id = rig.printer->enqueueOperation(
+            PrinterOperationType::Report, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
+            QStringLiteral("printReport:1"), true,
+            [p = rig.printer.get()](int requestId) {
+                if (p->fiscalPrinter())
+                    p->fiscalPrinter()->post(&QOrvaneFiscalPrinter::FiscalPrinter::PrintFiscalReport,
+                                             QOrvaneFiscalPrinter::Enums::X, requestId);
+            },
+            [&](const FPCommunicationStatus& s) { report.append(s); });
+        QVERIFY(id > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(report.size(), 1, Wait);
+        QVERIFY(report.first().hasErrors);
+        QCOMPARE(rig.printer->errors(), report.first().errors);
+        QVERIFY2(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()),
+                 qPrintable(rig.printer->warnings().join('|')));
+        QVERIFY(rig.printer->hasWarnings());
+
+        DatecsEmulatorState state = rig.emulator->state();
+        state.fiscalReceiptOpen = false;
+        rig.emulator->setState(state);
+        rig.emulator->clearFaults();
+        rig.connectWorker(freshPort);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(rig.poll() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()), Wait);
+        QVERIFY(!rig.printer->hasErrors() || rig.printer->errors() != report.first().errors);
+    }
+
+    // Under another language the status page shows the printer's hints translated, while the answer the
+    // billing program reads keeps them in Romanian.
+    void hintsAreTranslatedOnScreenOnly()
+    {
+        MarkingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        const QString hint = QStringLiteral("Verificați dacă imprimanta este pornită și nu afișează alte erori.");
+        const QString settings = QStringLiteral("Setări curente: port , 115200 baud.");
+        const QStringList answered = texts(answerJson(rig.answer()).value("info"));
+        QVERIFY2(answered.contains(hint) && answered.contains(settings), qPrintable(answered.join('|')));
+        QVERIFY(!answered.join('|').contains(QStringLiteral("EN ")));
+        const QStringList shown = rig.printer->infos();
+        QVERIFY2(shown.contains(QStringLiteral("EN ") + hint), qPrintable(shown.join('|')));
+        QVERIFY2(shown.contains(QStringLiteral("EN ") + settings), qPrintable(shown.join('|')));
+        QVERIFY(!shown.contains(hint));
     }
 };
 
