@@ -2105,27 +2105,28 @@ void Printer::rescanIn(qint64 ms)
 
 void Printer::print()
 {
-    if (m_printingList.isEmpty() || m_fileOnHold) {
-        m_fileOutcomePending = false;
-        setPrintingFiles(false);
-        setPrinterBusy(false);
-        return;
-    }
-    const QString name = m_printingList.takeFirst();
+    QString name;
     OrderFileRead read;
-    switch (readOrderFile(name, &read)) {
-    case OrderFileRead::Locked:
-        m_printingList.prepend(name);
-        QTimer::singleShot(m_timings.openRetryIntervalMs, this, &Printer::print);
-        return;
-    case OrderFileRead::NotReady:
-        print();
-        return;
-    case OrderFileRead::WithThePrinter:
-        holdInterruptedOrder(name);
-        return;
-    case OrderFileRead::Ready:
-        break;
+    // Files that are gone or still being written are passed over.
+    for (OrderFileRead::Result result = OrderFileRead::NotReady; result == OrderFileRead::NotReady;) {
+        if (m_printingList.isEmpty() || m_fileOnHold) {
+            m_fileOutcomePending = false;
+            setPrintingFiles(false);
+            setPrinterBusy(false);
+            return;
+        }
+        name = m_printingList.takeFirst();
+        read = OrderFileRead();
+        result = readOrderFile(name, &read);
+        if (result == OrderFileRead::Locked) {
+            m_printingList.prepend(name);
+            QTimer::singleShot(m_timings.openRetryIntervalMs, this, &Printer::print);
+            return;
+        }
+        if (result == OrderFileRead::WithThePrinter) {
+            holdInterruptedOrder(name);
+            return;
+        }
     }
     const QString command =
         startsWithStatusPrefix(name, Qt::CaseInsensitive) ? QStringLiteral("statusFile") : QStringLiteral("printFile");
