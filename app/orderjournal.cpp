@@ -7,6 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+
+OrderJournal::Identity OrderJournal::Identity::of(const QByteArray &content, qint64 modifiedMs)
+{
+    return Identity{content.size(), modifiedMs, QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()};
+}
 
 OrderJournal::OrderJournal(QString folder) : m_folder(std::move(folder))
 {
@@ -21,16 +27,17 @@ QString OrderJournal::markPath(const QString &orderPath) const
     return m_folder + QLatin1Char('/') + QString::fromLatin1(key);
 }
 
-bool OrderJournal::mark(const QString &orderPath)
+bool OrderJournal::mark(const QString &orderPath, const Identity &order)
 {
     if (!QDir().mkpath(m_folder)) {
         qWarning() << "[TQ_FILE] Cannot create the in-flight order folder" << m_folder;
         return false;
     }
     QFile file(markPath(orderPath));
+    const QByteArray text = QFileInfo(orderPath).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(order.size) +
+                            ' ' + QByteArray::number(order.modifiedMs) + ' ' + order.sha256 + '\n';
     // The mark must be on disk before the first byte reaches the printer, or a crash could hide it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(QFileInfo(orderPath).absoluteFilePath().toUtf8()) < 0 || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0 || !file.flush()) {
         qWarning() << "[TQ_FILE] Cannot mark the order as in flight" << orderPath;
         return false;
     }
@@ -42,7 +49,27 @@ void OrderJournal::clear(const QString &orderPath)
     QFile::remove(markPath(orderPath));
 }
 
-bool OrderJournal::isMarked(const QString &orderPath) const
+bool OrderJournal::hasMark(const QString &orderPath) const
 {
     return QFile::exists(markPath(orderPath));
+}
+
+bool OrderJournal::isMarked(const QString &orderPath, const Identity &order)
+{
+    QFile file(markPath(orderPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    // A mark of an older version names only the file; it is kept, as it may be the order now there.
+    if (lines.size() < 2 || lines.at(1).trimmed().isEmpty())
+        return true;
+    const QList<QByteArray> fields = lines.at(1).trimmed().split(' ');
+    const bool same = fields.size() == 3 && fields.at(0).toLongLong() == order.size &&
+                      fields.at(1).toLongLong() == order.modifiedMs && fields.at(2) == order.sha256;
+    if (!same) {
+        qInfo() << "[TQ_FILE] In-flight mark belongs to an earlier order under the same name; dropping it" << orderPath;
+        clear(orderPath);
+    }
+    return same;
 }

@@ -3,8 +3,10 @@
 #include "apppaths.h"
 #include "auditservice.h"
 #include "orderformats.h"
+#include "orderwritewatch.h"
 #include "printerfoldername.h"
 #include "printerworker.h"
+#include "receiptoutcome.h"
 #include "responsejson.h"
 #include "serialportscan.h"
 #include "validation.h"
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaEnum>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -513,6 +516,40 @@ QString fileResponseFingerprint(QFile& file, const QByteArray& content)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// Windows-1250 from 0x80 up; the five bytes the code page leaves undefined read as U+FFFD.
+constexpr char16_t Windows1250High[128] = {
+    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, 0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164,
+    0x017D, 0x0179, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0161, 0x203A,
+    0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9,
+    0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139,
+    0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3,
+    0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1,
+    0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD,
+    0x0163, 0x02D9,
+};
+
+// The bytes of an order file as the parsers read them. Files with a byte-order mark and valid UTF-8 stay
+// as they are; anything else was written by a program of the Windows era in its code page, Windows-1250.
+QByteArray orderFileText(const QByteArray& bytes, const QString& fileName)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return bytes;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString decoded = utf8(bytes);
+    if (!utf8.hasError())
+        return bytes;
+    qInfo() << "[TQ_FILE] Order file is not UTF-8; reading it as Windows-1250" << fileName;
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto code = uchar(byte);
+        text.append(code < 0x80 ? QChar(code) : QChar(Windows1250High[code - 0x80]));
+    }
+    return text.toUtf8();
+}
+
 // Regular files only: links (also to a file), folders, pipes and devices are not orders.
 bool isRegularFile(const QString& path)
 {
@@ -729,22 +766,9 @@ int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin 
                               Completion completion, Accepted accepted)
 {
     const bool background = type == PrinterOperationType::Status && origin == PrinterOperationOrigin::Background;
-    if (background) {
-        int merged = 0;
-        if (m_hasActiveOperation && m_activeOperation.isBackgroundStatus()) {
-            merged = m_activeOperation.requestId;
-        } else {
-            for (const PrinterOperation& op : m_pendingOperations) {
-                if (op.isBackgroundStatus()) {
-                    merged = op.requestId;
-                    break;
-                }
-            }
-        }
-        if (merged > 0) {
-            qDebug() << "[TQ] background status coalesced for" << m_name;
-            return merged;
-        }
+    if (const int merged = background ? waitingBackgroundPoll() : 0; merged > 0) {
+        qDebug() << "[TQ] background status coalesced for" << m_name;
+        return merged;
     }
     if (m_pendingOperations.size() >= std::size_t(MaxPendingOperations)) {
         qWarning() << "[TQ] operation queue full for" << m_name << "command=" << command;
@@ -792,6 +816,18 @@ int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin 
     if (!m_hasActiveOperation)
         startNextOperation();
     return requestId;
+}
+
+// The request id of the background poll that is running or waiting, 0 when there is none.
+int Printer::waitingBackgroundPoll() const
+{
+    if (m_hasActiveOperation && m_activeOperation.isBackgroundStatus())
+        return m_activeOperation.requestId;
+    for (const PrinterOperation& op : m_pendingOperations) {
+        if (op.isBackgroundStatus())
+            return op.requestId;
+    }
+    return 0;
 }
 
 void Printer::startNextOperation()
@@ -965,6 +1001,8 @@ void Printer::expireActiveOperation()
     result.errors = QStringList{QCoreApplication::translate("Printer", "Operatia %1 a depasit timpul maxim de "
                                                                        "executie.")
                                     .arg(m_activeCommand)};
+    if (receiptMayBeOpen())
+        QOrvaneFiscalPrinter::ReceiptOutcome::markUncertain(result);
     qWarning() << "[TQ_OP] state=deadline-expired" << "printerId=" << m_index
                << "operationId=" << m_activeOperation.operationId << "requestId=" << m_activeOperation.requestId
                << "command=" << m_activeCommand;
@@ -972,6 +1010,19 @@ void Printer::expireActiveOperation()
         m_worker->CloseConnection();
     if (m_hasActiveOperation)
         onPrintDone(result, m_name, m_activeOperation.requestId);
+}
+
+// True while the active operation is a receipt that may have been opened on the printer.
+bool Printer::receiptMayBeOpen() const
+{
+    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
+        return false;
+    // A report, or the status reading after it.
+    if (m_activeCommand == QLatin1String("Z") || m_activeCommand == QLatin1String("getStatus"))
+        return false;
+    if (m_activeOperation.origin == PrinterOperationOrigin::File)
+        return m_printDispatched;
+    return m_activeCommand == QLatin1String("http") || m_activeCommand == QLatin1String("fileExample");
 }
 
 void Printer::resumeDeadline()
@@ -1179,396 +1230,547 @@ void Printer::onPrintDone(FPCommunicationStatus status, QString printerName, int
     qDebug() << "[TQ_OP]" << "state=completion-received" << "printer=" << printerName << "command=" << m_activeCommand
              << "hasErrors=" << status.hasErrors << "errorCategory=" << statusErrorCategory(status)
              << "requestId=" << id;
+    if (!acceptsCompletion(printerName, id))
+        return;
+    const DoneContext done = activeDoneContext();
+    checkPayMethodsComplete(done, status);
+    if (closeForDayClosure(done, status))
+        return;
+    if (countPoll(done, status))
+        return;
+    addConnectionHints(status);
+    addOpenReceiptNotes(done, status);
+    addUncertainPrintNotes(done, status);
+    publishResult(done, status);
+    dispatchResult(done, status);
+}
+
+bool Printer::acceptsCompletion(const QString& printerName, int id) const
+{
     if (printerName != m_name) {
         qDebug() << "[TQ] *** onPrintDone DROPPED: name mismatch will leave statusRequestBusy/printerBusy stuck on "
                     "this Printer (name="
                  << m_name << ")";
-        return;
+        return false;
     }
     if (!isActiveOperationCompletion(id)) {
         qWarning() << "[TQ] completion ignored: no matching active operation" << "printer=" << m_name
                    << "receivedRequestId=" << id << "activeRequestId=" << activeRequestId();
+        return false;
+    }
+    return true;
+}
+
+Printer::DoneContext Printer::activeDoneContext() const
+{
+    DoneContext done;
+    done.command = m_activeOperation.command;
+    done.type = m_activeOperation.type;
+    done.origin = m_activeOperation.origin;
+    done.requestId = m_activeOperation.requestId;
+    done.operationId = m_activeOperation.operationId;
+    done.background = m_activeOperation.isBackgroundStatus();
+    done.httpPrint = done.type == PrinterOperationType::Print && done.origin == PrinterOperationOrigin::Http;
+    done.exampleRun = done.type == PrinterOperationType::Print && done.origin == PrinterOperationOrigin::Ui &&
+                      (done.command == QLatin1String("beforeFileExampleStatus") ||
+                       done.command == QLatin1String("fileExample"));
+    return done;
+}
+
+// A reading of the payment methods that does not cover every method must not replace the saved ones.
+void Printer::checkPayMethodsComplete(const DoneContext& done, FPCommunicationStatus& status) const
+{
+    if (done.command != QLatin1String("getPayMethods") || status.hasErrors)
         return;
-    }
-    const QString command = m_activeOperation.command;
-    const PrinterOperationType type = m_activeOperation.type;
-    const PrinterOperationOrigin origin = m_activeOperation.origin;
-    const int requestId = m_activeOperation.requestId;
-    const quint64 operationId = m_activeOperation.operationId;
-    const bool background = m_activeOperation.isBackgroundStatus();
-
-    if (command == QLatin1String("getPayMethods") && !status.hasErrors) {
-        bool complete = false;
-        if (m_fiscalPrinterType == 1) {
-            complete = status.info.size() == 10;
-            for (int i = 0; complete && i < 9; ++i)
-                complete = status.info.at(i) == QLatin1String("1") || status.info.at(i) == QLatin1String("0");
-        } else {
-            complete = !status.info.isEmpty();
-        }
-        if (!complete) {
-            status.hasErrors = true;
-            status.errors.append(QCoreApplication::translate(
-                "Printer", "Citirea metodelor de plată este incompletă. Metodele salvate au fost păstrate; "
-                           "reîncercați citirea."));
-            qWarning() << "[TQ_PAY] Incomplete payment method response" << "printer=" << m_name
-                       << "values=" << status.info;
-        }
-    }
-
-    if (status.hasErrors && (m_index == 0 || m_isEdited) && origin != PrinterOperationOrigin::Background) {
-        const bool dayClosure = std::any_of(status.errors.begin(), status.errors.end(), [](const QString& e) {
-            const QString lower = e.toLower();
-            return lower.contains(QLatin1String("24")) &&
-                   (lower.contains(QLatin1String("ore")) || lower.contains(QLatin1String("hour")));
-        });
-        if (dayClosure) {
-            setStatus(status);
-            setShouldEmitGotConnectionResponse(false);
-            completeActiveOperation(status);
-            emit fiscalDayClosureRequired(status.errors.join(QLatin1Char('\n')));
-            return;
-        }
-    }
-
-    bool httpPrint = false;
-    bool exampleRun = false;
-    if (!background) {
-        m_consecutivePollFailures = 0;
-        httpPrint = type == PrinterOperationType::Print && origin == PrinterOperationOrigin::Http;
-        exampleRun = type == PrinterOperationType::Print && origin == PrinterOperationOrigin::Ui &&
-                     (command == QLatin1String("beforeFileExampleStatus") || command == QLatin1String("fileExample"));
+    bool complete = false;
+    if (m_fiscalPrinterType == 1) {
+        complete = status.info.size() == 10;
+        for (int i = 0; complete && i < 9; ++i)
+            complete = status.info.at(i) == QLatin1String("1") || status.info.at(i) == QLatin1String("0");
     } else {
-        if (status.error == QOrvaneFiscalPrinter::FPCommunicationError::Cancelled) {
-            qInfo() << "[TQ_POLL] state=cancelled-for-connection-replacement" << "printerId=" << m_index
-                    << "printer=" << m_name << "requestId=" << id;
-            completeActiveOperation(FPCommunicationStatus());
-            return;
-        }
-        ++m_pollCounters.polls;
-        if (status.hasErrors && isCommunicationError(status)) {
-            ++m_consecutivePollFailures;
-            if (m_consecutivePollFailures == 1) {
-                ++m_pollCounters.suppressedCommunicationErrors;
-                qInfo() << "[TQ_POLL]" << "state=notification-suppressed" << "printerId=" << m_index
-                        << "printer=" << m_name << "consecutiveFailures=" << m_consecutivePollFailures;
-                logStatusPollSummaryIfDue();
-                completeActiveOperation(status);
-                return;
-            }
-            if (m_consecutivePollFailures == 2)
-                ++m_pollCounters.finalErrors;
-        } else if (status.hasErrors) {
-            m_consecutivePollFailures = 0;
-        } else {
-            if (m_consecutivePollFailures > 0) {
-                ++m_pollCounters.recovered;
-                qInfo() << "[TQ_POLL]" << "state=recovered" << "printerId=" << m_index << "printer=" << m_name
-                        << "previousConsecutiveFailures=" << m_consecutivePollFailures;
-            }
-            m_consecutivePollFailures = 0;
-        }
-        logStatusPollSummaryIfDue();
+        complete = !status.info.isEmpty();
     }
+    if (complete)
+        return;
+    status.hasErrors = true;
+    status.errors.append(QCoreApplication::translate(
+        "Printer", "Citirea metodelor de plată este incompletă. Metodele salvate au fost păstrate; "
+                   "reîncercați citirea."));
+    qWarning() << "[TQ_PAY] Incomplete payment method response" << "printer=" << m_name << "values=" << status.info;
+}
 
-    if (status.hasErrors && isCommunicationError(status) && status.info.isEmpty()) {
-        status.info.append(QStringLiteral("Verificați dacă imprimanta este pornită și nu afișează alte erori."));
-        switch (m_connectionType) {
-        case 1:
-            status.info.append(QStringLiteral("Verificați cablul de conectare și portul serial."));
-            status.info.append(QStringLiteral("Setări curente: port %1, %2 baud.").arg(m_serialPortName).arg(m_baudRate));
-            break;
-        case 2:
-            status.info.append(QStringLiteral("Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă."));
-            status.info.append(QStringLiteral("Setări curente: %1:%2.").arg(m_ip).arg(m_port));
-            break;
-        case 3:
-            status.info.append(QStringLiteral("Verificați dacă Bluetooth este activ și imprimanta este asociată."));
-            break;
-        case 4:
-            status.info.append(QStringLiteral("Verificați cablul USB și conexiunea imprimantei."));
-            break;
-        default:
-            break;
-        }
-        status.info.append(QStringLiteral("După remediere, așteptați reverificarea automată a conexiunii."));
-        status.hasInfo = !status.info.isEmpty();
+bool Printer::closeForDayClosure(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    if (!status.hasErrors || !(m_index == 0 || m_isEdited) || done.origin == PrinterOperationOrigin::Background)
+        return false;
+    const bool dayClosure = std::any_of(status.errors.begin(), status.errors.end(), [](const QString& e) {
+        const QString lower = e.toLower();
+        return lower.contains(QLatin1String("24")) &&
+               (lower.contains(QLatin1String("ore")) || lower.contains(QLatin1String("hour")));
+    });
+    if (!dayClosure)
+        return false;
+    setStatus(status);
+    setShouldEmitGotConnectionResponse(false);
+    completeActiveOperation(status);
+    emit fiscalDayClosureRequired(status.errors.join(QLatin1Char('\n')));
+    return true;
+}
+
+// Counts background polls; true when the poll is finished here (cancelled, or a first failure that is
+// not shown yet).
+bool Printer::countPoll(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    if (!done.background) {
+        m_consecutivePollFailures = 0;
+        return false;
     }
-
-    if (status.receiptState == 2 || status.receiptState == 3) {
-        status.info.append(QStringLiteral("Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
-                                          "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral."));
-        if (command == QLatin1String("beforePrintStatus") || command == QLatin1String("beforeHttpPrintStatus")) {
-            status.hasErrors = true;
-            status.errors.prepend(
-                status.receiptState == 3
-                    ? QStringLiteral("Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti "
-                                     "bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea "
-                                     "documentului tiparit.")
-                    : QStringLiteral("Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau "
-                                     "finalizati bonul din pagina de status, apoi retrimiteti fisierul numai dupa "
-                                     "verificarea documentului tiparit."));
-        }
+    if (status.error == QOrvaneFiscalPrinter::FPCommunicationError::Cancelled) {
+        qInfo() << "[TQ_POLL] state=cancelled-for-connection-replacement" << "printerId=" << m_index
+                << "printer=" << m_name << "requestId=" << done.requestId;
+        completeActiveOperation(FPCommunicationStatus());
+        return true;
     }
-
-    if (type == PrinterOperationType::Print && status.hasErrors) {
-        if (isCommunicationError(status))
-            status.info.append(QStringLiteral("Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
-                                              "ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti "
-                                              "conexiunea si verificati bonul; nu il retrimiteti automat."));
-        if (status.paperOut || status.coverOpen || status.error == 11) {
-            if (m_fiscalPrinterType == 2)
-                status.info.append(QStringLiteral(
-                    "Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. "
-                    "Verificați dacă bonul a ieșit complet și este închis; Tallomer nu retrimite automat fișierul "
-                    "început."));
-            else if (m_fiscalPrinterType == 1)
-                status.info.append(QStringLiteral("Recuperarea automată Datecs nu a putut fi confirmată. Verificați "
-                                                  "bonul tipărit și starea lui înainte de orice retrimitere."));
-            else
-                status.info.append(QStringLiteral(
-                    "Înlocuiți rola și verificați bonul tipărit și starea lui. Tallomer nu retrimite automat un "
-                    "fișier început dacă nu poate confirma ce comenzi au fost executate."));
+    ++m_pollCounters.polls;
+    if (status.hasErrors && isCommunicationError(status)) {
+        ++m_consecutivePollFailures;
+        if (m_consecutivePollFailures == 1) {
+            ++m_pollCounters.suppressedCommunicationErrors;
+            qInfo() << "[TQ_POLL]" << "state=notification-suppressed" << "printerId=" << m_index
+                    << "printer=" << m_name << "consecutiveFailures=" << m_consecutivePollFailures;
+            logStatusPollSummaryIfDue();
+            completeActiveOperation(status);
+            return true;
         }
+        if (m_consecutivePollFailures == 2)
+            ++m_pollCounters.finalErrors;
+    } else if (status.hasErrors) {
+        m_consecutivePollFailures = 0;
+    } else {
+        if (m_consecutivePollFailures > 0) {
+            ++m_pollCounters.recovered;
+            qInfo() << "[TQ_POLL]" << "state=recovered" << "printerId=" << m_index << "printer=" << m_name
+                    << "previousConsecutiveFailures=" << m_consecutivePollFailures;
+        }
+        m_consecutivePollFailures = 0;
     }
+    logStatusPollSummaryIfDue();
+    return false;
+}
 
-    if (command != QLatin1String("getPayMethods") && command != QLatin1String("getVatRates"))
+void Printer::addConnectionHints(FPCommunicationStatus& status) const
+{
+    if (!status.hasErrors || !isCommunicationError(status) || !status.info.isEmpty())
+        return;
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați dacă imprimanta este pornită și nu afișează alte erori.")));
+    switch (m_connectionType) {
+    case 1:
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați cablul de conectare și portul serial.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Setări curente: port %1, %2 baud."),
+                                      {m_serialPortName, QString::number(m_baudRate)}));
+        break;
+    case 2:
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Setări curente: %1:%2."), {m_ip, QString::number(m_port)}));
+        break;
+    case 3:
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați dacă Bluetooth este activ și imprimanta este asociată.")));
+        break;
+    case 4:
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificați cablul USB și conexiunea imprimantei.")));
+        break;
+    default:
+        break;
+    }
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "După remediere, așteptați reverificarea automată a conexiunii.")));
+    status.hasInfo = !status.info.isEmpty();
+}
+
+void Printer::addOpenReceiptNotes(const DoneContext& done, FPCommunicationStatus& status) const
+{
+    if (status.receiptState != 2 && status.receiptState != 3)
+        return;
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
+                                      "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral.")));
+    if (done.command != QLatin1String("beforePrintStatus") && done.command != QLatin1String("beforeHttpPrintStatus"))
+        return;
+    status.hasErrors = true;
+    status.errors.prepend(
+        status.receiptState == 3
+            ? sourceText(QT_TRANSLATE_NOOP("Printer", "Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti "
+                             "bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea "
+                             "documentului tiparit."))
+            : sourceText(QT_TRANSLATE_NOOP("Printer", "Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau "
+                             "finalizati bonul din pagina de status, apoi retrimiteti fisierul numai dupa "
+                             "verificarea documentului tiparit.")));
+}
+
+void Printer::addUncertainPrintNotes(const DoneContext& done, FPCommunicationStatus& status) const
+{
+    if (done.type != PrinterOperationType::Print || !status.hasErrors)
+        return;
+    if (isCommunicationError(status))
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
+                                          "ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti "
+                                          "conexiunea si verificati bonul; nu il retrimiteti automat.")));
+    if (!status.paperOut && !status.coverOpen && status.error != 11)
+        return;
+    if (m_fiscalPrinterType == 2)
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. "
+            "Verificați dacă bonul a ieșit complet și este închis; Tallomer nu retrimite automat fișierul "
+            "început.")));
+    else if (m_fiscalPrinterType == 1)
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Recuperarea automată Datecs nu a putut fi confirmată. Verificați "
+                                          "bonul tipărit și starea lui înainte de orice retrimitere.")));
+    else
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Înlocuiți rola și verificați bonul tipărit și starea lui. Tallomer nu retrimite automat un "
+            "fișier început dacă nu poate confirma ce comenzi au fost executate.")));
+}
+
+void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& status)
+{
+    if (done.command != QLatin1String("getPayMethods") && done.command != QLatin1String("getVatRates"))
         status.info = withoutDuplicates(status.info);
     status.hasInfo = !status.info.isEmpty();
-    if (background)
-        auditBackgroundStatusTransition(*this, status);
+    // The screen speaks the chosen language; the status goes on to answers, which stay as they are.
+    FPCommunicationStatus shown = status;
+    shown.errors = shownTexts(status.errors);
+    shown.warnings = shownWarnings(done, status);
+    shown.hasWarnings = !shown.warnings.isEmpty();
+    shown.info = shownTexts(status.info);
+    if (done.background)
+        auditBackgroundStatusTransition(*this, shown);
 
-    const bool setupTest = type == PrinterOperationType::Test && origin == PrinterOperationOrigin::Setup &&
-                           (command == QLatin1String("testUsb") || command == QLatin1String("testBluetooth"));
+    const bool setupTest = done.type == PrinterOperationType::Test && done.origin == PrinterOperationOrigin::Setup &&
+                           (done.command == QLatin1String("testUsb") || done.command == QLatin1String("testBluetooth"));
     setHasErrors(false);
     setErrors({});
     setHasWarnings(false);
     setWarnings({});
     setHasInfo(false);
     setInfos({});
-    if (status.hasErrors) {
+    if (shown.hasErrors) {
         if ((m_index == 0 || m_isEdited) && !m_isStatusViewed && !setupTest) {
             if (Validation* validation = Validation::GetInstance()) {
-                validation->addErrors(status.errors, m_name, true);
+                validation->addErrors(shown.errors, m_name, true);
                 validation->setHasError(true);
             }
         }
         setHasErrors(true);
-        setErrors(status.errors);
+        setErrors(shown.errors);
     } else {
         m_lastNotifiedErrors.clear();
     }
-    if (status.hasWarnings) {
+    if (shown.hasWarnings) {
         setHasWarnings(true);
-        setWarnings(status.warnings);
+        setWarnings(shown.warnings);
     }
-    if (status.hasInfo) {
+    if (shown.hasInfo) {
         setHasInfo(true);
-        setInfos(status.info);
+        setInfos(shown.info);
     }
+}
 
-    const auto end = [this, command](const FPCommunicationStatus& result) {
-        const bool failed = result.hasErrors;
-        completeActiveOperation(result);
-        if (command == QLatin1String("testConnection"))
-            emit manualConnectionTestFinished(!failed);
-    };
-    const auto announceThenEnd = [this, &end](const FPCommunicationStatus& result) {
-        if (m_shouldEmitGotConnectionResponse) {
-            m_shouldEmitGotConnectionResponse = false;
-            emit gotConnectionResponse();
-        }
-        end(result);
-    };
-    const auto stillActive = [this, operationId] {
-        return m_hasActiveOperation && m_activeOperation.operationId == operationId;
-    };
+// A receipt whose outcome is uncertain stays shown as such through every later failure, until a status
+// reading of the printer answers.
+QStringList Printer::shownWarnings(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    const QString uncertain = QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning();
+    QStringList warnings = status.hasWarnings ? shownTexts(status.warnings) : QStringList();
+    static const QStringList readings{QStringLiteral("getStatus"),          QStringLiteral("getStatusFile"),
+                                      QStringLiteral("beforePrintStatus"),  QStringLiteral("beforeHttpPrintStatus"),
+                                      QStringLiteral("beforeFileExampleStatus"), QStringLiteral("testConnection")};
+    const bool reading = done.type == PrinterOperationType::Status || readings.contains(done.command);
+    const bool answered = !status.hasErrors || !(isCommunicationError(status) ||
+                                                 status.error == QOrvaneFiscalPrinter::FPCommunicationError::Cancelled);
+    if (status.warnings.contains(uncertain))
+        m_receiptUncertain = true;
+    else if (reading && answered)
+        m_receiptUncertain = false;
+    if (m_receiptUncertain && !warnings.contains(uncertain))
+        warnings.append(uncertain);
+    return warnings;
+}
 
-    if (httpPrint && command == QLatin1String("beforeHttpPrintStatus")) {
-        if (status.hasErrors) {
-            completeActiveOperation(status);
-            return;
+// Texts that go into answers as well as onto the screen: billing programs read the answers in Romanian,
+// so the answer keeps the source text and the screen shows its translation.
+QString Printer::sourceText(const char* source, const QStringList& args) const
+{
+    QString romanian = QString::fromUtf8(source);
+    QString translated = QCoreApplication::translate("Printer", source);
+    if (args.size() == 2) {
+        romanian = romanian.arg(args.at(0), args.at(1));
+        translated = translated.arg(args.at(0), args.at(1));
+    } else {
+        for (const QString& arg : args) {
+            romanian = romanian.arg(arg);
+            translated = translated.arg(arg);
         }
-        setActiveOperationCommand(QStringLiteral("http"));
-        QTimer::singleShot(0, this, [this, stillActive, requestId] {
-            if (!stillActive())
-                return;
-            QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
-            printFileData_json(&stream, requestId);
-        });
-        return;
     }
-    if (httpPrint) {
-        if (command == QLatin1String("Z") && !status.hasErrors) {
-            if (m_worker) {
-                m_httpZResult = status;
-                setActiveOperationCommand(QStringLiteral("getStatus"));
-                m_worker->status(false, requestId);
-                return;
-            }
-            end(status);
-            return;
-        }
-        if (m_httpZResult) {
-            // The Z report was printed; a failing status reading after it must not report it as failed.
-            FPCommunicationStatus zResult = *m_httpZResult;
-            if (status.hasErrors) {
-                zResult.warnings.append(status.errors);
-                zResult.hasWarnings = true;
-                end(zResult);
-                return;
-            }
-        }
-        end(status);
-        return;
+    if (translated != romanian) {
+        if (m_shownTexts.size() > 256)
+            m_shownTexts.clear();
+        m_shownTexts.insert(romanian, translated);
     }
-    if (exampleRun) {
-        if (command == QLatin1String("beforeFileExampleStatus") && !status.hasErrors) {
-            setActiveOperationCommand(QStringLiteral("fileExample"));
-            QTimer::singleShot(0, this, [this, stillActive, requestId] {
-                if (!stillActive())
-                    return;
-                QBuffer buffer(&m_bufferedPayload);
-                if (buffer.open(QIODevice::ReadOnly)) {
-                    m_fileOutcomePending = false;
-                    QTextStream stream(&buffer);
-                    QString fileName = m_currentOrderFile;
-                    printFileData(&stream, &fileName, requestId);
-                } else if (m_worker) {
-                    m_worker->InvalidFile(
-                        {QCoreApplication::translate("Printer", "Exemplul selectat nu a putut fi citit.")}, m_name,
-                        requestId);
-                }
-            });
-            return;
-        }
+    return romanian;
+}
+
+QStringList Printer::shownTexts(const QStringList& texts) const
+{
+    QStringList shown;
+    shown.reserve(texts.size());
+    for (const QString& text : texts)
+        shown.append(m_shownTexts.value(text, text));
+    return shown;
+}
+
+// The result dispatch: the order runs of HTTP, examples and files first, then one row per command.
+void Printer::dispatchResult(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    if (done.httpPrint && done.command == QLatin1String("beforeHttpPrintStatus"))
+        return onHttpPreflightDone(done, status);
+    if (done.httpPrint)
+        return onHttpPrintDone(done, status);
+    if (done.exampleRun)
+        return onExampleDone(done, status);
+    if (m_fileOutcomePending)
+        return onFileOutcome(done, status);
+    using Row = void (Printer::*)(const DoneContext&, const FPCommunicationStatus&);
+    static const QHash<QString, Row> rows{
+        {QStringLiteral("test"), &Printer::onTestDone},
+        {QStringLiteral("testUsb"), &Printer::onTestDone},
+        {QStringLiteral("initialization"), &Printer::onInitializationDone},
+        {QStringLiteral("testBluetooth"), &Printer::onBluetoothTestDone},
+        {QStringLiteral("getVatRates"), &Printer::onVatRatesDone},
+        {QStringLiteral("getPayMethods"), &Printer::onPayMethodsDone},
+        {QStringLiteral("getStatus"), &Printer::onStatusReadDone},
+        {QStringLiteral("pollStatus"), &Printer::onStatusReadDone},
+        {QStringLiteral("testConnection"), &Printer::onStatusReadDone},
+        {QStringLiteral("beforePrintStatus"), &Printer::onBeforePrintStatusDone},
+        {QStringLiteral("uploadLogo"), &Printer::onLogoUploadDone},
+    };
+    (this->*rows.value(done.command, &Printer::onOtherCommandDone))(done, status);
+}
+
+void Printer::finishDone(const DoneContext& done, const FPCommunicationStatus& result)
+{
+    const bool failed = result.hasErrors;
+    completeActiveOperation(result);
+    if (done.command == QLatin1String("testConnection"))
+        emit manualConnectionTestFinished(!failed);
+}
+
+void Printer::announceThenFinish(const DoneContext& done, const FPCommunicationStatus& result)
+{
+    if (m_shouldEmitGotConnectionResponse) {
+        m_shouldEmitGotConnectionResponse = false;
+        emit gotConnectionResponse();
+    }
+    finishDone(done, result);
+}
+
+bool Printer::stillActive(quint64 operationId) const
+{
+    return m_hasActiveOperation && m_activeOperation.operationId == operationId;
+}
+
+void Printer::onHttpPreflightDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    if (status.hasErrors) {
         completeActiveOperation(status);
         return;
     }
-    if (m_fileOutcomePending) {
-        writeResponse(status, false);
-        if (status.hasErrors) {
-            m_printingList.clear();
-            setPrintingFiles(false);
-            setPrinterBusy(false);
+    setActiveOperationCommand(QStringLiteral("http"));
+    QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
+        if (!stillActive(operationId))
+            return;
+        QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+        printFileData_json(&stream, requestId);
+    });
+}
+
+void Printer::onHttpPrintDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    if (done.command == QLatin1String("Z") && !status.hasErrors) {
+        if (m_worker) {
+            m_httpZResult = status;
+            setActiveOperationCommand(QStringLiteral("getStatus"));
+            m_worker->status(false, done.requestId);
+            return;
+        }
+        finishDone(done, status);
+        return;
+    }
+    if (m_httpZResult && status.hasErrors) {
+        // The Z report was printed; a failing status reading after it must not report it as failed.
+        FPCommunicationStatus zResult = *m_httpZResult;
+        zResult.warnings.append(status.errors);
+        zResult.hasWarnings = true;
+        finishDone(done, zResult);
+        return;
+    }
+    finishDone(done, status);
+}
+
+void Printer::onExampleDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    if (done.command != QLatin1String("beforeFileExampleStatus") || status.hasErrors) {
+        completeActiveOperation(status);
+        return;
+    }
+    setActiveOperationCommand(QStringLiteral("fileExample"));
+    QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
+        if (!stillActive(operationId))
+            return;
+        QBuffer buffer(&m_bufferedPayload);
+        if (buffer.open(QIODevice::ReadOnly)) {
             m_fileOutcomePending = false;
-            end(status);
-            return;
+            QTextStream stream(&buffer);
+            QString fileName = m_currentOrderFile;
+            printFileData(&stream, &fileName, requestId);
+        } else if (m_worker) {
+            m_worker->InvalidFile({QCoreApplication::translate("Printer", "Exemplul selectat nu a putut fi citit.")},
+                                  m_name, requestId);
         }
+    });
+}
+
+// The result of an order file: answered and archived; a failure ends the batch, a success takes the next
+// file (after a Z report, once a status reading has refreshed the counters).
+void Printer::onFileOutcome(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    writeResponse(status, false);
+    if (status.hasErrors) {
+        m_printingList.clear();
+        setPrintingFiles(false);
+        setPrinterBusy(false);
         m_fileOutcomePending = false;
-        setPrintingFiles(false);
-        if (command == QLatin1String("Z")) {
-            if (m_worker) {
-                setActiveOperationCommand(QStringLiteral("getStatus"));
-                m_worker->status(false, requestId);
-                return;
-            }
-            end(status);
+        finishDone(done, status);
+        return;
+    }
+    m_fileOutcomePending = false;
+    setPrintingFiles(false);
+    if (done.command == QLatin1String("Z")) {
+        if (m_worker) {
+            setActiveOperationCommand(QStringLiteral("getStatus"));
+            m_worker->status(false, done.requestId);
             return;
         }
+        finishDone(done, status);
+        return;
+    }
+    print();
+    finishDone(done, status);
+}
+
+void Printer::onTestDone(const DoneContext&, const FPCommunicationStatus& status)
+{
+    setPrinterBusy(false);
+    m_activeCommand.clear();
+    completeActiveOperation(status);
+}
+
+void Printer::onInitializationDone(const DoneContext&, const FPCommunicationStatus& status)
+{
+    setPrinterBusy(false);
+    m_activeCommand.clear();
+    setPrintingFiles(false);
+    emit printerDoneInitializing();
+    completeActiveOperation(status);
+}
+
+void Printer::onBluetoothTestDone(const DoneContext&, const FPCommunicationStatus& status)
+{
+    setPrinterBusy(false);
+    m_activeCommand.clear();
+    if (!status.hasErrors)
+        setBluetoothConnectionValidated(true);
+    completeActiveOperation(status);
+}
+
+void Printer::onVatRatesDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    m_activeCommand.clear();
+    if (!status.hasErrors) {
+        Vats* fresh = m_worker ? m_worker->parse(&QOrvaneFiscalPrinter::FiscalPrinter::MakeVatsFromInfo,
+                                                 QList<QString>(status.info))
+                               : nullptr;
+        if (!fresh)
+            fresh = new Vats();
+        m_ownedLists.append(fresh);
+        Vats* old = m_vats;
+        setVats(fresh);
+        ModelResetAccess::reset(m_vats);
+        releaseReplacedList(old, fresh);
+    }
+    emit vatRatesDone(status.hasErrors);
+    setPrinterBusy(false);
+    announceThenFinish(done, status);
+}
+
+void Printer::onPayMethodsDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    m_activeCommand.clear();
+    if (!status.hasErrors)
+        mergePayMethods(status);
+    setPrinterBusy(false);
+    emit payMethodsDone(status.hasErrors);
+    announceThenFinish(done, status);
+}
+
+void Printer::onStatusReadDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    m_activeCommand.clear();
+    if (status.hasErrors) {
+        setPrinterBusy(false);
+        setPrintingFiles(false);
+    } else if (m_fileOnHold && (!m_currentOrderFile.isEmpty() || m_pendingFinish.active()) &&
+               status.receiptState != 2 && status.receiptState != 3) {
+        releaseHeldFile(status);
+    } else if (m_printingFiles) {
+        m_fileOutcomePending = true;
         print();
-        end(status);
-        return;
-    }
-    if (command == QLatin1String("test") || command == QLatin1String("testUsb")) {
+    } else {
         setPrinterBusy(false);
-        m_activeCommand.clear();
-        completeActiveOperation(status);
-        return;
-    }
-    if (command == QLatin1String("initialization")) {
-        setPrinterBusy(false);
-        m_activeCommand.clear();
         setPrintingFiles(false);
-        emit printerDoneInitializing();
+    }
+    announceThenFinish(done, status);
+}
+
+void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    m_activeCommand.clear();
+    if (status.hasErrors) {
+        writeResponse(status, false);
+        setPrintingFiles(false);
+        setPrinterBusy(false);
         completeActiveOperation(status);
         return;
     }
-    if (command == QLatin1String("testBluetooth")) {
-        setPrinterBusy(false);
-        m_activeCommand.clear();
-        if (!status.hasErrors)
-            setBluetoothConnectionValidated(true);
-        completeActiveOperation(status);
-        return;
-    }
-    if (command == QLatin1String("getVatRates")) {
-        m_activeCommand.clear();
-        if (!status.hasErrors) {
-            Vats* fresh = m_worker ? m_worker->parse(&QOrvaneFiscalPrinter::FiscalPrinter::MakeVatsFromInfo,
-                                                     QList<QString>(status.info))
-                                   : nullptr;
-            if (!fresh)
-                fresh = new Vats();
-            m_ownedLists.append(fresh);
-            Vats* old = m_vats;
-            setVats(fresh);
-            ModelResetAccess::reset(m_vats);
-            releaseReplacedList(old, fresh);
-        }
-        emit vatRatesDone(status.hasErrors);
-        setPrinterBusy(false);
-        announceThenEnd(status);
-        return;
-    }
-    if (command == QLatin1String("getPayMethods")) {
-        m_activeCommand.clear();
-        if (!status.hasErrors)
-            mergePayMethods(status);
-        setPrinterBusy(false);
-        emit payMethodsDone(status.hasErrors);
-        announceThenEnd(status);
-        return;
-    }
-    if (command == QLatin1String("getStatus") || command == QLatin1String("pollStatus") ||
-        command == QLatin1String("testConnection")) {
-        m_activeCommand.clear();
-        if (status.hasErrors) {
-            setPrinterBusy(false);
-            setPrintingFiles(false);
-        } else if (m_fileOnHold && (!m_currentOrderFile.isEmpty() || m_pendingFinish.active()) &&
-                   status.receiptState != 2 && status.receiptState != 3) {
-            releaseHeldFile(status);
-        } else if (m_printingFiles) {
-            m_fileOutcomePending = true;
-            print();
-        } else {
-            setPrinterBusy(false);
-            setPrintingFiles(false);
-        }
-        announceThenEnd(status);
-        return;
-    }
-    if (command == QLatin1String("beforePrintStatus")) {
-        m_activeCommand.clear();
-        if (status.hasErrors) {
-            writeResponse(status, false);
-            setPrintingFiles(false);
-            setPrinterBusy(false);
-            completeActiveOperation(status);
-            return;
-        }
-        setActiveOperationCommand(QStringLiteral("printFile"));
-        QTimer::singleShot(0, this, [this, stillActive, requestId] {
-            if (stillActive())
-                dispatchActivePrintPayload(requestId);
-        });
-        return;
-    }
-    if (command == QLatin1String("uploadLogo")) {
-        m_activeCommand.clear();
-        setPrinterBusy(false);
-        if (!status.hasErrors && m_worker)
-            m_worker->CloseConnection();
-        announceThenEnd(status);
-        return;
-    }
+    setActiveOperationCommand(QStringLiteral("printFile"));
+    QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
+        if (stillActive(operationId))
+            dispatchActivePrintPayload(requestId);
+    });
+}
+
+void Printer::onLogoUploadDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
+    m_activeCommand.clear();
+    setPrinterBusy(false);
+    if (!status.hasErrors && m_worker)
+        m_worker->CloseConnection();
+    announceThenFinish(done, status);
+}
+
+void Printer::onOtherCommandDone(const DoneContext& done, const FPCommunicationStatus& status)
+{
     qDebug() << "[TQ] onPrintDone completed unhandled command; clearing busy state name=" << m_name
              << "cmd=" << m_activeCommand;
     m_activeCommand.clear();
     setPrinterBusy(false);
     setPrintingFiles(false);
-    announceThenEnd(status);
+    announceThenFinish(done, status);
 }
 
 void Printer::mergePayMethods(const FPCommunicationStatus& status)
@@ -1630,41 +1832,13 @@ void Printer::releaseHeldFile(FPCommunicationStatus status)
             return;
         }
     } else if (m_printDispatched) {
-        status.hasErrors = true;
-        if (m_paperUncertain) {
-            status.errors = QStringList{
-                QStringLiteral("Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi "
-                               "confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere.")
-                    .arg(m_name, m_currentOrderFile)};
-            if (m_fiscalPrinterType == 2)
-                status.info.append(QStringLiteral("Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
-                                                  "terminarea imprimarii, apoi verificati daca bonul este complet si "
-                                                  "inchis."));
-            else if (m_fiscalPrinterType == 1)
-                status.info.append(QStringLiteral(
-                    "Datecs nu a putut confirma reluarea automata. Verificati daca bonul este complet si inchis."));
-            else
-                status.info.append(QStringLiteral("Verificati daca bonul a continuat dupa schimbarea rolei si daca "
-                                                  "este complet si inchis."));
-            status.info.append(QStringLiteral(
-                "Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu "
-                "stabiliti ce comenzi au fost executate; rezolvati orice bon ramas deschis inainte de urmatoarea "
-                "imprimare."));
-        } else {
-            status.errors = QStringList{QStringLiteral(
-                "Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a "
-                "fost mutat in Bonuri Eronate pentru verificare manuala.")};
-            status.info.append(
-                QStringLiteral("Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier."));
-        }
-        status.info = withoutDuplicates(status.info);
-        status.hasInfo = true;
+        describeUnconfirmedOrder(status);
         m_fileOnHold = false;
         writeResponse(status, true);
         setHasErrors(true);
-        setErrors(status.errors);
+        setErrors(shownTexts(status.errors));
         setHasInfo(true);
-        setInfos(status.info);
+        setInfos(shownTexts(status.info));
         if (m_pendingFinish.active()) {
             m_printDispatched = false;
             m_paperUncertain = false;
@@ -1680,6 +1854,38 @@ void Printer::releaseHeldFile(FPCommunicationStatus status)
     setPrinterBusy(false);
     setPrintingFiles(false);
     QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
+}
+
+// The answer of a held order that reached the printer and whose outcome could not be confirmed.
+void Printer::describeUnconfirmedOrder(FPCommunicationStatus& status) const
+{
+    status.hasErrors = true;
+    if (m_paperUncertain) {
+        status.errors = QStringList{
+            sourceText(QT_TRANSLATE_NOOP("Printer", "Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul "
+                                                   "bonului nu poate fi confirmat automat; fisierul %2 a fost mutat "
+                                                   "in Bonuri Eronate, fara retransmitere."),
+                       {m_name, m_currentOrderFile})};
+        if (m_fiscalPrinterType == 2)
+            status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
+                                              "terminarea imprimarii, apoi verificati daca bonul este complet si "
+                                              "inchis.")));
+        else if (m_fiscalPrinterType == 1)
+            status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Datecs nu a putut confirma reluarea automata. Verificati daca bonul este complet si inchis.")));
+        else
+            status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Verificati daca bonul a continuat dupa schimbarea rolei si daca "
+                                              "este complet si inchis.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu "
+            "stabiliti ce comenzi au fost executate; rezolvati orice bon ramas deschis inainte de urmatoarea "
+            "imprimare.")));
+    } else {
+        status.errors = QStringList{sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a "
+            "fost mutat in Bonuri Eronate pentru verificare manuala."))};
+        status.info.append(
+            sourceText(QT_TRANSLATE_NOOP("Printer", "Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier.")));
+    }
+    status.info = withoutDuplicates(status.info);
+    status.hasInfo = true;
 }
 
 void Printer::logStatusPollSummaryIfDue()
@@ -1723,6 +1929,9 @@ void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
     if (m_watcher)
         m_watcher->deleteLater();
     m_watcher = nullptr;
+    if (m_writeWatch)
+        m_writeWatch->deleteLater();
+    m_writeWatch = nullptr;
     m_newOrderDirectory = newNewOrderDirectory;
     if (!newNewOrderDirectory.trimmed().isEmpty() && QFileInfo(newNewOrderDirectory).isDir()) {
         qDebug() << "NEW FILE SYSTEM WATCHER";
@@ -1730,6 +1939,11 @@ void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
         m_watcher->addPath(newNewOrderDirectory);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
                 Qt::QueuedConnection);
+        // The folder watcher sees files appear, not the writes into them.
+        m_writeWatch = new OrderWriteWatch(newNewOrderDirectory, this);
+        connect(
+            m_writeWatch, &OrderWriteWatch::closed, this, [this] { onDirectoryChanged(m_newOrderDirectory); },
+            Qt::QueuedConnection);
     }
     emit newOrderDirectoryChanged();
 }
@@ -1756,15 +1970,34 @@ void Printer::processFiles()
     if (m_isEdited || m_printingFiles || m_fileOnHold)
         return;
     m_printingList.clear();
-    QDir folder(m_newOrderDirectory);
+    QList<std::pair<QFileInfo, QDateTime>> timed = listOrderFiles();
+    sortOrderFiles(timed);
+    m_printingList = namesToSend(timed);
+    if (m_noPrintOperation) {
+        m_fileOutcomePending = true;
+        print();
+    }
+}
+
+// Plain files of the new-orders folder with the order extension, each with its modification time.
+QList<std::pair<QFileInfo, QDateTime>> Printer::listOrderFiles() const
+{
     QFileInfoList entries;
     if (!m_newOrderDirectory.trimmed().isEmpty())
-        entries = folder.entryInfoList(QStringList{QStringLiteral("*.%1").arg(m_fileExtension)},
-                                       QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const QFileInfo& info) { return !isRegularFile(info.filePath()); }),
-                  entries.end());
+        entries = QDir(m_newOrderDirectory)
+                      .entryInfoList(QStringList{QStringLiteral("*.%1").arg(m_fileExtension)},
+                                     QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    QList<std::pair<QFileInfo, QDateTime>> timed;
+    for (const QFileInfo& info : entries) {
+        if (isRegularFile(info.filePath()))
+            timed.append({info, info.lastModified()});
+    }
+    return timed;
+}
 
+// Oldest first; equal times in natural name order.
+void Printer::sortOrderFiles(QList<std::pair<QFileInfo, QDateTime>>& timed) const
+{
     // The C locale's collator ignores numeric mode, which natural name order needs.
     QLocale locale;
     if (locale.language() == QLocale::C)
@@ -1782,9 +2015,6 @@ void Printer::processFiles()
             return name.mid(8);
         return name;
     };
-    QList<std::pair<QFileInfo, QDateTime>> timed;
-    for (const QFileInfo& info : entries)
-        timed.append({info, info.lastModified()});
     std::stable_sort(timed.begin(), timed.end(), [&](const auto& a, const auto& b) {
         if (a.second != b.second)
             return a.second < b.second;
@@ -1793,73 +2023,161 @@ void Printer::processFiles()
             return byName < 0;
         return collator.compare(a.first.fileName(), b.first.fileName()) < 0;
     });
+}
 
+// Status files first, each group in sorted order; a status file that could not be answered is asked
+// again only at the poll pace.
+QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& timed)
+{
     const qint64 now = nowMs();
     qint64 nextStatusRetry = 0;
     QStringList statusFiles;
     QStringList orders;
+    qint64 settleIn = 0;
+    forgetFilesNotIn(timed);
     for (const auto& entry : timed) {
         const QString name = entry.first.fileName();
-        if (startsWithStatusPrefix(name, Qt::CaseInsensitive)) {
-            // A status file that could not be answered is asked again only at the poll pace.
-            const qint64 retryAt = m_statusFileRetryAfterMs.value(name, 0);
-            if (retryAt > now) {
-                nextStatusRetry = nextStatusRetry == 0 ? retryAt : qMin(nextStatusRetry, retryAt);
-                continue;
-            }
-            statusFiles.append(name);
-        } else {
-            orders.append(name);
+        if (!startsWithStatusPrefix(name, Qt::CaseInsensitive)) {
+            // A file still being written is left for a later scan.
+            if (const qint64 wait = unsettledFor(entry.first, now); wait > 0)
+                settleIn = settleIn == 0 ? wait : qMin(settleIn, wait);
+            else
+                orders.append(name);
+            continue;
         }
+        const qint64 retryAt = m_statusFileRetryAfterMs.value(name, 0);
+        if (retryAt > now) {
+            nextStatusRetry = nextStatusRetry == 0 ? retryAt : qMin(nextStatusRetry, retryAt);
+            continue;
+        }
+        statusFiles.append(name);
     }
     if (nextStatusRetry > 0)
         m_statusFileRescanTimer.start(int(qMax<qint64>(1, nextStatusRetry - now)));
-    m_printingList = statusFiles + orders;
-    if (m_noPrintOperation) {
-        m_fileOutcomePending = true;
-        print();
+    if (settleIn > 0)
+        rescanIn(settleIn);
+    return statusFiles + orders;
+}
+
+void Printer::forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& timed)
+{
+    QSet<QString> present;
+    for (const auto& entry : timed)
+        present.insert(entry.first.fileName());
+    for (auto it = m_seenFiles.begin(); it != m_seenFiles.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_seenFiles.erase(it);
+}
+
+// How long the file must still stay unchanged before it is taken, 0 when it can be taken now. A file is
+// taken once it has been unchanged for the quiet time and no program has it open for writing; a writer
+// that keeps a file open without writing is waited for only up to a limit.
+qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now)
+{
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    auto seen = m_seenFiles.find(info.fileName());
+    if (seen == m_seenFiles.end())
+        seen = m_seenFiles.insert(info.fileName(), SeenFile{size, modified, qMin(now, modified)});
+    else if (seen->size != size || seen->modifiedMs != modified)
+        *seen = SeenFile{size, modified, now};
+    const qint64 quiet = m_timings.quietTimeMs;
+    qint64 wait = qMax<qint64>(0, quiet - (now - seen->changedAtMs));
+    // A time in the future (a share with another clock) says nothing about recent writes.
+    if (modified <= now)
+        wait = qMax(wait, quiet - (now - modified));
+    const qint64 writerWait = m_timings.openWriterWaitMs - (now - seen->changedAtMs);
+    if (wait == 0 && m_writeWatch && m_writeWatch->isBeingWritten(info.fileName()) && writerWait > 0) {
+        qDebug() << "[TQ_FILE] Order file is still open for writing; waiting" << info.fileName();
+        wait = writerWait;
     }
+    return wait;
+}
+
+void Printer::rescanIn(qint64 ms)
+{
+    if (!m_quietTimer)
+        return;
+    const int delay = int(std::clamp<qint64>(ms, 1, INT_MAX));
+    if (m_quietTimer->isActive() && m_quietTimer->remainingTime() <= delay)
+        return;
+    m_quietTimer->start(delay);
 }
 
 void Printer::print()
 {
-    if (m_printingList.isEmpty() || m_fileOnHold) {
-        m_fileOutcomePending = false;
-        setPrintingFiles(false);
-        setPrinterBusy(false);
-        return;
-    }
-    const QString name = m_printingList.takeFirst();
-    const QString path = m_newOrderDirectory + QLatin1Char('/') + name;
-    if (!startsWithStatusPrefix(name, Qt::CaseInsensitive) && m_journal.isMarked(path)) {
-        holdInterruptedOrder(name);
-        return;
-    }
-    QFile file(path);
-    QByteArray content;
-    bool opened = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        opened = true;
-        m_openRetryCounts.remove(path);
-        content = file.readAll();
-        file.close();
-    } else {
-        const int failures = m_openRetryCounts.value(path, 0) + 1;
-        m_openRetryCounts.insert(path, failures);
-        if (failures < m_timings.openAttempts) {
+    QString name;
+    OrderFileRead read;
+    // Files that are gone or still being written are passed over.
+    for (OrderFileRead::Result result = OrderFileRead::NotReady; result == OrderFileRead::NotReady;) {
+        if (m_printingList.isEmpty() || m_fileOnHold) {
+            m_fileOutcomePending = false;
+            setPrintingFiles(false);
+            setPrinterBusy(false);
+            return;
+        }
+        name = m_printingList.takeFirst();
+        read = OrderFileRead();
+        result = readOrderFile(name, &read);
+        if (result == OrderFileRead::Locked) {
             m_printingList.prepend(name);
             QTimer::singleShot(m_timings.openRetryIntervalMs, this, &Printer::print);
             return;
         }
-        m_openRetryCounts.remove(path);
+        if (result == OrderFileRead::WithThePrinter) {
+            holdInterruptedOrder(name);
+            return;
+        }
     }
     const QString command =
         startsWithStatusPrefix(name, Qt::CaseInsensitive) ? QStringLiteral("statusFile") : QStringLiteral("printFile");
-    const int requestId = enqueueOperation(
-        PrinterOperationType::Print, PrinterOperationOrigin::File, PrinterOperationPriority::High, command, true,
-        [this, name, content, opened](int id) { runPrintAction(id, name, content, opened); });
+    const int requestId = enqueueOperation(PrinterOperationType::Print, PrinterOperationOrigin::File,
+                                           PrinterOperationPriority::High, command, true,
+                                           [this, name, read](int id) { runPrintAction(id, name, read); });
     if (requestId == 0)
         m_printingList.prepend(name);
+}
+
+// Reads an order file whole. A file that is gone or still changing is not taken now (a later scan takes
+// it once it has settled); an order still marked as with the printer when the program stopped is held.
+Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, OrderFileRead* read)
+{
+    const QString path = m_newOrderDirectory + QLatin1Char('/') + name;
+    const bool statusFile = startsWithStatusPrefix(name, Qt::CaseInsensitive);
+    const QFileInfo before(path);
+    if (!before.exists()) {
+        qInfo() << "[TQ_FILE] Order file is gone before it was read" << path;
+        m_openRetryCounts.remove(path);
+        return OrderFileRead::NotReady;
+    }
+    if (!statusFile && unsettledFor(before, nowMs()) > 0) {
+        rescanIn(m_timings.quietTimeMs);
+        return OrderFileRead::NotReady;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int failures = m_openRetryCounts.value(path, 0) + 1;
+        m_openRetryCounts.insert(path, failures);
+        if (failures < m_timings.openAttempts)
+            return OrderFileRead::Locked;
+        m_openRetryCounts.remove(path);
+        // Unread, the order cannot be told from a marked one; a marked file is held, never sent.
+        return !statusFile && m_journal.hasMark(path) ? OrderFileRead::WithThePrinter : OrderFileRead::Ready;
+    }
+    m_openRetryCounts.remove(path);
+    read->content = file.readAll();
+    file.close();
+    const QFileInfo after(path);
+    if (after.size() != read->content.size() || after.lastModified() != before.lastModified()) {
+        qInfo() << "[TQ_FILE] Order file changed while it was read; taking it once it has settled" << path;
+        rescanIn(m_timings.quietTimeMs);
+        return OrderFileRead::NotReady;
+    }
+    read->opened = true;
+    read->modifiedMs = before.lastModified().toMSecsSinceEpoch();
+    m_seenFiles.remove(name);
+    if (!statusFile && m_journal.isMarked(path, OrderJournal::Identity::of(read->content, read->modifiedMs)))
+        return OrderFileRead::WithThePrinter;
+    return OrderFileRead::Ready;
 }
 
 // The program stopped while this order was with the printer: it may have been printed, so it is held
@@ -1887,20 +2205,21 @@ void Printer::holdInterruptedOrder(const QString& fileName)
                      });
 }
 
-void Printer::runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened)
+void Printer::runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read)
 {
     m_fileOnHold = false;
     m_printDispatched = false;
     m_paperUncertain = false;
     m_currentOrderFile = fileName;
-    if (!opened) {
+    m_currentOrderModifiedMs = read.modifiedMs;
+    if (!read.opened) {
         if (m_worker)
             m_worker->InvalidFile(
                 {QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi deschis.").arg(fileName)}, m_name,
                 requestId);
         return;
     }
-    m_bufferedPayload = content;
+    m_bufferedPayload = read.content;
     m_fileOutcomePending = true;
     setPrintingFiles(true);
     if (fileName.toLower().startsWith(StatusFilePrefix)) {
@@ -1922,12 +2241,32 @@ void Printer::showFileError(const QString& message)
 void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
 {
     const QString fileName = m_currentOrderFile;
-    const QString orderPath = m_newOrderDirectory + QLatin1Char('/') + fileName;
-    const bool statusFile = startsWithStatusPrefix(fileName, Qt::CaseSensitive);
-    const bool uncertain = isUncertain(status);
     // Without a file there is nothing to hold; a hold without a file could never be released.
     if (fileName.isEmpty())
         return;
+    const QString orderPath = m_newOrderDirectory + QLatin1Char('/') + fileName;
+    const bool statusFile = startsWithStatusPrefix(fileName, Qt::CaseSensitive);
+    const bool move = holdForUncertainOutcome(fileName, statusFile, status, noHold);
+    auditFileAnswer(fileName, orderPath, status);
+    QString target;
+    const QByteArray answer = answerText(fileName, status, &target);
+    PendingFinish finish{fileName,
+                         target,
+                         answer,
+                         orderPath,
+                         status.hasErrors ? m_errOrderDirectory : m_issueOrderDirectory,
+                         m_addDateTimeToMovedFiles ? stampedName(fileName) : fileName};
+    if (!writeAnswerFile(finish, statusFile, move) || !move)
+        return;
+    archiveOrder(finish, statusFile);
+}
+
+// An uncertain outcome keeps the order in the folder: an order holds the folder, a status file is asked
+// again later. Returns whether the order is archived now.
+bool Printer::holdForUncertainOutcome(const QString& fileName, bool statusFile,
+                                      const FPCommunicationStatus& status, bool noHold)
+{
+    const bool uncertain = isUncertain(status);
     bool move = true;
     if (!noHold && uncertain) {
         move = false;
@@ -1940,101 +2279,126 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
     }
     if (!uncertain)
         m_statusFileRetryAfterMs.remove(fileName);
+    return move;
+}
 
-    const bool json = m_fileType == QLatin1String("json");
-    if (AuditService* audit = AuditService::instance()) {
-        const quint64 operationId = m_hasActiveOperation ? m_activeOperation.operationId : 0;
-        const int requestId = m_hasActiveOperation ? m_activeOperation.requestId : 0;
-        QString commandJson;
-        if (json) {
-            QFile order(orderPath);
-            if (order.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = order.readAll();
-                QJsonParseError error;
-                const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-                commandJson = error.error == QJsonParseError::NoError ? AuditService::compactJson(doc)
-                                                                      : QString::fromUtf8(bytes);
-            }
+void Printer::auditFileAnswer(const QString& fileName, const QString& orderPath,
+                              const FPCommunicationStatus& status) const
+{
+    AuditService* audit = AuditService::instance();
+    if (!audit)
+        return;
+    const quint64 operationId = m_hasActiveOperation ? m_activeOperation.operationId : 0;
+    const int requestId = m_hasActiveOperation ? m_activeOperation.requestId : 0;
+    QString commandJson;
+    if (m_fileType == QLatin1String("json")) {
+        QFile order(orderPath);
+        if (order.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = order.readAll();
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+            commandJson =
+                error.error == QJsonParseError::NoError ? AuditService::compactJson(doc) : QString::fromUtf8(bytes);
         }
-        audit->record(QVariantMap{
-            {"correlation_id",
-             m_hasActiveOperation ? m_activeOperation.correlationId : AuditService::newCorrelationId()},
-            {"printer_uuid", m_uuid},
-            {"printer_name", m_name},
-            {"operation_id", QVariant::fromValue<quint64>(operationId)},
-            {"request_id", requestId},
-            {"origin", QStringLiteral("file")},
-            {"category", QStringLiteral("json-exchange")},
-            {"action", QStringLiteral("file.command.completed")},
-            {"status", resultWord(status)},
-            {"summary", QCoreApplication::translate("Printer", "Fișierul %1 a fost procesat pentru imprimanta %2.")
-                            .arg(fileName, m_name)},
-            {"command_json", commandJson},
-            {"response_json", AuditService::compactJson(QJsonDocument(
-                                  numberedAnswer(status, m_name, operationId, requestId)))},
-            {"details_json", AuditService::compactJson(
-                                 QJsonDocument(QJsonObject{{"fileName", fileName}, {"fileType", m_fileType}}))},
-        });
     }
+    audit->record(QVariantMap{
+        {"correlation_id", m_hasActiveOperation ? m_activeOperation.correlationId : AuditService::newCorrelationId()},
+        {"printer_uuid", m_uuid},
+        {"printer_name", m_name},
+        {"operation_id", QVariant::fromValue<quint64>(operationId)},
+        {"request_id", requestId},
+        {"origin", QStringLiteral("file")},
+        {"category", QStringLiteral("json-exchange")},
+        {"action", QStringLiteral("file.command.completed")},
+        {"status", resultWord(status)},
+        {"summary", QCoreApplication::translate("Printer", "Fișierul %1 a fost procesat pentru imprimanta %2.")
+                        .arg(fileName, m_name)},
+        {"command_json", commandJson},
+        {"response_json",
+         AuditService::compactJson(QJsonDocument(numberedAnswer(status, m_name, operationId, requestId)))},
+        {"details_json",
+         AuditService::compactJson(QJsonDocument(QJsonObject{{"fileName", fileName}, {"fileType", m_fileType}}))},
+    });
+}
 
-    const QString archiveName = m_addDateTimeToMovedFiles ? stampedName(fileName) : fileName;
-    QByteArray answer;
-    QString target;
-    if (json) {
-        target = m_answerFile;
-        answer = QJsonDocument(answerObject(status, m_name)).toJson(QJsonDocument::Indented);
-    } else if (status.hasErrors) {
-        target = m_writeErrInDifferentFile ? m_errFile : m_answerFile;
+// The answer in the layout of the file type, and the file it goes to.
+QByteArray Printer::answerText(const QString& fileName, const FPCommunicationStatus& status, QString* target) const
+{
+    if (m_fileType == QLatin1String("json")) {
+        *target = m_answerFile;
+        return QJsonDocument(answerObject(status, m_name)).toJson(QJsonDocument::Indented);
+    }
+    if (status.hasErrors) {
+        *target = m_writeErrInDifferentFile ? m_errFile : m_answerFile;
         QStringList fields;
         if (m_addFileNameToErrorMessage)
             fields.append(answerField(fileName));
         fields.append(QStringLiteral("ERR"));
         for (const QString& error : status.errors)
             fields.append(answerField(error));
-        answer = fields.join(m_fieldSeparator).toUtf8();
-    } else {
-        target = m_answerFile;
-        answer = QStringLiteral("OK%1%2%1%3%1%4")
-                     .arg(m_fieldSeparator, answerField(status.docNumber), answerField(status.zNumber),
-                          answerField(status.receiptNumber))
-                     .toUtf8();
+        return fields.join(m_fieldSeparator).toUtf8();
     }
-    const QString archiveDirectory = status.hasErrors ? m_errOrderDirectory : m_issueOrderDirectory;
-    const bool written = !target.trimmed().isEmpty() && m_fileSystem->writeFile(target, answer);
+    *target = m_answerFile;
+    return QStringLiteral("OK%1%2%1%3%1%4")
+        .arg(m_fieldSeparator, answerField(status.docNumber), answerField(status.zNumber),
+             answerField(status.receiptNumber))
+        .toUtf8();
+}
+
+// False when the answer could not be written; an order that was to be archived then waits, holding the
+// folder, until its answer can be written.
+bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move)
+{
+    const bool written = !finish.answerPath.trimmed().isEmpty() && m_fileSystem->writeFile(finish.answerPath, finish.answer);
     refreshLastFileError();
-    if (!written) {
-        qWarning() << "[TQ_FILE] Failed to write answer file" << target << "for" << orderPath;
-        showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
-                                                             "%2.")
-                          .arg(fileName, target));
-        if (statusFile) {
-            m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
-            return;
-        }
-        if (move) {
-            // Not answered, so not archived: the folder waits until the answer can be written.
-            m_fileOnHold = true;
-            m_pendingFinish = PendingFinish{fileName, target, answer, orderPath, archiveDirectory, archiveName};
-        }
-        return;
-    }
-    if (!move)
-        return;
-    const QString archivePath = clashFreePath(archiveDirectory, archiveName);
-    if (m_fileSystem->rename(orderPath, archivePath)) {
-        m_journal.clear(orderPath);
-        return;
-    }
-    qWarning() << "[TQ_FILE] Failed to archive processed file" << orderPath << "to" << archivePath;
+    if (written)
+        return true;
+    qWarning() << "[TQ_FILE] Failed to write answer file" << finish.answerPath << "for" << finish.orderPath;
+    showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
+                                                         "%2.")
+                      .arg(finish.fileName, finish.answerPath));
     if (statusFile) {
-        m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
+        m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
+        return false;
+    }
+    if (move) {
+        m_fileOnHold = true;
+        m_pendingFinish = finish;
+    }
+    return false;
+}
+
+void Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
+{
+    const QString archivePath = clashFreePath(finish.archiveDirectory, finish.archiveName);
+    if (m_fileSystem->rename(finish.orderPath, archivePath)) {
+        m_journal.clear(finish.orderPath);
+        return;
+    }
+    if (orderFileGone(finish.orderPath))
+        return;
+    qWarning() << "[TQ_FILE] Failed to archive processed file" << finish.orderPath << "to" << archivePath;
+    if (statusFile) {
+        m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
         return;
     }
     m_fileOnHold = true;
-    m_pendingFinish = PendingFinish{fileName, QString(), QByteArray(), orderPath, archiveDirectory, archiveName};
+    m_pendingFinish =
+        PendingFinish{finish.fileName, QString(), QByteArray(), finish.orderPath, finish.archiveDirectory, finish.archiveName};
     showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
                                                          "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
-                      .arg(fileName, archiveDirectory));
+                      .arg(finish.fileName, finish.archiveDirectory));
+}
+
+// An order file taken away after it was answered leaves nothing to move: its mark goes, and the
+// folder goes on.
+bool Printer::orderFileGone(const QString& orderPath)
+{
+    if (QFileInfo::exists(orderPath) || QFileInfo(orderPath).isSymLink())
+        return false;
+    qWarning() << "[TQ_FILE] Order file is gone before it was archived; nothing left to move" << orderPath;
+    m_journal.clear(orderPath);
+    return true;
 }
 
 bool Printer::finishPending()
@@ -2057,7 +2421,7 @@ bool Printer::finishPending()
         }
     }
     const QString archivePath = clashFreePath(m_pendingFinish.archiveDirectory, m_pendingFinish.archiveName);
-    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath)) {
+    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath) && !orderFileGone(m_pendingFinish.orderPath)) {
         qWarning() << "[TQ_FILE] Failed to archive processed file" << m_pendingFinish.orderPath << "to" << archivePath;
         showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va "
                                                              "fi retrimisa; urmatoarele fisiere asteapta mutarea lui.")
@@ -2349,12 +2713,15 @@ void Printer::dispatchActivePrintPayload(int requestId)
 {
     if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
         return;
-    QBuffer buffer(&m_bufferedPayload);
+    const bool orderFile = m_activeOperation.origin == PrinterOperationOrigin::File;
+    QByteArray text = orderFile ? orderFileText(m_bufferedPayload, m_currentOrderFile) : m_bufferedPayload;
+    QBuffer buffer(&text);
     if (buffer.open(QIODevice::ReadOnly)) {
         m_fileOutcomePending = true;
         m_printDispatched = true;
-        if (m_activeOperation.origin == PrinterOperationOrigin::File && !m_currentOrderFile.isEmpty())
-            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile);
+        if (orderFile && !m_currentOrderFile.isEmpty())
+            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile,
+                           OrderJournal::Identity::of(m_bufferedPayload, m_currentOrderModifiedMs));
         QTextStream stream(&buffer);
         QString fileName = m_currentOrderFile;
         printFileData(&stream, &fileName, requestId);

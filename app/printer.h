@@ -10,11 +10,14 @@
 #include "vats.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+class OrderWriteWatch;
 class PrinterWorker;
 class QFileSystemWatcher;
 
@@ -476,14 +480,73 @@ private:
     friend struct PrinterTestAccess;
 
 private:
+    // What the result dispatch needs of the operation whose result arrived.
+    struct DoneContext
+    {
+        QString command;
+        PrinterOperationType type = PrinterOperationType::Maintenance;
+        PrinterOperationOrigin origin = PrinterOperationOrigin::Ui;
+        int requestId = -1;
+        quint64 operationId = 0;
+        bool background = false;
+        bool httpPrint = false;
+        bool exampleRun = false;
+    };
+    // The steps of onPrintDone, in order.
+    bool acceptsCompletion(const QString& printerName, int id) const;
+    DoneContext activeDoneContext() const;
+    void checkPayMethodsComplete(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    bool closeForDayClosure(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    bool countPoll(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void addConnectionHints(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    void addOpenReceiptNotes(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    void addUncertainPrintNotes(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    void publishResult(const DoneContext& done, QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void dispatchResult(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    // The rows of the result dispatch.
+    void onHttpPreflightDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onHttpPrintDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onExampleDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onFileOutcome(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onTestDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onInitializationDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onBluetoothTestDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onVatRatesDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onPayMethodsDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onStatusReadDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onBeforePrintStatusDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onLogoUploadDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void onOtherCommandDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    void finishDone(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& result);
+    void announceThenFinish(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& result);
+    bool stillActive(quint64 operationId) const;
+
     void initializeOperationCoordinator();
+    int waitingBackgroundPoll() const;
     void announceActivity();
     void scheduleStartNext(int delayMs);
     void endOperation(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void onPaperRecoveryChanged(bool waiting, int requestId);
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
+    void describeUnconfirmedOrder(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
-    void runPrintAction(int requestId, const QString& fileName, const QByteArray& content, bool opened);
+    // One order file as read for sending.
+    struct OrderFileRead
+    {
+        enum Result { Ready, Locked, NotReady, WithThePrinter };
+        QByteArray content;
+        qint64 modifiedMs = 0;
+        bool opened = false;
+    };
+    OrderFileRead::Result readOrderFile(const QString& name, OrderFileRead* read);
+    void runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read);
+    qint64 unsettledFor(const QFileInfo& info, qint64 now);
+    void rescanIn(qint64 ms);
+    bool orderFileGone(const QString& orderPath);
+    bool receiptMayBeOpen() const;
+    QStringList shownWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    QString sourceText(const char* source, const QStringList& args = {}) const;
+    QStringList shownTexts(const QStringList& texts) const;
     void holdInterruptedOrder(const QString& fileName);
     void setLastFileError(const QString& value);
     void resumeDeadline();
@@ -583,6 +646,19 @@ private:
 
     QPointer<QFileSystemWatcher> m_watcher;
     QPointer<QTimer> m_quietTimer;
+    QPointer<OrderWriteWatch> m_writeWatch;
+    // Size and time of each order file when last looked at, and since when it has had them.
+    struct SeenFile
+    {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        qint64 changedAtMs = 0;
+    };
+    QHash<QString, SeenFile> m_seenFiles;
+    qint64 m_currentOrderModifiedMs = 0;
+    bool m_receiptUncertain = false;
+    // Romanian text of an answer to its translation on the screen.
+    mutable QHash<QString, QString> m_shownTexts;
     QStringList m_printingList;
     QHash<QString, int> m_openRetryCounts;
     QHash<QString, qint64> m_statusFileRetryAfterMs;
@@ -611,6 +687,20 @@ private:
         bool paperUncertain = false;
     };
     bool finishPending();
+    // The steps of writeResponse.
+    bool holdForUncertainOutcome(const QString& fileName, bool statusFile,
+                                 const QOrvaneFiscalPrinter::FPCommunicationStatus& status, bool noHold);
+    void auditFileAnswer(const QString& fileName, const QString& orderPath,
+                         const QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
+    QByteArray answerText(const QString& fileName, const QOrvaneFiscalPrinter::FPCommunicationStatus& status,
+                          QString* target) const;
+    bool writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move);
+    void archiveOrder(const PendingFinish& finish, bool statusFile);
+    // The steps of processFiles.
+    QList<std::pair<QFileInfo, QDateTime>> listOrderFiles() const;
+    void sortOrderFiles(QList<std::pair<QFileInfo, QDateTime>>& timed) const;
+    QStringList namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& timed);
+    void forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     QTimer m_statusFileRescanTimer;
     std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;
 

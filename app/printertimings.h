@@ -17,6 +17,8 @@ struct PrinterTimings
     int paperWaitLimitMs = 1020000;
     // Quiet time after a change of the new-orders folder before the folder is read.
     int quietTimeMs = 500;
+    // A file a program keeps open for writing, without writing, is taken after this long.
+    int openWriterWaitMs = 30000;
     // Locked order files: attempts and the pause between them.
     int openRetryIntervalMs = 100;
     int openAttempts = 10;

@@ -1895,6 +1895,94 @@
         <source>Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a fost mutat in Bonuri Eronate pentru verificare manuala.</source>
         <translation>The result of the receipt is uncertain after the connection was lost. The file was not sent again automatically and was moved to Bonuri Eronate to be checked by hand.</translation>
     </message>
+    <message>
+        <source>Verificați dacă imprimanta este pornită și nu afișează alte erori.</source>
+        <translation>Check that the printer is switched on and shows no other errors.</translation>
+    </message>
+    <message>
+        <source>Verificați cablul de conectare și portul serial.</source>
+        <translation>Check the connection cable and the serial port.</translation>
+    </message>
+    <message>
+        <source>Setări curente: port %1, %2 baud.</source>
+        <translation>Current settings: port %1, %2 baud.</translation>
+    </message>
+    <message>
+        <source>Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă.</source>
+        <translation>Check the cable or the network and that the printer's address can be reached.</translation>
+    </message>
+    <message>
+        <source>Setări curente: %1:%2.</source>
+        <translation>Current settings: %1:%2.</translation>
+    </message>
+    <message>
+        <source>Verificați dacă Bluetooth este activ și imprimanta este asociată.</source>
+        <translation>Check that Bluetooth is on and the printer is paired.</translation>
+    </message>
+    <message>
+        <source>Verificați cablul USB și conexiunea imprimantei.</source>
+        <translation>Check the USB cable and the printer's connection.</translation>
+    </message>
+    <message>
+        <source>După remediere, așteptați reverificarea automată a conexiunii.</source>
+        <translation>Once it is fixed, wait for the connection to be checked again automatically.</translation>
+    </message>
+    <message>
+        <source>Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral.</source>
+        <translation>A receipt is open. If printing was interrupted, check the document before closing or cancelling it. Do not send the whole receipt again.</translation>
+    </message>
+    <message>
+        <source>Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea documentului tiparit.</source>
+        <translation>The file was not sent: the printer has a non-fiscal receipt open. Close the receipt from the status page, then send the file again only after checking the printed document.</translation>
+    </message>
+    <message>
+        <source>Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau finalizati bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea documentului tiparit.</source>
+        <translation>The file was not sent: the printer has a fiscal receipt open. Cancel or finish the receipt from the status page, then send the file again only after checking the printed document.</translation>
+    </message>
+    <message>
+        <source>Rezultatul imprimarii este incert: imprimanta poate sa fi executat ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti conexiunea si verificati bonul; nu il retrimiteti automat.</source>
+        <translation>The outcome of printing is uncertain: the printer may have carried out the last command without its answer reaching the driver. Restore the connection and check the receipt; do not send it again automatically.</translation>
+    </message>
+    <message>
+        <source>Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. Verificați dacă bonul a ieșit complet și este închis; Tallomer nu retrimite automat fișierul început.</source>
+        <translation>Replace the Partner paper roll and wait for printing to finish: the printer may carry on by itself. Check that the receipt came out complete and is closed; Tallomer does not send a started file again automatically.</translation>
+    </message>
+    <message>
+        <source>Recuperarea automată Datecs nu a putut fi confirmată. Verificați bonul tipărit și starea lui înainte de orice retrimitere.</source>
+        <translation>The automatic Datecs recovery could not be confirmed. Check the printed receipt and its state before sending anything again.</translation>
+    </message>
+    <message>
+        <source>Înlocuiți rola și verificați bonul tipărit și starea lui. Tallomer nu retrimite automat un fișier început dacă nu poate confirma ce comenzi au fost executate.</source>
+        <translation>Replace the paper roll and check the printed receipt and its state. Tallomer does not send a started file again automatically when it cannot confirm which commands were carried out.</translation>
+    </message>
+    <message>
+        <source>Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere.</source>
+        <translation>Printing on %1 was interrupted by the paper. The receipt's outcome cannot be confirmed automatically; the file %2 was moved to Bonuri Eronate without being sent again.</translation>
+    </message>
+    <message>
+        <source>Partener poate continua tiparirea dupa schimbarea rolei. Asteptati terminarea imprimarii, apoi verificati daca bonul este complet si inchis.</source>
+        <translation>Partner may carry on printing after the roll is changed. Wait for printing to finish, then check that the receipt is complete and closed.</translation>
+    </message>
+    <message>
+        <source>Datecs nu a putut confirma reluarea automata. Verificati daca bonul este complet si inchis.</source>
+        <translation>Datecs could not confirm the automatic resumption. Check that the receipt is complete and closed.</translation>
+    </message>
+    <message>
+        <source>Verificati daca bonul a continuat dupa schimbarea rolei si daca este complet si inchis.</source>
+        <translation>Check whether the receipt carried on after the roll was changed and whether it is complete and closed.</translation>
+    </message>
+    <message>
+        <source>Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu stabiliti ce comenzi au fost executate; rezolvati orice bon ramas deschis inainte de urmatoarea imprimare.</source>
+        <translation>Compare the printed document with the printer's journal. Do not send the whole receipt again until you know which commands were carried out; settle any receipt left open before the next print.</translation>
+    </message>
+    <message>
+        <source>Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a fost mutat in Bonuri Eronate pentru verificare manuala.</source>
+        <translation>The receipt's outcome is uncertain after the connection was lost. The file was not sent again automatically and was moved to Bonuri Eronate to be checked by hand.</translation>
+    </message>
+    <message>
+        <source>Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier.</source>
+        <translation>Check the fiscal journal and the printed documents before sending this file again.</translation>
+    </message>
 </context>
 <context>
     <name>PrinterWorker</name>

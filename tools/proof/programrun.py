@@ -35,7 +35,8 @@ def start_emulator(build, family, work):
     raise RuntimeError(f"the {family} emulator did not start")
 
 
-FAMILY_TYPE = {"datecs": 1, "tremol": 2, "partner": 3}
+# The program's printer types: Datecs 1, Partner 2, Tremol 3.
+FAMILY_TYPE = {"datecs": 1, "partner": 2, "tremol": 3}
 
 
 class Program:

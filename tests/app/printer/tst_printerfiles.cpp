@@ -178,8 +178,13 @@ private slots:
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Order was with the printer"));
         OrderJournal journal;
-        QVERIFY(journal.mark(rig.newOrders() + QStringLiteral("/bon.json")));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
+        rig.printer->setIsEdited(true);
+        const QString path = rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
+        QFile order(path);
+        QVERIFY(order.open(QIODevice::ReadOnly));
+        QVERIFY(journal.mark(path, OrderJournal::Identity::of(order.readAll(),
+                                                              QFileInfo(path).lastModified().toMSecsSinceEpoch())));
+        rig.printer->setIsEdited(false);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.entries(rig.failed()).isEmpty(), Wait);
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 0);
         QVERIFY(answerJson(rig.answer()).value("hasErrors").toBool());
@@ -190,8 +195,8 @@ private slots:
         QVERIFY(rig.entries(rig.failed()).first().startsWith(QStringLiteral("bon_")));
         QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
-        QVERIFY(!journal.isMarked(rig.newOrders() + QStringLiteral("/bon.json")));
-        QVERIFY(!journal.isMarked(rig.newOrders() + QStringLiteral("/next.json")));
+        QVERIFY(!journal.hasMark(rig.newOrders() + QStringLiteral("/bon.json")));
+        QVERIFY(!journal.hasMark(rig.newOrders() + QStringLiteral("/next.json")));
     }
 
     // A printed order whose file cannot be moved is never sent again: the folder stays held, with the
