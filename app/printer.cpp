@@ -1912,12 +1912,12 @@ void Printer::setMainDirectory(QString newMainDirectory, bool _isSilent)
         // The name goes through the folder-name rule: it must never climb out of the main folder.
         const QString base = newMainDirectory + QLatin1Char('/') + PrinterFolderName::of(m_name, m_index);
         const QString extension = m_fileType == QLatin1String("json") ? QStringLiteral(".json") : QStringLiteral(".txt");
-        setNewOrderDirectory(base + QStringLiteral("/Bonuri Noi"));
-        setIssueOrderDirectory(base + QStringLiteral("/Bonuri Emise"));
-        setErrOrderDirectory(base + QStringLiteral("/Bonuri Eronate"));
+        setNewOrderDirectory(base + QStringLiteral("/Bonuri Noi")); // no-tr: folder name
+        setIssueOrderDirectory(base + QStringLiteral("/Bonuri Emise")); // no-tr: folder name
+        setErrOrderDirectory(base + QStringLiteral("/Bonuri Eronate")); // no-tr: folder name
         setAnafDirectory(base + QStringLiteral("/ANAF"));
-        setAnswerFile(base + QStringLiteral("/Fisier Raspuns") + extension);
-        setErrFile(base + QStringLiteral("/Fisier Erori") + extension);
+        setAnswerFile(base + QStringLiteral("/Fisier Raspuns") + extension); // no-tr: file name
+        setErrFile(base + QStringLiteral("/Fisier Erori") + extension); // no-tr: file name
     }
     emit mainDirectoryChanged();
 }
@@ -2473,7 +2473,7 @@ void Printer::refreshLastFileError()
                                 .arg(name.isEmpty() ? QCoreApplication::translate("Printer", "Partener") : name,
                                      message);
                     if (message.contains(QLatin1String("Functie interzisa"), Qt::CaseInsensitive) ||
-                        message.contains(QLatin1String("nu a confirmat inchiderea"), Qt::CaseInsensitive) ||
+                        message.contains(QLatin1String("nu a confirmat inchiderea"), Qt::CaseInsensitive) || // no-tr: device message
                         message.contains(QLatin1String("Lipsa hartie"), Qt::CaseInsensitive))
                         value += QCoreApplication::translate(
                             "Printer", " Bonul poate fi încă deschis sau plata poate fi neconfirmată. Verificați "
@@ -2574,14 +2574,14 @@ void Printer::setPremadePayMethods_Partner()
         int base;
     };
     static const Row rows[] = {{"Card", 1, 1},
-                               {"Avans Numerar", 2, 7},
+                               {"Avans Numerar", 2, 7}, // no-tr: stored method name
                                {"Cash", 3, 0},
                                {"Tichete de Masa", 4, 3},
                                {"Tichete Valorice", 5, 4},
                                {"Voucher", 6, 5},
                                {"Credit", 7, 2},
-                               {"Metode Moderne de Plata", 8, 6},
-                               {"Alte Metode de Plata", 9, 8}};
+                               {"Metode Moderne de Plata", 8, 6}, // no-tr: stored method name
+                               {"Alte Metode de Plata", 9, 8}}; // no-tr: stored method name
     auto* methods = new PayMethods();
     for (const Row& row : rows)
         methods->addPayMethod(new QOrvaneFiscalPrinter::PayMethod(QString::fromUtf8(row.name), row.index,

@@ -1230,6 +1230,13 @@
     </message>
 </context>
 <context>
+    <name>HttpTcpServer</name>
+    <message>
+        <source>Prea multe conexiuni HTTP deschise. Incercati din nou peste cateva secunde.</source>
+        <translation>Too many open HTTP connections. Try again in a few seconds.</translation>
+    </message>
+</context>
+<context>
     <name>IntegrationMappingTable</name>
     <message>
         <source>Valoare integrare</source>
@@ -1909,7 +1916,7 @@
     </message>
     <message>
         <source>Verificați cablul sau rețeaua și dacă adresa imprimantei este accesibilă.</source>
-        <translation>Check the cable or the network and that the printer's address can be reached.</translation>
+        <translation>Check the cable or the network and that the printer&apos;s address can be reached.</translation>
     </message>
     <message>
         <source>Setări curente: %1:%2.</source>
@@ -1921,7 +1928,7 @@
     </message>
     <message>
         <source>Verificați cablul USB și conexiunea imprimantei.</source>
-        <translation>Check the USB cable and the printer's connection.</translation>
+        <translation>Check the USB cable and the printer&apos;s connection.</translation>
     </message>
     <message>
         <source>După remediere, așteptați reverificarea automată a conexiunii.</source>
@@ -1956,10 +1963,6 @@
         <translation>Replace the paper roll and check the printed receipt and its state. Tallomer does not send a started file again automatically when it cannot confirm which commands were carried out.</translation>
     </message>
     <message>
-        <source>Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul bonului nu poate fi confirmat automat; fisierul %2 a fost mutat in Bonuri Eronate, fara retransmitere.</source>
-        <translation>Printing on %1 was interrupted by the paper. The receipt's outcome cannot be confirmed automatically; the file %2 was moved to Bonuri Eronate without being sent again.</translation>
-    </message>
-    <message>
         <source>Partener poate continua tiparirea dupa schimbarea rolei. Asteptati terminarea imprimarii, apoi verificati daca bonul este complet si inchis.</source>
         <translation>Partner may carry on printing after the roll is changed. Wait for printing to finish, then check that the receipt is complete and closed.</translation>
     </message>
@@ -1973,11 +1976,7 @@
     </message>
     <message>
         <source>Comparati documentul tiparit cu jurnalul imprimantei. Nu retrimiteti bonul integral pana nu stabiliti ce comenzi au fost executate; rezolvati orice bon ramas deschis inainte de urmatoarea imprimare.</source>
-        <translation>Compare the printed document with the printer's journal. Do not send the whole receipt again until you know which commands were carried out; settle any receipt left open before the next print.</translation>
-    </message>
-    <message>
-        <source>Rezultatul bonului este incert dupa pierderea conexiunii. Fisierul nu a fost retrimis automat si a fost mutat in Bonuri Eronate pentru verificare manuala.</source>
-        <translation>The receipt's outcome is uncertain after the connection was lost. The file was not sent again automatically and was moved to Bonuri Eronate to be checked by hand.</translation>
+        <translation>Compare the printed document with the printer&apos;s journal. Do not send the whole receipt again until you know which commands were carried out; settle any receipt left open before the next print.</translation>
     </message>
     <message>
         <source>Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier.</source>
@@ -2469,6 +2468,14 @@
         <source>Fisierul de erori este folosit ca si fisier de erori pentru imprimanta</source>
         <translation>The error file is used as the error file of the printer</translation>
     </message>
+    <message>
+        <source>Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare a fost păstrat neschimbat; verificați-l înainte de a salva o imprimantă.</source>
+        <translation>The saved printer list could not be read. The settings file was kept unchanged; check it before you save a printer.</translation>
+    </message>
+    <message>
+        <source>Parola salvată a imprimantei nu a putut fi citită (a fost protejată pentru alt cont sau alt calculator). Introduceți din nou parola în setările imprimantei.</source>
+        <translation>The printer&apos;s saved password could not be read (it was protected for another account or another computer). Enter the password again in the printer&apos;s settings.</translation>
+    </message>
 </context>
 <context>
     <name>PrintersView</name>
@@ -2799,6 +2806,14 @@
     <message>
         <source>Serverul proceseaza deja numarul maxim de cereri.</source>
         <translation>The server is already processing the maximum number of requests.</translation>
+    </message>
+    <message>
+        <source>Antetul cererii depaseste limita de %1 bytes.</source>
+        <translation>The request head exceeds the limit of %1 bytes.</translation>
+    </message>
+    <message>
+        <source>Cereri ale clientului %1 refuzate la primire: %2.</source>
+        <translation>Requests of client %1 refused on arrival: %2.</translation>
     </message>
 </context>
 <context>
@@ -4053,6 +4068,10 @@ The response file and the failed receipt stay in the history. A new error will b
     <message>
         <source>Ultima actualizare nu a putut fi aplicată.</source>
         <translation>The last update could not be applied.</translation>
+    </message>
+    <message>
+        <source>Manifestul de actualizare depășește limita de %1 bytes.</source>
+        <translation>The update manifest exceeds the limit of %1 bytes.</translation>
     </message>
 </context>
 <context>
