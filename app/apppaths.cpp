@@ -96,7 +96,33 @@ QDir::Filters walkFilters()
 
 enum class CopyResult { Ok, Failed };
 
-CopyResult copyTree(const QString &sourceDir, const QString &targetDir)
+AppPaths::MigrationStopHook migrationStopHook = nullptr;
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile left(a);
+    QFile right(b);
+    if (left.size() != right.size() || !left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 chunk = 64 * 1024;
+    while (!left.atEnd()) {
+        if (left.read(chunk) != right.read(chunk))
+            return false;
+    }
+    return true;
+}
+
+// A target that another start of the program copied meanwhile is as good as our own copy.
+bool copyFile(const QString &source, const QString &target, int &copied)
+{
+    if (QFile::copy(source, target)) {
+        ++copied;
+        return true;
+    }
+    return sameContent(source, target);
+}
+
+CopyResult copyTree(const QString &sourceDir, const QString &targetDir, int &copied)
 {
     const QFileInfoList entries = QDir(sourceDir).entryInfoList(walkFilters(), QDir::NoSort);
     for (const QFileInfo &entry : entries) {
@@ -110,7 +136,7 @@ CopyResult copyTree(const QString &sourceDir, const QString &targetDir)
             }
             if (!makePath(target))
                 return CopyResult::Failed;
-            if (copyTree(entry.filePath(), target) == CopyResult::Failed)
+            if (copyTree(entry.filePath(), target, copied) == CopyResult::Failed)
                 return CopyResult::Failed;
         } else if (entry.isFile()) {
             if (QFileInfo::exists(target))
@@ -119,11 +145,16 @@ CopyResult copyTree(const QString &sourceDir, const QString &targetDir)
                 refuseSource(entry.filePath());
                 return CopyResult::Failed;
             }
-            if (!makePath(QFileInfo(target).absolutePath()) || !QFile::copy(entry.filePath(), target))
+            if (!makePath(QFileInfo(target).absolutePath()) || !copyFile(entry.filePath(), target, copied))
                 return CopyResult::Failed;
         }
     }
     return CopyResult::Ok;
+}
+
+bool stoppedBefore(const char *step)
+{
+    return migrationStopHook && migrationStopHook(step);
 }
 
 // Rewrites a path inside every text of the value, but only where the old folder is the whole text or
@@ -153,6 +184,99 @@ QJsonValue rebasePaths(const QJsonValue &value, const QString &from, const QStri
         return out;
     }
     return value;
+}
+
+bool copyLegacyTrees(const QDir &legacy, const QString &root, int &copied)
+{
+    const QStringList trees = {QStringLiteral("Imprimante"), QStringLiteral("audit"), QStringLiteral("updates")};
+    for (const QString &name : trees) {
+        const QFileInfo source(legacy.filePath(name));
+        if (!source.exists() && !source.isSymLink())
+            continue;
+        if (source.isSymLink())
+            return false;
+        if (!source.isDir())
+            continue;
+        if (!isTrustedSource(source)) {
+            refuseSource(source.filePath());
+            return false;
+        }
+        const QString target = QDir(root).filePath(name);
+        if (!makePath(target))
+            return false;
+        if (copyTree(source.filePath(), target, copied) == CopyResult::Failed)
+            return false;
+    }
+    return true;
+}
+
+bool copyLegacyPlainFiles(const QDir &legacy, const QString &root, int &copied)
+{
+    const QFileInfoList plainFiles = legacy.entryInfoList({QStringLiteral("*.seq"), QStringLiteral("logoPreview.bmp")},
+                                                          QDir::Files | QDir::System, QDir::NoSort);
+    for (const QFileInfo &file : plainFiles) {
+        if (file.isSymLink() || !file.isFile())
+            continue;
+        if (!isTrustedSource(file)) {
+            refuseSource(file.filePath());
+            return false;
+        }
+        const QString target = QDir(root).filePath(file.fileName());
+        if (QFileInfo::exists(target))
+            continue;
+        if (!copyFile(file.filePath(), target, copied))
+            return false;
+    }
+    return true;
+}
+
+bool rewriteMigratedConfig(const QString &config, const QString &legacyPath, const QString &root)
+{
+    QSettings settings(config, QSettings::IniFormat);
+    const QString printersKey = QStringLiteral("App/Printers");
+    if (settings.contains(printersKey)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(settings.value(printersKey).toString().toUtf8());
+        if (doc.isArray()) {
+            const QJsonValue rebased = rebasePaths(doc.array(), legacyPath, root);
+            settings.setValue(printersKey,
+                              QString::fromUtf8(QJsonDocument(rebased.toArray()).toJson(QJsonDocument::Compact)));
+        }
+    }
+    const QString manifestKey = QStringLiteral("Update/ManifestUrl");
+    if (settings.value(manifestKey).toString().endsWith(QLatin1String("/windows/stable.json")))
+        settings.remove(manifestKey);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+// The configuration file marks the migration as done, so it appears only once it is complete: it is
+// prepared under another name beside its place and renamed into place last.
+bool placeMigratedConfig(const QString &legacyConfig, const QString &legacyPath, const QString &root)
+{
+    const QString config = AppPaths::configFilePath();
+    const QString pending = config + QStringLiteral(".migrating");
+    if (!makePath(QFileInfo(config).absolutePath()))
+        return false;
+    QFile::remove(pending);
+    if (!QFile::copy(legacyConfig, pending))
+        return false;
+    restrictOrReport(pending);
+    if (stoppedBefore("rewrite"))
+        return false;
+    if (!rewriteMigratedConfig(pending, legacyPath, root) || stoppedBefore("rename")
+        || !QFile::rename(pending, config)) {
+        QFile::remove(pending);
+        return false;
+    }
+    return true;
+}
+
+bool migrationFailed(const QString &legacyPath, int copied)
+{
+    qWarning("[PATHS] the migration of the older installation in %s stopped after %d copied files; it runs "
+             "again at the next start",
+             qUtf8Printable(QDir::toNativeSeparators(legacyPath)), copied);
+    return false;
 }
 
 } // namespace
@@ -244,6 +368,11 @@ bool AppPaths::ensureWritableDirectories(const QString &legacyDir)
     return true;
 }
 
+void AppPaths::setMigrationStopHook(MigrationStopHook hook)
+{
+    migrationStopHook = hook;
+}
+
 bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
 {
     const QDir legacy(legacyDir);
@@ -260,67 +389,15 @@ bool AppPaths::migrateLegacyLayout(const QString &legacyDir)
     }
 
     const QString root = dataRoot();
-    const QStringList trees = {QStringLiteral("Imprimante"), QStringLiteral("audit"), QStringLiteral("updates")};
-    for (const QString &name : trees) {
-        const QFileInfo source(legacy.filePath(name));
-        if (!source.exists() && !source.isSymLink())
-            continue;
-        if (source.isSymLink())
-            return false;
-        if (!source.isDir())
-            continue;
-        if (!isTrustedSource(source)) {
-            refuseSource(source.filePath());
-            return false;
-        }
-        const QString target = QDir(root).filePath(name);
-        if (!makePath(target))
-            return false;
-        if (copyTree(source.filePath(), target) == CopyResult::Failed)
-            return false;
-    }
-
-    const QFileInfoList plainFiles = legacy.entryInfoList({QStringLiteral("*.seq"), QStringLiteral("logoPreview.bmp")},
-                                                          QDir::Files | QDir::System, QDir::NoSort);
-    for (const QFileInfo &file : plainFiles) {
-        if (file.isSymLink() || !file.isFile())
-            continue;
-        if (!isTrustedSource(file)) {
-            refuseSource(file.filePath());
-            return false;
-        }
-        const QString target = QDir(root).filePath(file.fileName());
-        if (QFileInfo::exists(target))
-            continue;
-        if (!QFile::copy(file.filePath(), target))
-            return false;
-    }
-
-    const QString config = configFilePath();
-    if (!makePath(QFileInfo(config).absolutePath()))
-        return false;
-    if (!QFile::copy(legacyConfig.filePath(), config))
-        return false;
-    restrictOrReport(config);
-
-    {
-        QSettings settings(config, QSettings::IniFormat);
-        const QString printersKey = QStringLiteral("App/Printers");
-        if (settings.contains(printersKey)) {
-            const QJsonDocument doc = QJsonDocument::fromJson(settings.value(printersKey).toString().toUtf8());
-            if (doc.isArray()) {
-                const QJsonValue rebased = rebasePaths(doc.array(), legacy.absolutePath(), root);
-                settings.setValue(printersKey,
-                                  QString::fromUtf8(QJsonDocument(rebased.toArray()).toJson(QJsonDocument::Compact)));
-            }
-        }
-        const QString manifestKey = QStringLiteral("Update/ManifestUrl");
-        if (settings.value(manifestKey).toString().endsWith(QLatin1String("/windows/stable.json")))
-            settings.remove(manifestKey);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return false;
-    }
-    restrictOrReport(config);
+    const QString legacyPath = legacy.absolutePath();
+    qInfo("[PATHS] migrating the older installation in %s to %s", qUtf8Printable(QDir::toNativeSeparators(legacyPath)),
+          qUtf8Printable(QDir::toNativeSeparators(root)));
+    int copied = 0;
+    if (!copyLegacyTrees(legacy, root, copied) || !copyLegacyPlainFiles(legacy, root, copied))
+        return migrationFailed(legacyPath, copied);
+    if (!placeMigratedConfig(legacyConfig.filePath(), legacyPath, root))
+        return migrationFailed(legacyPath, copied);
+    restrictOrReport(configFilePath());
+    qInfo("[PATHS] migration of the older installation finished: %d files copied", copied);
     return true;
 }

@@ -25,6 +25,11 @@ public:
     // Owner-only access: 0700 for folders, 0600 for files.
     static bool restrictToOwner(const QString &path);
 
+    // Tests stop the migration before a named step ("rewrite", "rename") as a kill would: the hook
+    // answers true to stop there.
+    using MigrationStopHook = bool (*)(const char *step);
+    static void setMigrationStopHook(MigrationStopHook hook);
+
 private:
     static bool migrateLegacyLayout(const QString &legacyDir);
 };

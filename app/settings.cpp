@@ -132,25 +132,43 @@ void Settings::load()
     setLng(m_file->value(kLng, m_lng).toString());
     setCommunicationType(m_file->value(kCommunicationType, m_communicationType).toString(), false);
     setHttpPort(m_file->value(kHttpPort, m_httpPort).toInt());
-    setHttpLanEnabled(m_file->value(kHttpLanEnabled, m_httpLanEnabled).toBool());
+    setHttpLanEnabled(readSwitch(*m_file, kHttpLanEnabled, m_httpLanEnabled));
     loadExplicitToken();
     m_internalHttpUiToken = m_file->value(kInternalHttpUiToken, m_internalHttpUiToken).toString();
-    setAndroidAidlEnabled(m_file->value(kAidlEnabled, m_androidAidlEnabled).toBool());
-    setAndroidIntentEnabled(m_file->value(kIntentEnabled, m_androidIntentEnabled).toBool());
-    setAndroidHttpEnabled(m_file->value(kAndroidHttpEnabled, m_androidHttpEnabled).toBool());
-    setRunAppOnStartup(m_file->value(kRunAppOnStartup, m_runAppOnStartup).toBool());
+    setAndroidAidlEnabled(readSwitch(*m_file, kAidlEnabled, m_androidAidlEnabled));
+    setAndroidIntentEnabled(readSwitch(*m_file, kIntentEnabled, m_androidIntentEnabled));
+    setAndroidHttpEnabled(readSwitch(*m_file, kAndroidHttpEnabled, m_androidHttpEnabled));
+    setRunAppOnStartup(readSwitch(*m_file, kRunAppOnStartup, m_runAppOnStartup));
     setShowAndRaiseAppOnErrorAtInitialization(
-        m_file->value(kRaiseAtInitialization, m_showAndRaiseAppOnErrorAtInitialization).toBool());
-    setShowAndRaiseAppOnError(m_file->value(kRaiseOnError, m_showAndRaiseAppOnError).toBool());
-    setVirtualKeyboardEnabled(m_file->value(kVirtualKeyboard, m_virtualKeyboardEnabled).toBool());
+        readSwitch(*m_file, kRaiseAtInitialization, m_showAndRaiseAppOnErrorAtInitialization));
+    setShowAndRaiseAppOnError(readSwitch(*m_file, kRaiseOnError, m_showAndRaiseAppOnError));
+    setVirtualKeyboardEnabled(readSwitch(*m_file, kVirtualKeyboard, m_virtualKeyboardEnabled));
     loadOrCreateHttpApiToken();
-    setPrinterListCompactView(m_file->value(kCompactView, m_printerListCompactView).toBool());
+    setPrinterListCompactView(readSwitch(*m_file, kCompactView, m_printerListCompactView));
     setBackgroundStatusPollIntervalMs(m_file->value(kBackgroundPoll, m_backgroundStatusPollIntervalMs).toInt());
     setActiveStatusPollIntervalMs(m_file->value(kActivePoll, m_activeStatusPollIntervalMs).toInt());
     setMonetarMaxExclusive(m_file->value(kMonetarMax, m_monetarMaxExclusive).toInt());
 
     // The first write creates the file; from then on its owner-only rights survive every rewrite.
     flush();
+}
+
+bool Settings::readSwitch(const QSettings &file, const QString &key, bool fallback)
+{
+    const QVariant stored = file.value(key);
+    if (!stored.isValid())
+        return fallback;
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    const QString text = stored.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    // "no", "off" or "nu" would read as true through QVariant: the default stays and so does the text.
+    qWarning("[SETTINGS] %s holds \"%s\", which is not true, false, 1 or 0; the default %s is used",
+             qUtf8Printable(key), qUtf8Printable(stored.toString()), fallback ? "true" : "false");
+    return fallback;
 }
 
 void Settings::loadExplicitToken()

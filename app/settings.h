@@ -86,6 +86,8 @@ public:
 
     // The list behind httpLanEndpoints, for the given addresses.
     static QString lanEndpointsFor(const QList<QHostAddress> &addresses, int port);
+    // A stored switch: true, false, 1 or 0 in any case; any other text keeps the fallback.
+    static bool readSwitch(const QSettings &file, const QString &key, bool fallback);
 
 signals:
     void themeNameChanged();

@@ -48,6 +48,7 @@ const QString kKeyAutomaticInstall = QStringLiteral("Update/AutomaticInstall");
 const QString kKeyInterval = QStringLiteral("Update/CheckIntervalHours");
 const QString kKeyManifestUrl = QStringLiteral("Update/ManifestUrl");
 const QString kKeyLastCheck = QStringLiteral("Update/LastCheck");
+const QString kKeyReportedResult = QStringLiteral("Update/ReportedResult");
 
 const QRegularExpression &twoPartVersion()
 {
@@ -270,9 +271,9 @@ void UpdateService::loadSettings()
 {
     QSettings ini(settingsFileName(), QSettings::IniFormat);
     ini.sync();
-    m_automaticCheck = ini.value(kKeyAutomaticCheck, true).toBool();
-    m_automaticDownload = ini.value(kKeyAutomaticDownload, false).toBool();
-    m_automaticInstall = ini.value(kKeyAutomaticInstall, false).toBool();
+    m_automaticCheck = Settings::readSwitch(ini, kKeyAutomaticCheck, true);
+    m_automaticDownload = Settings::readSwitch(ini, kKeyAutomaticDownload, false);
+    m_automaticInstall = Settings::readSwitch(ini, kKeyAutomaticInstall, false);
     m_checkIntervalHours = qBound(MinCheckIntervalHours, ini.value(kKeyInterval, 24).toInt(), MaxCheckIntervalHours);
     QString url = ini.value(kKeyManifestUrl).toString().trimmed();
     if (url.isEmpty() || isForeignManifestUrl(url))
@@ -977,7 +978,18 @@ void UpdateService::loadLastUpdateResult()
         QFile::remove(file.fileName());
         return;
     }
-    const QJsonObject root = document.object();
+    const QString fingerprint = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    if (QSettings(settingsFileName(), QSettings::IniFormat).value(kKeyReportedResult).toString() == fingerprint) {
+        qInfo("[UPDATE] the result of the last update was reported at an earlier start; its file still cannot be "
+              "removed: %s", qUtf8Printable(QDir::toNativeSeparators(file.fileName())));
+        return;
+    }
+    reportUpdateResult(document.object());
+    forgetUpdateResult(file.fileName(), fingerprint);
+}
+
+void UpdateService::reportUpdateResult(const QJsonObject &root)
+{
     const QJsonValue successValue = root.value(QStringLiteral("success"));
     const bool success = successValue.isBool() && successValue.toBool();
     const QString fromVersion = root.value(QStringLiteral("fromVersion")).toString();
@@ -990,7 +1002,20 @@ void UpdateService::loadLastUpdateResult()
     audit(success ? QStringLiteral("update.install.completed") : QStringLiteral("update.install.failed"),
           success ? QStringLiteral("success") : QStringLiteral("error"), message,
           QJsonObject{{QStringLiteral("fromVersion"), fromVersion}, {QStringLiteral("toVersion"), toVersion}});
-    QFile::remove(file.fileName());
+}
+
+// A result file that cannot be removed is remembered by its content, so that it is reported only once.
+void UpdateService::forgetUpdateResult(const QString &path, const QString &fingerprint)
+{
+    QSettings ini(settingsFileName(), QSettings::IniFormat);
+    if (QFile::remove(path)) {
+        if (ini.contains(kKeyReportedResult))
+            ini.remove(kKeyReportedResult);
+        return;
+    }
+    qWarning("[UPDATE] the result file of the last update cannot be removed; it is not reported again: %s",
+             qUtf8Printable(QDir::toNativeSeparators(path)));
+    ini.setValue(kKeyReportedResult, fingerprint);
 }
 
 void UpdateService::removeUpdaterLeftovers()

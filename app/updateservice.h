@@ -164,6 +164,8 @@ private:
     void launchPreparedUpdate();
     void endIdleWait();
     void loadLastUpdateResult();
+    void reportUpdateResult(const QJsonObject &root);
+    void forgetUpdateResult(const QString &path, const QString &fingerprint);
     void removeUpdaterLeftovers();
     QString selectedReleaseNotes() const;
     QString replyErrorText(QNetworkReply *reply) const;

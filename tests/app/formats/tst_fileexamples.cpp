@@ -23,6 +23,8 @@ private slots:
     void readsOnlyListedPaths();
     void everyExampleParses_data();
     void everyExampleParses();
+    void everyExampleFitsTheDefaultLineWidth_data();
+    void everyExampleFitsTheDefaultLineWidth();
     void adaptsToThePrinter_data();
     void adaptsToThePrinter();
     void refusesToRun_data();
@@ -244,6 +246,38 @@ void FileExamplesTest::everyExampleParses()
     const bool nonFiscal = path.contains(QLatin1String("/Bonuri Nefiscale/"));
     QCOMPARE(adapted.kind == OrderRequest::Kind::NonFiscalReceipt, nonFiscal);
     QCOMPARE(adapted.kind == OrderRequest::Kind::FiscalReceipt, path.contains(QLatin1String("/Bonuri Fiscale/")));
+}
+
+void FileExamplesTest::everyExampleFitsTheDefaultLineWidth_data()
+{
+    everyExampleParses_data();
+}
+
+// A printer set up with the default width and no line splitting prints each example as it is written:
+// read with room to spare, it gives the same receipt.
+void FileExamplesTest::everyExampleFitsTheDefaultLineWidth()
+{
+    QFETCH(QString, fileType);
+    QFETCH(int, family);
+    QFETCH(QString, path);
+    QFETCH(QString, fileName);
+    const OrderContext context = familyContext(fileType, family);
+    QCOMPARE(context.maxCharactersPerLine, Printer(nullptr).maxCharactersPerLine());
+    QVERIFY(!context.splitNonFiscalText);
+    OrderContext wide = context;
+    wide.maxCharactersPerLine = 1000;
+    const QByteArray payload = FileExamples::adaptedExamplePayload(context, resource(path));
+    QStringList printed = dumpRequest(parseText(fileType, payload, context, fileName)).split(QLatin1Char('\n'));
+    QStringList written = dumpRequest(parseText(fileType, payload, wide, fileName)).split(QLatin1Char('\n'));
+    QCOMPARE(printed.size(), written.size());
+    // The stand-in line the format itself writes for a barcode the printer cannot print is not the example's.
+    for (qsizetype i = written.size() - 1; i >= 0; --i) {
+        if (written.at(i).contains(QLatin1String("(cod de bare nesuportat)"))) {
+            written.removeAt(i);
+            printed.removeAt(i);
+        }
+    }
+    QCOMPARE(printed, written);
 }
 
 void FileExamplesTest::adaptsToThePrinter_data()

@@ -158,6 +158,41 @@ private slots:
         QVERIFY(!QFileInfo::exists(data("Imprimante/later.txt")));
     }
 
+    void interruptedMigrationRunsAgainAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("stopBefore");
+        QTest::newRow("stopped between the copy and the rewrite") << QByteArray("rewrite");
+        QTest::newRow("stopped after the rewrite") << QByteArray("rename");
+    }
+
+    void interruptedMigrationRunsAgainAtTheNextStart()
+    {
+        QFETCH(QByteArray, stopBefore);
+        const QString old = legacy();
+        const QJsonArray printers = {QJsonObject{{"name", "Casa 1"}, {"mainDirectory", old + "/Imprimante/Casa 1"}}};
+        writeLegacyConfig(QString::fromUtf8(QJsonDocument(printers).toJson(QJsonDocument::Compact)),
+                          "https://updates.example/windows/stable.json");
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/Bonuri Noi/a.bon"), "order"));
+
+        static QByteArray step;
+        step = stopBefore;
+        AppPaths::setMigrationStopHook([](const char *name) { return step == name; });
+        const bool first = AppPaths::ensureWritableDirectories(old);
+        AppPaths::setMigrationStopHook(nullptr);
+        QVERIFY(!first);
+        QVERIFY(!QFileInfo::exists(AppPaths::configFilePath()));
+
+        QVERIFY(AppPaths::ensureWritableDirectories(old));
+        QSettings migrated(AppPaths::configFilePath(), QSettings::IniFormat);
+        const QJsonArray rewritten = QJsonDocument::fromJson(migrated.value("App/Printers").toString().toUtf8()).array();
+        QCOMPARE(rewritten.at(0)["mainDirectory"].toString(), AppPaths::dataRoot() + "/Imprimante/Casa 1");
+        QVERIFY(!migrated.contains("Update/ManifestUrl"));
+        QCOMPARE(readFile(data("Imprimante/Casa 1/Bonuri Noi/a.bon")), QByteArray("order"));
+        const QDir configDir(QFileInfo(AppPaths::configFilePath()).absolutePath());
+        QCOMPARE(configDir.entryList(QDir::Files | QDir::Hidden), QStringList{Settings::CONFIGFILE});
+        QVERIFY(isOwnerOnly(AppPaths::configFilePath()));
+    }
+
     void configValuesOutsideTheRules_data()
     {
         QTest::addColumn<QString>("printers");

@@ -1,3 +1,4 @@
+#include "autostartentry.h"
 #include "settingsfixture.h"
 #include "validation.h"
 
@@ -93,6 +94,44 @@ private slots:
         s->sync();
         QCOMPARE(s->property(property.constData()), loaded);
         QCOMPARE(f.stored(key).toString(), fileAfter);
+    }
+
+    void handWrittenSwitches_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("fileAfter");
+        // Text that is not a switch value keeps the default and stays in the file as written.
+        QTest::newRow("no") << "App/HttpLanEnabled" << "no" << QByteArray("httpLanEnabled") << false << "no";
+        QTest::newRow("off") << "App/HttpLanEnabled" << "off" << QByteArray("httpLanEnabled") << false << "off";
+        QTest::newRow("nu") << "App/RunAppOnStartup" << "nu" << QByteArray("runAppOnStartup") << false << "nu";
+        QTest::newRow("yes") << "App/VirtualKeyboardEnabled" << "yes" << QByteArray("virtualKeyboardEnabled") << false << "yes";
+        QTest::newRow("no under a true default") << "App/RaiseAppOnErrorAtInitialization" << "no" << QByteArray("showAndRaiseAppOnErrorAtInitialization") << true << "no";
+        QTest::newRow("true") << "App/HttpLanEnabled" << "true" << QByteArray("httpLanEnabled") << true << "true";
+        QTest::newRow("TRUE") << "App/PrinterListCompactView" << "TRUE" << QByteArray("printerListCompactView") << true << "true";
+        QTest::newRow("1") << "App/RaiseAppOnError" << "1" << QByteArray("showAndRaiseAppOnError") << true << "true";
+        QTest::newRow("0") << "App/RaiseAppOnErrorAtInitialization" << "0" << QByteArray("showAndRaiseAppOnErrorAtInitialization") << false << "false";
+        QTest::newRow("False") << "App/RaiseAppOnErrorAtInitialization" << "False" << QByteArray("showAndRaiseAppOnErrorAtInitialization") << false << "false";
+    }
+
+    void handWrittenSwitches()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, property);
+        QFETCH(bool, loaded);
+        QFETCH(QString, fileAfter);
+        QFile::remove(AutostartEntry::entryPath());
+        SettingsFixture f;
+        f.preset({{key, stored}});
+        Settings *s = f.load();
+        s->sync();
+        QCOMPARE(s->property(property.constData()).toBool(), loaded);
+        QCOMPARE(f.stored(key).toString(), fileAfter);
+        QCOMPARE(QFileInfo::exists(AutostartEntry::entryPath()), key == "App/RunAppOnStartup" && loaded);
+        QFile::remove(AutostartEntry::entryPath());
     }
 
     void settersEmitAndAuditOnlyOnChange_data()

@@ -20,6 +20,8 @@ const QByteArray kListening = "[STARTUP] activation endpoint listening";
 const QByteArray kActivated = "[STARTUP] activation request: showing the window";
 const QByteArray kNotice = "does not answer; showing the notice";
 const QByteArray kSmokeDone = "Tallomer packaging smoke test completed";
+const QByteArray kMigrating = "[PATHS] migrating the older installation";
+const QByteArray kMigrated = "[PATHS] migration of the older installation finished:";
 
 quint16 freePort()
 {
@@ -52,6 +54,7 @@ private slots:
     void silentInstanceLeadsToTheAlreadyRunningNotice();
     void smokeTestTouchesNothingOfTheUser();
     void languageWithoutTranslationFallsBackToRomanian();
+    void secondStartDuringAMigrationOnlyHandsOver();
 
 private:
     QProcess *start(ProgramRunner &runner, const QStringList &arguments = {},
@@ -306,6 +309,65 @@ void StartupTest::languageWithoutTranslationFallsBackToRomanian()
     QTRY_COMPARE(QSettings(runner.configFile(), QSettings::IniFormat).value(QStringLiteral("App/Lng")).toString(),
                  QStringLiteral("ro"));
     QCOMPARE(program->state(), QProcess::Running);
+}
+
+
+
+// An older installation kept its files beside the executable: a copy of the program in a folder of the
+// test's own, with enough order files that its first start takes a while to move them.
+void StartupTest::secondStartDuringAMigrationOnlyHandsOver()
+{
+    const QDir installation(m_dir.filePath(QStringLiteral("installation")));
+    QVERIFY(installation.mkpath(QStringLiteral("Imprimante")));
+    const QString program = installation.filePath(QStringLiteral("Tallomer"));
+    QVERIFY(QFile::copy(QStringLiteral(TALLOMER_BINARY), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::link(QFileInfo(QStringLiteral(TALLOMER_BINARY)).absolutePath() + QStringLiteral("/lib"),
+                        installation.filePath(QStringLiteral("lib"))));
+    const int files = envNumber("TALLOMER_MIGRATION_FILES", 3000);
+    for (int i = 0; i < files; ++i) {
+        const QString path = installation.filePath(
+            QStringLiteral("Imprimante/Casa %1/Bonuri Emise/bon-%2.bon").arg(i % 4).arg(i));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ProgramRunner::writeConfig(path, QByteArray("S;Paine;1;1;1;0\r\n").repeated(1 + i % 8));
+    }
+    {
+        QSettings legacy(installation.filePath(QStringLiteral("Tallomer.config.ini")), QSettings::IniFormat);
+        legacy.setValue(QStringLiteral("App/ThemeName"), QStringLiteral("dark"));
+        legacy.setValue(QStringLiteral("App/RunAppOnStartup"), false);
+    }
+
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("migrating")), m_instanceId);
+    auto startCopy = [&]() {
+        auto *process = new QProcess;
+        m_processes.append(process);
+        process->setProcessEnvironment(runner.environment());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program, QStringList());
+        return process;
+    };
+    QProcess *first = startCopy();
+    QByteArray firstOutput;
+    QVERIFY2(waitForOutput(*first, firstOutput, kMigrating), firstOutput.constData());
+
+    QProcess *second = startCopy();
+    QVERIFY(second->waitForFinished(60000));
+    const QByteArray secondOutput = second->readAll();
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second->exitCode() == 0, secondOutput.constData());
+    QVERIFY2(!secondOutput.contains(kMigrating), secondOutput.constData());
+    firstOutput += first->readAll();
+    // Otherwise the two never overlapped and the test shows nothing: give it more files.
+    QVERIFY2(!firstOutput.contains(kMigrated), "the migration ended before the second start");
+
+    QVERIFY2(waitForOutput(*first, firstOutput, kMigrated, 1, 180000), firstOutput.constData());
+    QVERIFY2(firstOutput.contains(kMigrated + QByteArray(" ") + QByteArray::number(files) + " files copied"),
+             firstOutput.constData());
+    QVERIFY2(waitForOutput(*first, firstOutput, kActivated), firstOutput.constData());
+    QCOMPARE(firstOutput.count(kMigrating), 1);
+    QCOMPARE(QSettings(runner.configFile(), QSettings::IniFormat).value(QStringLiteral("App/ThemeName")).toString(),
+             QStringLiteral("dark"));
+    QVERIFY(QFileInfo::exists(QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 3/Bonuri Emise/bon-%1.bon").arg(files - 1))));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

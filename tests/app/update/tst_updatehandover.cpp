@@ -11,6 +11,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kNewProgram = "#!/bin/sh\necho restarted > \"$(dirname \"$0\")/restarted.txt\"\n";
@@ -36,6 +41,49 @@ void writeFile(const QString &path, const QByteArray &content, bool executable =
     if (executable)
         file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
 }
+
+// A file the program cannot remove: immutable for root (who ignores folder rights), in a read-only
+// folder for anyone else.
+class UndeletableFile
+{
+public:
+    explicit UndeletableFile(const QString &path) : m_path(path), m_root(::geteuid() == 0)
+    {
+        m_active = m_root ? setImmutable(true)
+                          : QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~UndeletableFile() { release(); }
+    bool active() const { return m_active; }
+    void release()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        if (m_root)
+            setImmutable(false);
+        else
+            QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+private:
+    QString folder() const { return QFileInfo(m_path).absolutePath(); }
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_path;
+    bool m_root;
+    bool m_active = false;
+};
 
 QByteArray readFile(const QString &path)
 {
@@ -311,6 +359,27 @@ private slots:
         QCOMPARE(service->statusMessage(), message);
         QVERIFY(!QFileInfo::exists(AppPaths::updateResultFilePath()));
         QCOMPARE(fx.auditActions(), action.isEmpty() ? QStringList() : QStringList{action});
+    }
+
+    void resultFileThatCannotBeRemovedIsReportedOnce()
+    {
+        UpdateFixture fx;
+        const QString path = AppPaths::updateResultFilePath();
+        writeFile(path, R"({"success": true, "fromVersion": "3.5", "toVersion": "3.6"})");
+        UndeletableFile undeletable(path);
+        QVERIFY(undeletable.active());
+        for (int start = 0; start < 3; ++start)
+            fx.service().reset();
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(fx.auditActions(), QStringList{QStringLiteral("update.install.completed")});
+
+        // Once the file can go, the next result is reported again.
+        undeletable.release();
+        writeFile(path, R"({"success": false, "toVersion": "3.7"})");
+        fx.service().reset();
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(fx.auditActions().size(), 2);
+        QCOMPARE(fx.auditActions().last(), QStringLiteral("update.install.failed"));
     }
 
     void managedInstallationKeepsTheResultRecord()
