@@ -52,6 +52,7 @@ private slots:
     void silentInstanceLeadsToTheAlreadyRunningNotice();
     void smokeTestTouchesNothingOfTheUser();
     void languageWithoutTranslationFallsBackToRomanian();
+    void unwritableSettingsFolderIsShownOnceTheWindowIsUp();
 
 private:
     QProcess *start(ProgramRunner &runner, const QStringList &arguments = {},
@@ -305,6 +306,27 @@ void StartupTest::languageWithoutTranslationFallsBackToRomanian()
     QVERIFY2(waitForOutput(*program, output, "[STARTUP] main window shown"), output.constData());
     QTRY_COMPARE(QSettings(runner.configFile(), QSettings::IniFormat).value(QStringLiteral("App/Lng")).toString(),
                  QStringLiteral("ro"));
+    QCOMPARE(program->state(), QProcess::Running);
+}
+
+void StartupTest::unwritableSettingsFolderIsShownOnceTheWindowIsUp()
+{
+    // The settings folder is the program's own fdinfo folder: nothing can be made in it and its rights
+    // cannot be changed, even by root.
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("unwritable")), m_instanceId);
+    const QString configDir = QFileInfo(runner.configFile()).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(configDir).absolutePath()));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/fdinfo"), configDir));
+
+    QProcess *program = start(runner);
+    QByteArray output;
+    QVERIFY2(waitForOutput(*program, output, "[STARTUP] main window shown"), output.constData());
+    QVERIFY2(waitForOutput(*program, output, "[STARTUP] error dialog shown:"), output.constData());
+    const QByteArray shown = output.mid(output.indexOf("[STARTUP] error dialog shown:")).split('\n').first();
+    QVERIFY2(shown.contains(QStringLiteral("nu a putut fi restrâns la proprietar").toUtf8()), shown.constData());
+    QVERIFY2(shown.contains(QStringLiteral("Setările nu pot fi salvate: fișierul %1 nu poate fi scris.")
+                                .arg(runner.configFile()).toUtf8()),
+             shown.constData());
     QCOMPARE(program->state(), QProcess::Running);
 }
 
