@@ -53,6 +53,7 @@ private slots:
     void smokeTestTouchesNothingOfTheUser();
     void languageWithoutTranslationFallsBackToRomanian();
     void unwritableSettingsFolderIsShownOnceTheWindowIsUp();
+    void secondStartDuringAMigrationHandsOver();
 
 private:
     QProcess *start(ProgramRunner &runner, const QStringList &arguments = {},
@@ -328,6 +329,59 @@ void StartupTest::unwritableSettingsFolderIsShownOnceTheWindowIsUp()
                                 .arg(runner.configFile()).toUtf8()),
              shown.constData());
     QCOMPARE(program->state(), QProcess::Running);
+}
+
+void StartupTest::secondStartDuringAMigrationHandsOver()
+{
+    // An older installation kept its files beside the executable: a copy of the program in a folder of
+    // the test's own, with a printer folder large enough that its migration takes a while.
+    const QString installation = m_dir.filePath(QStringLiteral("installation"));
+    QVERIFY(QDir().mkpath(installation));
+    const QString program = QDir(installation).filePath(QStringLiteral("Tallomer"));
+    QVERIFY(QFile::copy(QStringLiteral(TALLOMER_BINARY), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ProgramRunner::writeConfig(QDir(installation).filePath(QStringLiteral("Tallomer.config.ini")), "[App]\nThemeName=dark\n");
+    const QDir orders(QDir(installation).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate")));
+    QVERIFY(orders.mkpath(QStringLiteral(".")));
+    const int files = envNumber("TALLOMER_MIGRATION_FILES", 2000);
+    for (int i = 0; i < files; ++i) {
+        QFile file(orders.filePath(QStringLiteral("bon-%1.json").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"type\":\"X\"}");
+    }
+
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("migrating")), m_instanceId);
+    const auto startCopy = [&]() {
+        auto *process = new QProcess;
+        m_processes.append(process);
+        process->setProcessEnvironment(runner.environment());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program, QStringList());
+        return process;
+    };
+    QProcess *first = startCopy();
+    QByteArray firstOutput;
+    // The second start comes while the first is copying the printer folder.
+    const QString migrated = QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate"));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(migrated).isDir() || first->state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(first->state(), QProcess::Running);
+
+    QProcess *second = startCopy();
+    QVERIFY(second->waitForFinished(30000));
+    const QByteArray secondOutput = second->readAll();
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(!secondOutput.contains(kNotice), secondOutput.constData());
+    QVERIFY2(!secondOutput.contains("Tallomer startup: version"), secondOutput.constData());
+
+    // The first finishes its migration, shows its window and then answers the request that waited.
+    QVERIFY2(waitForOutput(*first, firstOutput, kActivated, 1, 120000), firstOutput.constData());
+    QCOMPARE(QSettings(runner.configFile(), QSettings::IniFormat).value(QStringLiteral("App/ThemeName")).toString(),
+             QStringLiteral("dark"));
+    QCOMPARE(QDir(QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate")))
+                 .entryList(QDir::Files).size(),
+             files);
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
