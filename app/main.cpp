@@ -274,7 +274,7 @@ void applyLanguage(LanguageSwitcher &languageSwitcher, Settings *settings)
                      [&languageSwitcher]() { languageSwitcher.onLanguageChanged(); });
 }
 
-bool loadWindow(QQmlApplicationEngine &engine, const QUrl &url)
+void loadWindow(QQmlApplicationEngine &engine, const QUrl &url)
 {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
@@ -284,7 +284,6 @@ bool loadWindow(QQmlApplicationEngine &engine, const QUrl &url)
         },
         Qt::QueuedConnection);
     engine.load(url);
-    return !engine.rootObjects().isEmpty();
 }
 
 // Another instance holds the lock but does not answer. The notice is shown in the stored theme and
@@ -404,7 +403,7 @@ bool printersHoldWork(const Printers *printers)
 }
 
 // The tray's close entry, the window without a tray, the update hand-over and SIGTERM or SIGINT all end
-// the same way: the program waits until no printer prints, then the event loop ends.
+// the same way: the program waits until no printer holds work that must not be cut, then the event loop ends.
 void endWhenPrintersAreDone(Printers *printers, TerminationSignals *terminationSignals)
 {
     QObject::connect(printers, &Printers::allPrintersDonePrinting, QCoreApplication::instance(),
