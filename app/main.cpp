@@ -3,6 +3,7 @@
 #include "auditservice.h"
 #include "languageswitcher.h"
 #include "settings.h"
+#include "terminationsignals.h"
 #include "thememanager.h"
 #include "traymenupositioner.h"
 #include "validation.h"
@@ -11,6 +12,7 @@
 #include "printerfilter.h"
 #include "printerworker.h"
 #include "usbmodel.h"
+#include "printer.h"
 #include "printerlist.h"
 #include "server.h"
 #include "updateservice.h"
@@ -27,7 +29,6 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 #include <unistd.h>
@@ -47,6 +49,24 @@ const QString kExpectedConfiguration = QStringLiteral("Release");
 const QString kCopyright = QStringLiteral(QT_TRANSLATE_NOOP("main", "© 2026 Orvane. Toate drepturile rezervate."));
 constexpr int kActivationWaitMs = 750;
 
+struct StartOptions
+{
+    bool show = false;
+    bool apiDocs = false;
+    bool smokeTest = false;
+};
+
+// The objects of the shell that live on main's stack, parented to the application as their Part asks.
+struct ShellObjects
+{
+    explicit ShellObjects(QApplication &app) : android(&app), trayMenu(&app), apiDocs(&app) {}
+    AndroidServiceController android;
+    TrayMenuPositioner trayMenu;
+    ApiDocumentationController apiDocs;
+};
+
+enum class InstanceClaim { OnlyInstance, HandedOver, Unanswered };
+
 // One fixed identifier per user: the shared-memory key and the socket live in places every user of the
 // machine shares, and a second user must not be taken for a running instance of the first.
 // TALLOMER_INSTANCE_ID replaces the fixed part so that instances started side by side by tests never meet.
@@ -54,6 +74,127 @@ QString applicationIdentifier()
 {
     const QString base = qEnvironmentVariable("TALLOMER_INSTANCE_ID", QStringLiteral("ro.orvane.Tallomer"));
     return base + QLatin1Char('.') + QString::number(::getuid());
+}
+
+QString activationName()
+{
+    return applicationIdentifier() + QStringLiteral(".Activation");
+}
+
+void prepareProcessEnvironment()
+{
+    qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+void setProgramIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tallomer"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.ro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.5"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/icon/tallomer-app.png")));
+}
+
+StartOptions readStartOptions()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    StartOptions options;
+    options.show = arguments.contains(QStringLiteral("--show"));
+    options.apiDocs = arguments.contains(QStringLiteral("--api-docs"));
+    options.smokeTest = arguments.contains(QStringLiteral("--packaging-smoke-test"));
+    return options;
+}
+
+// The packaging smoke test runs on a throwaway copy of the per-user locations: it must not open the
+// configured printers, watch their folders, listen on the API port or write the user's settings and audit log.
+std::unique_ptr<QTemporaryDir> enterSmokeTestSandbox()
+{
+    auto sandbox = std::make_unique<QTemporaryDir>();
+    if (!sandbox->isValid()) {
+        qCritical("Tallomer could not prepare the packaging smoke test's temporary folders.");
+        return nullptr;
+    }
+    const QDir root(sandbox->path());
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")).toLocal8Bit());
+    return sandbox;
+}
+
+bool handOverToRunningInstance()
+{
+    QLocalSocket socket;
+    socket.connectToServer(activationName(), QIODevice::ReadWrite);
+    if (!socket.waitForConnected(kActivationWaitMs))
+        return false;
+    socket.write("show\n", 5);
+    socket.waitForBytesWritten(kActivationWaitMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+// The key needs nothing of the per-user folders, so the check comes before they are prepared: a second
+// start during a long migration of an older layout only hands over to the first.
+InstanceClaim claimSingleInstance(QSharedMemory &instanceLock, const StartOptions &options)
+{
+    const QString identifier = applicationIdentifier();
+    instanceLock.setKey(options.smokeTest ? identifier + QStringLiteral(".PackagingSmoke.")
+                                                + QString::number(QCoreApplication::applicationPid())
+                                          : identifier);
+    if (instanceLock.create(1, QSharedMemory::ReadWrite))
+        return InstanceClaim::OnlyInstance;
+    // Detaching the last attachment removes a segment that a killed instance left behind.
+    if (instanceLock.attach(QSharedMemory::ReadWrite))
+        instanceLock.detach();
+    if (!instanceLock.isAttached() && instanceLock.create(1, QSharedMemory::ReadWrite))
+        return InstanceClaim::OnlyInstance;
+    return handOverToRunningInstance() ? InstanceClaim::HandedOver : InstanceClaim::Unanswered;
+}
+
+// Listening starts before the long stages; the requests that arrive meanwhile wait in the socket's
+// backlog and are answered once the window exists and the event loop runs.
+void listenForActivation(QLocalServer &activationServer, const StartOptions &options)
+{
+    if (options.smokeTest)
+        return;
+    const QString name = activationName();
+    QLocalServer::removeServer(name);
+    activationServer.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!activationServer.listen(name)) {
+        qWarning().noquote() << QStringLiteral("Could not start the Tallomer activation endpoint: \"%1\"")
+                                    .arg(activationServer.errorString());
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("[STARTUP] activation endpoint listening: name=%1").arg(name);
+}
+
+void answerActivation(QLocalServer &activationServer, QQmlApplicationEngine &engine)
+{
+    if (!activationServer.isListening())
+        return;
+    QObject::connect(&activationServer, &QLocalServer::newConnection, &activationServer, [&activationServer, &engine]() {
+        while (QLocalSocket *socket = activationServer.nextPendingConnection()) {
+            // Any connection asks for the window; what it sent does not matter.
+            socket->readAll();
+            const QList<QObject *> roots = engine.rootObjects();
+            if (!roots.isEmpty()) {
+                qInfo("[STARTUP] activation request: showing the window");
+                QMetaObject::invokeMethod(roots.first(), "showWindow", Qt::QueuedConnection);
+            }
+            socket->disconnectFromServer();
+            socket->deleteLater();
+        }
+    });
+}
+
+bool preparePaths()
+{
+    if (AppPaths::ensureWritableDirectories())
+        return true;
+    qCritical().noquote() << QStringLiteral("Tallomer could not initialize its writable data directories: \"%1\"")
+                                 .arg(AppPaths::dataRoot());
+    return false;
 }
 
 bool checkLibraryIdentity()
@@ -83,86 +224,27 @@ bool checkLibraryIdentity()
     return true;
 }
 
-void watchRootCreation(QQmlApplicationEngine &engine, const QUrl &url)
+void setApplicationFont()
 {
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
-        [url](QObject *object, const QUrl &objectUrl) {
-            if (!object && objectUrl == url)
-                QCoreApplication::exit(-1);
-        },
-        Qt::QueuedConnection);
-}
-
-// The packaging smoke test runs on a throwaway copy of the per-user locations: it must not open the
-// configured printers, watch their folders, listen on the API port or write the user's settings and audit log.
-std::unique_ptr<QTemporaryDir> enterSmokeTestSandbox()
-{
-    auto sandbox = std::make_unique<QTemporaryDir>();
-    if (!sandbox->isValid())
-        return nullptr;
-    const QDir root(sandbox->path());
-    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")).toLocal8Bit());
-    return sandbox;
-}
-
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    // Declared before the application object so that the throwaway folders outlive everything written there.
-    std::unique_ptr<QTemporaryDir> smokeSandbox;
-
-    qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QApplication app(argc, argv);
-
-    QCoreApplication::setApplicationName(QStringLiteral("Tallomer"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.ro"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.5"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/icon/tallomer-app.png")));
-
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool showArgument = arguments.contains(QStringLiteral("--show"));
-    const bool apiDocsArgument = arguments.contains(QStringLiteral("--api-docs"));
-    const bool smokeTest = arguments.contains(QStringLiteral("--packaging-smoke-test"));
-
-    if (smokeTest) {
-        smokeSandbox = enterSmokeTestSandbox();
-        if (!smokeSandbox) {
-            qCritical("Tallomer could not prepare the packaging smoke test's temporary folders.");
-            return 1;
-        }
-    }
-
-    if (!AppPaths::ensureWritableDirectories()) {
-        qCritical().noquote() << QStringLiteral("Tallomer could not initialize its writable data directories: \"%1\"")
-                                     .arg(AppPaths::dataRoot());
-        return 1;
-    }
-
-    if (!checkLibraryIdentity())
-        return 1;
     QFont applicationFont(QStringLiteral("Segoe UI"), 10);
     // Debian ships no Segoe UI: the system's sans font stands in rather than whatever the font matcher picks.
     if (!QFontDatabase::hasFamily(applicationFont.family()))
         applicationFont.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     QApplication::setFont(applicationFont);
+}
 
-    QQmlApplicationEngine engine;
+void prepareEngine(QQmlApplicationEngine &engine)
+{
     engine.addImportPath(QStringLiteral("qrc:/KeyboardStyle"));
     qputenv("QML2_IMPORT_PATH", QByteArrayLiteral("qrc:/KeyboardStyle"));
     qputenv("QT_VIRTUALKEYBOARD_LAYOUT_PATH", QByteArrayLiteral(":/KeyboardStyle/QtQuick/VirtualKeyboard/Layouts"));
+}
 
-    QQmlContext *context = engine.rootContext();
-    AndroidServiceController androidServiceController(&app);
-    context->setContextProperty(QStringLiteral("androidServiceController"), &androidServiceController);
-
+void publishShell(QQmlContext *context, ShellObjects &shell, const StartOptions &options)
+{
+    context->setContextProperty(QStringLiteral("androidServiceController"), &shell.android);
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    context->setContextProperty(QStringLiteral("startVisible"), !trayAvailable || showArgument);
+    context->setContextProperty(QStringLiteral("startVisible"), !trayAvailable || options.show);
     context->setContextProperty(QStringLiteral("applicationDisplayName"), QStringLiteral("Tallomer"));
     context->setContextProperty(QStringLiteral("applicationVersion"), QCoreApplication::applicationVersion());
     context->setContextProperty(QStringLiteral("isAndroid"), false);
@@ -171,135 +253,284 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("isLinux"), true);
     context->setContextProperty(QStringLiteral("platformSupportsSystemTray"), trayAvailable);
     context->setContextProperty(QStringLiteral("applicationCopyright"), kCopyright);
-    context->setContextProperty(QStringLiteral("openApiDocsAtStartup"), apiDocsArgument);
+    context->setContextProperty(QStringLiteral("openApiDocsAtStartup"), options.apiDocs);
+    context->setContextProperty(QStringLiteral("themeManager"), new ThemeManager(QCoreApplication::instance()));
+    context->setContextProperty(QStringLiteral("trayMenuPositioner"), &shell.trayMenu);
+    context->setContextProperty(QStringLiteral("apiDocumentationController"), &shell.apiDocs);
+}
 
-    auto *themeManager = new ThemeManager(&app);
-    context->setContextProperty(QStringLiteral("themeManager"), themeManager);
-    TrayMenuPositioner trayMenuPositioner(&app);
-    context->setContextProperty(QStringLiteral("trayMenuPositioner"), &trayMenuPositioner);
-    ApiDocumentationController apiDocumentationController(&app);
-    context->setContextProperty(QStringLiteral("apiDocumentationController"), &apiDocumentationController);
-    Settings *settings = Settings::GetInstance(QCoreApplication::applicationFilePath(), AppPaths::configFilePath());
+Settings *loadSettings(QQmlContext *context, const QString &configFile)
+{
+    Settings *settings = Settings::GetInstance(QCoreApplication::applicationFilePath(), configFile);
     if (!settings->parent())
-        settings->setParent(&app);
+        settings->setParent(QCoreApplication::instance());
     context->setContextProperty(QStringLiteral("globalSettings"), settings);
+    return settings;
+}
 
-    LanguageSwitcher languageSwitcher(settings, &engine);
+void applyLanguage(LanguageSwitcher &languageSwitcher, Settings *settings)
+{
     languageSwitcher.applyStoredLanguage();
-    QObject::connect(settings, &Settings::lngChanged, &app, [&languageSwitcher]() { languageSwitcher.onLanguageChanged(); });
+    QObject::connect(settings, &Settings::lngChanged, QCoreApplication::instance(),
+                     [&languageSwitcher]() { languageSwitcher.onLanguageChanged(); });
+}
 
-    const QString identifier = applicationIdentifier();
-    const QString activationName = identifier + QStringLiteral(".Activation");
-    QSharedMemory instanceLock;
-    instanceLock.setKey(smokeTest ? identifier + QStringLiteral(".PackagingSmoke.")
-                                        + QString::number(QCoreApplication::applicationPid())
-                                  : identifier);
-    bool onlyInstance = instanceLock.create(1, QSharedMemory::ReadWrite);
-    if (!onlyInstance) {
-        // Detaching the last attachment removes a segment that a killed instance left behind.
-        if (instanceLock.attach(QSharedMemory::ReadWrite))
-            instanceLock.detach();
-        if (!instanceLock.isAttached())
-            onlyInstance = instanceLock.create(1, QSharedMemory::ReadWrite);
-    }
-    if (!onlyInstance) {
-        QLocalSocket socket;
-        socket.connectToServer(activationName, QIODevice::ReadWrite);
-        if (socket.waitForConnected(kActivationWaitMs)) {
-            socket.write("show\n", 5);
-            socket.waitForBytesWritten(kActivationWaitMs);
-            socket.disconnectFromServer();
-            return 0;
+void loadWindow(QQmlApplicationEngine &engine, const QUrl &url)
+{
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
+        [url](QObject *object, const QUrl &objectUrl) {
+            if (!object && objectUrl == url)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+    engine.load(url);
+}
+
+// Another instance holds the lock but does not answer. The notice is shown in the stored theme and
+// language; a settings file that does not exist yet is not made here, because its absence is what
+// starts the migration of an older layout in the instance that will prepare the folders.
+int showAlreadyRunningNotice(QApplication &app, const StartOptions &options)
+{
+    qInfo("[STARTUP] another instance holds the instance lock but does not answer; showing the notice");
+    QTemporaryDir throwaway;
+    const QString configFile = QFileInfo::exists(AppPaths::configFilePath())
+                                   ? AppPaths::configFilePath()
+                                   : QDir(throwaway.path()).filePath(Settings::CONFIGFILE);
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    ShellObjects shell(app);
+    publishShell(engine.rootContext(), shell, options);
+    Settings *settings = loadSettings(engine.rootContext(), configFile);
+    LanguageSwitcher languageSwitcher(settings, &engine);
+    applyLanguage(languageSwitcher, settings);
+    loadWindow(engine, QUrl(QStringLiteral("qrc:/qml/StartupMessageBox.qml")));
+    return QCoreApplication::exec();
+}
+
+// What was reported before the window existed (folders and settings that cannot be written or kept
+// private); the printer list's page empties the error list when it first becomes current.
+QStringList errorsRaisedSoFar(Validation *validation)
+{
+    return validation->hasError() ? validation->errors() : QStringList();
+}
+
+void showStartupErrors(QQmlApplicationEngine &engine, const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    QTimer::singleShot(0, &engine, [&engine, errors]() {
+        Validation *validation = Validation::GetInstance();
+        QStringList shown = validation->errors();
+        for (const QString &error : errors) {
+            if (!shown.contains(error))
+                shown.append(error);
         }
-        qInfo("[STARTUP] another instance holds the instance lock but does not answer; showing the notice");
-        const QUrl noticeUrl(QStringLiteral("qrc:/qml/StartupMessageBox.qml"));
-        watchRootCreation(engine, noticeUrl);
-        engine.load(noticeUrl);
-        return QCoreApplication::exec();
-    }
+        validation->setErrors(shown);
+        validation->setHasError(true);
+        const QList<QObject *> roots = engine.rootObjects();
+        if (!roots.isEmpty())
+            QMetaObject::invokeMethod(roots.first(), "showStartupErrors");
+    });
+}
 
+Validation *publishValidation(QQmlContext *context)
+{
     Validation *validation = Validation::GetInstance();
     if (!validation->parent())
-        validation->setParent(&app);
+        validation->setParent(QCoreApplication::instance());
     context->setContextProperty(QStringLiteral("validation"), validation);
+    return validation;
+}
 
-    auto *auditService = new AuditService(&app);
+void startAudit(QQmlContext *context)
+{
+    auto *auditService = new AuditService(QCoreApplication::instance());
     auditService->initialize(AppPaths::dataRoot());
     context->setContextProperty(QStringLiteral("auditService"), auditService);
-    {
-        QJsonObject details;
-        details.insert(QStringLiteral("version"), QCoreApplication::applicationVersion());
-        details.insert(QStringLiteral("executable"), QCoreApplication::applicationFilePath());
-        auditService->record({{QStringLiteral("category"), QStringLiteral("application")},
-                              {QStringLiteral("action"), QStringLiteral("application.started")},
-                              {QStringLiteral("status"), QStringLiteral("success")},
-                              {QStringLiteral("summary"), QObject::tr("Tallomer a pornit.")},
-                              {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))}});
-    }
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, auditService, [auditService]() {
+    QJsonObject details;
+    details.insert(QStringLiteral("version"), QCoreApplication::applicationVersion());
+    details.insert(QStringLiteral("executable"), QCoreApplication::applicationFilePath());
+    auditService->record({{QStringLiteral("category"), QStringLiteral("application")},
+                          {QStringLiteral("action"), QStringLiteral("application.started")},
+                          {QStringLiteral("status"), QStringLiteral("success")},
+                          {QStringLiteral("summary"), QObject::tr("Tallomer a pornit.")},
+                          {QStringLiteral("details_json"), AuditService::compactJson(QJsonDocument(details))}});
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, auditService, [auditService]() {
         auditService->record({{QStringLiteral("category"), QStringLiteral("application")},
                               {QStringLiteral("action"), QStringLiteral("application.stopped")},
                               {QStringLiteral("status"), QStringLiteral("success")},
                               {QStringLiteral("summary"), QObject::tr("Tallomer s-a oprit.")}});
     });
+}
 
-    auto *printers = new Printers(&app, true);
+Printers *createPrinterList(QQmlContext *context)
+{
+    auto *printers = new Printers(QCoreApplication::instance(), true);
     context->setContextProperty(QStringLiteral("printers"), printers);
-    auto *printerFilter = new PrinterFilterModel(&app);
+    auto *printerFilter = new PrinterFilterModel(QCoreApplication::instance());
     printerFilter->setSourceModel(printers);
     context->setContextProperty(QStringLiteral("printerFilter"), printerFilter);
-    auto *server = new Server(&app);
+    return printers;
+}
+
+Server *startServer(Settings *settings, Printers *printers)
+{
+    auto *server = new Server(QCoreApplication::instance());
     server->SetPrintersManagerReference(printers);
     QObject::connect(settings, &Settings::communicationTypeChanged, server, &Server::reactToCommunicationTypeChange,
                      Qt::DirectConnection);
     settings->setCommunicationType(settings->communicationType(), true);
-    auto *updateService = new UpdateService(printers, server, &app, false);
+    return server;
+}
+
+UpdateService *createUpdateService(QQmlContext *context, Printers *printers, Server *server)
+{
+    auto *updateService = new UpdateService(printers, server, QCoreApplication::instance(), false);
     context->setContextProperty(QStringLiteral("updateService"), updateService);
     context->setContextProperty(QStringLiteral("ApplicationPath"), AppPaths::dataRoot());
+    return updateService;
+}
 
-    QObject::connect(printers, &Printers::allPrintersDonePrinting, &app, []() { QCoreApplication::exit(0); });
-
-    const QUrl mainUrl(QStringLiteral("qrc:/qml/main.qml"));
-    watchRootCreation(engine, mainUrl);
-    engine.load(mainUrl);
-
-    QLocalServer activationServer;
-    if (!smokeTest) {
-        QLocalServer::removeServer(activationName);
-        activationServer.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!activationServer.listen(activationName)) {
-            qWarning().noquote() << QStringLiteral("Could not start the Tallomer activation endpoint: \"%1\"")
-                                        .arg(activationServer.errorString());
-        } else {
-            QObject::connect(&activationServer, &QLocalServer::newConnection, &app, [&activationServer, &engine]() {
-                while (QLocalSocket *socket = activationServer.nextPendingConnection()) {
-                    // Any connection asks for the window; what it sent does not matter.
-                    socket->readAll();
-                    const QList<QObject *> roots = engine.rootObjects();
-                    if (!roots.isEmpty()) {
-                        qInfo("[STARTUP] activation request: showing the window");
-                        QMetaObject::invokeMethod(roots.first(), "showWindow", Qt::QueuedConnection);
-                    }
-                    socket->disconnectFromServer();
-                    socket->deleteLater();
-                }
-            });
-            qInfo().noquote() << QStringLiteral("[STARTUP] activation endpoint listening: name=%1").arg(activationName);
-        }
+// A status read keeps no receipt: a close waits only for what prints, reports, moves cash or changes the
+// printer, and for order files being handled, whose archive move must follow their answer.
+bool printersHoldWork(const Printers *printers)
+{
+    for (const Printer *printer : printers->printers) {
+        if (printer && (printer->hasCriticalOperation() || printer->getPrintingFiles()))
+            return true;
     }
+    return false;
+}
 
-    if (!smokeTest)
-        printers->initializePrinters();
-    // No update server is asked during the smoke test.
-    if (!smokeTest)
-        QTimer::singleShot(0, updateService, &UpdateService::startAutomaticChecks);
-
-    if (smokeTest) {
-        QTimer::singleShot(5000, Qt::CoarseTimer, &app, []() {
-            qInfo("Tallomer packaging smoke test completed");
+// The tray's close entry, the window without a tray, the update hand-over and SIGTERM or SIGINT all end
+// the same way: the program waits until no printer holds work that must not be cut, then the event loop ends.
+void endWhenPrintersAreDone(Printers *printers, TerminationSignals *terminationSignals)
+{
+    QObject::connect(printers, &Printers::allPrintersDonePrinting, QCoreApplication::instance(),
+                     []() { QCoreApplication::exit(0); });
+    // A printer that does not answer keeps its status reads going for a long time; they do not hold the close.
+    auto *closeWatch = new QTimer(printers);
+    closeWatch->setInterval(200);
+    const auto endIfIdle = [printers]() {
+        if (printers->appAboutToClose() && !printersHoldWork(printers)) {
+            qInfo("[SHUTDOWN] no printer holds a receipt, report or order file: ending");
             QCoreApplication::exit(0);
-        });
-    }
+        }
+    };
+    QObject::connect(closeWatch, &QTimer::timeout, printers, endIfIdle);
+    QObject::connect(printers, &Printers::appAboutToCloseChanged, closeWatch, [printers, closeWatch, endIfIdle]() {
+        if (!printers->appAboutToClose()) {
+            closeWatch->stop();
+            return;
+        }
+        closeWatch->start();
+        endIfIdle();
+    });
+    if (terminationSignals)
+        QObject::connect(terminationSignals, &TerminationSignals::closeRequested, printers,
+                         [printers]() { printers->setAppAboutToClose(true); });
+}
 
-    return QCoreApplication::exec();
+void startPrinters(Printers *printers, const StartOptions &options)
+{
+    if (!options.smokeTest)
+        printers->initializePrinters();
+}
+
+void scheduleUpdateChecks(UpdateService *updateService, const StartOptions &options)
+{
+    // No update server is asked during the smoke test.
+    if (!options.smokeTest)
+        QTimer::singleShot(0, updateService, &UpdateService::startAutomaticChecks);
+}
+
+void scheduleSmokeTestEnd(const StartOptions &options)
+{
+    if (!options.smokeTest)
+        return;
+    QTimer::singleShot(5000, Qt::CoarseTimer, QCoreApplication::instance(), []() {
+        qInfo("Tallomer packaging smoke test completed");
+        QCoreApplication::exit(0);
+    });
+}
+
+// Runs while the application object still delivers events to the worker threads; objects parented
+// to it are destroyed too late for a queued stop.
+void stopPrinterWorkers()
+{
+    const int left = PrinterWorker::stopAll();
+    if (left > 0)
+        qWarning("[SHUTDOWN] %d printer worker(s) did not stop within %d ms; the program ends without them", left,
+                 PrinterWorker::StopTimeoutMs);
+}
+
+// A worker thread left inside its driver must not meet the process's own teardown of its statics.
+int endProcess(int code)
+{
+    if (PrinterWorker::abandonedCount() == 0)
+        return code;
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+int runProgram(int argc, char *argv[])
+{
+    // Declared before the application object so that the throwaway folders outlive everything written there.
+    std::unique_ptr<QTemporaryDir> smokeSandbox;
+    prepareProcessEnvironment();
+    QApplication app(argc, argv);
+    setProgramIdentity();
+    const StartOptions options = readStartOptions();
+    if (options.smokeTest && !(smokeSandbox = enterSmokeTestSandbox()))
+        return 1;
+
+    QSharedMemory instanceLock;
+    switch (claimSingleInstance(instanceLock, options)) {
+    case InstanceClaim::HandedOver:
+        return 0;
+    case InstanceClaim::Unanswered:
+        return showAlreadyRunningNotice(app, options);
+    case InstanceClaim::OnlyInstance:
+        break;
+    }
+    TerminationSignals *terminationSignals = TerminationSignals::install(&app);
+    QLocalServer activationServer;
+    listenForActivation(activationServer, options);
+
+    if (!preparePaths() || !checkLibraryIdentity())
+        return 1;
+    setApplicationFont();
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    ShellObjects shell(app);
+    QQmlContext *context = engine.rootContext();
+    publishShell(context, shell, options);
+    Settings *settings = loadSettings(context, AppPaths::configFilePath());
+    LanguageSwitcher languageSwitcher(settings, &engine);
+    applyLanguage(languageSwitcher, settings);
+    const QStringList startupErrors = errorsRaisedSoFar(publishValidation(context));
+
+    startAudit(context);
+    Printers *printers = createPrinterList(context);
+    Server *server = startServer(settings, printers);
+    UpdateService *updateService = createUpdateService(context, printers, server);
+    endWhenPrintersAreDone(printers, terminationSignals);
+    loadWindow(engine, QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    showStartupErrors(engine, startupErrors);
+    answerActivation(activationServer, engine);
+    startPrinters(printers, options);
+    scheduleUpdateChecks(updateService, options);
+    scheduleSmokeTestEnd(options);
+
+    const int code = QCoreApplication::exec();
+    stopPrinterWorkers();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return endProcess(runProgram(argc, argv));
 }

@@ -1,5 +1,17 @@
 #include "printerworker.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+// Every worker whose thread may still run, so that the shutdown can stop them all at once.
+QMutex registryMutex;
+QList<PrinterWorker*> registry;
+int abandoned = 0;
+
+} // namespace
+
 PrinterWorker::PrinterWorker(QObject* parent)
     : QObject(parent), state(std::make_shared<State>()), executor(new PrinterExecutor())
 {
@@ -14,21 +26,88 @@ PrinterWorker::PrinterWorker(QObject* parent)
     executor->moveToThread(thread);
     connect(thread, &QThread::finished, executor, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
+    QMutexLocker lock(&registryMutex);
+    registry.append(this);
 }
 
 PrinterWorker::~PrinterWorker()
 {
+    stop();
+    {
+        QMutexLocker lock(&registryMutex);
+        registry.removeAll(this);
+    }
+    state.reset();
+}
+
+void PrinterWorker::requestStop()
+{
+    if (m_stopRequested || !thread)
+        return;
     std::shared_ptr<State> st = state;
     QThread* workerThread = thread;
-    queue([st, workerThread] {
-        delete st->printer;
-        st->printer = nullptr;
-        workerThread->quit();
-    });
-    thread->wait();
-    delete thread;
+    QMetaObject::invokeMethod(
+        executor,
+        [st, workerThread] {
+            delete st->printer;
+            st->printer = nullptr;
+            workerThread->quit();
+        },
+        Qt::QueuedConnection);
+    m_stopRequested = true;
+}
+
+bool PrinterWorker::waitForStop(QDeadlineTimer deadline)
+{
+    if (!thread)
+        return true;
+    if (thread->wait(deadline)) {
+        delete thread;
+        thread = nullptr;
+        executor = nullptr;
+        return true;
+    }
+    // Deleting a running thread ends the process; it is left to end with it.
+    qWarning().noquote() << QStringLiteral("[SHUTDOWN] the worker of printer \"%1\" did not stop in time; its thread "
+                                           "is abandoned with whatever it was doing on the printer's link")
+                                .arg(state ? state->name : QString());
+    {
+        QMutexLocker lock(&registryMutex);
+        ++abandoned;
+    }
     thread = nullptr;
-    state.reset();
+    executor = nullptr;
+    return false;
+}
+
+bool PrinterWorker::stop(QDeadlineTimer deadline)
+{
+    requestStop();
+    return waitForStop(deadline);
+}
+
+int PrinterWorker::stopAll(QDeadlineTimer deadline)
+{
+    QList<PrinterWorker*> workers;
+    {
+        QMutexLocker lock(&registryMutex);
+        workers = registry;
+    }
+    // All stops are asked for first, so that the drivers close their links side by side.
+    for (PrinterWorker* worker : std::as_const(workers))
+        worker->requestStop();
+    int left = 0;
+    for (PrinterWorker* worker : std::as_const(workers)) {
+        if (!worker->waitForStop(deadline))
+            ++left;
+    }
+    return left;
+}
+
+int PrinterWorker::abandonedCount()
+{
+    QMutexLocker lock(&registryMutex);
+    return abandoned;
 }
 
 QOrvaneFiscalPrinter::FPCommunicationStatus PrinterWorker::noDriverAnswer(const State& state)

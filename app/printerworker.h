@@ -13,6 +13,7 @@
 
 #include <QBluetoothAddress>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -65,6 +66,15 @@ public:
 
     void CloseConnection();
 
+    // The worker thread is ended while event loops still run: the driver is deleted on it, then it quits.
+    // A thread that has not ended by the deadline is logged and left running; nothing waits for it again.
+    static constexpr int StopTimeoutMs = 5000;
+    bool stop(QDeadlineTimer deadline = QDeadlineTimer(StopTimeoutMs));
+    // Stops every worker of the process at once within one deadline; returns how many were left running.
+    static int stopAll(QDeadlineTimer deadline = QDeadlineTimer(StopTimeoutMs));
+    // Worker threads left running by a stop since the program started.
+    static int abandonedCount();
+
     template <typename R>
     R* parse(R* (QOrvaneFiscalPrinter::FiscalPrinter::*make)(QList<QString>), QList<QString> lines);
 
@@ -81,14 +91,19 @@ public:
     QThread* thread = nullptr;
 
 private:
+    // Once a stop is asked for, work is dropped: the thread may be gone, and its executor with it.
     template <typename Fn>
     void queue(Fn&& fn)
     {
+        if (m_stopRequested)
+            return;
         QMetaObject::invokeMethod(executor, std::forward<Fn>(fn), Qt::QueuedConnection);
     }
     template <typename Fn>
     void runBlocking(Fn&& fn)
     {
+        if (m_stopRequested)
+            return;
         if (QThread::currentThread() == executor->thread())
             fn();
         else
@@ -97,6 +112,10 @@ private:
     static QList<QObject*> itemsOf(QOrvaneFiscalPrinter::Vats* list);
     static QList<QObject*> itemsOf(QOrvaneFiscalPrinter::PayMethods* list);
     static void connectPrinter(QOrvaneFiscalPrinter::FiscalPrinter* printer, PrinterExecutor* executor);
+    void requestStop();
+    bool waitForStop(QDeadlineTimer deadline);
+
+    bool m_stopRequested = false;
 };
 
 template <typename Info>

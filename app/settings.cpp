@@ -151,6 +151,15 @@ void Settings::load()
 
     // The first write creates the file; from then on its owner-only rights survive every rewrite.
     flush();
+    if (m_file->status() == QSettings::AccessError) {
+        qWarning("[SETTINGS] %s cannot be written; no setting is kept",
+                 qUtf8Printable(QDir::toNativeSeparators(m_configFilePath)));
+        Validation *validation = Validation::GetInstance();
+        validation->setHasError(true);
+        validation->addError(tr("Setările nu pot fi salvate: fișierul %1 nu poate fi scris. Modificările se pierd "
+                                "la închiderea programului.")
+                                 .arg(QDir::toNativeSeparators(m_configFilePath)));
+    }
 }
 
 bool Settings::readSwitch(const QSettings &file, const QString &key, bool fallback)

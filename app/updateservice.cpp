@@ -31,15 +31,15 @@
 
 namespace {
 
-// Build constants: the update server's base address and the manifest address of the former support host.
+// Build constants: the update server's base address (the build setting TALLOMER_UPDATE_BASE_URL; empty
+// builds a program without automatic updates) and the manifest address of the former support host.
 #ifndef TALLOMER_UPDATE_BASE_URL
-#define TALLOMER_UPDATE_BASE_URL "https://updates.tallomer.invalid/updates"
+#define TALLOMER_UPDATE_BASE_URL ""
 #endif
 #ifndef TALLOMER_LEGACY_MANIFEST_URL
 #define TALLOMER_LEGACY_MANIFEST_URL "https://support.tallomer.invalid/updates/tallomer/stable.json"
 #endif
 
-const QString kUpdateBaseUrl = QStringLiteral(TALLOMER_UPDATE_BASE_URL);
 const QString kLegacyManifestUrl = QStringLiteral(TALLOMER_LEGACY_MANIFEST_URL);
 
 const QString kKeyAutomaticCheck = QStringLiteral("Update/AutomaticCheck");
@@ -118,11 +118,13 @@ QString notesToText(const QJsonValue &value)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool isForeignManifestUrl(const QString &url)
+bool isForeignManifestUrl(const QString &url, const QString &baseUrl)
 {
-    return url == kUpdateBaseUrl + QStringLiteral("/windows/stable.json")
-           || url == kUpdateBaseUrl + QStringLiteral("/macos/stable.json")
-           || url == kUpdateBaseUrl + QStringLiteral("/android/stable.json") || url == kLegacyManifestUrl;
+    if (baseUrl.isEmpty())
+        return url == kLegacyManifestUrl;
+    return url == baseUrl + QStringLiteral("/windows/stable.json")
+           || url == baseUrl + QStringLiteral("/macos/stable.json")
+           || url == baseUrl + QStringLiteral("/android/stable.json") || url == kLegacyManifestUrl;
 }
 
 const char *const kRefusedRedirect = "tallomerRefusedRedirect";
@@ -163,6 +165,7 @@ UpdateService::Installation UpdateService::Installation::current()
     installation.applicationDir = QCoreApplication::applicationDirPath();
     installation.applicationPath = QCoreApplication::applicationFilePath();
     installation.processId = QCoreApplication::applicationPid();
+    installation.updateBaseUrl = QStringLiteral(TALLOMER_UPDATE_BASE_URL);
     return installation;
 }
 
@@ -244,6 +247,8 @@ void UpdateService::construct()
         setState(QStringLiteral("managed"),
                  tr("Această instalare este administrată de managerul de pachete. Instalează o versiune nouă "
                     "folosind pachetul .deb sau .rpm corespunzător; actualizarea din Tallomer este dezactivată."));
+    } else if (!updatesConfigured() && m_state == QLatin1String("idle")) {
+        reportNotConfigured();
     }
 }
 
@@ -259,7 +264,24 @@ QString UpdateService::packageDirectory()
 
 QString UpdateService::defaultManifestUrl()
 {
-    return QStringLiteral("%1/%2/gui/%3/stable.json").arg(kUpdateBaseUrl, linuxDistribution(), linuxArchitecture());
+    return manifestUrlFor(Installation::current().updateBaseUrl);
+}
+
+QString UpdateService::manifestUrlFor(const QString &baseUrl)
+{
+    if (baseUrl.trimmed().isEmpty())
+        return QString();
+    return QStringLiteral("%1/%2/gui/%3/stable.json").arg(baseUrl.trimmed(), linuxDistribution(), linuxArchitecture());
+}
+
+bool UpdateService::updatesConfigured() const
+{
+    return !m_manifestUrl.isEmpty();
+}
+
+void UpdateService::reportNotConfigured()
+{
+    setState(QStringLiteral("idle"), tr("Actualizările automate nu sunt configurate."));
 }
 
 QString UpdateService::expectedUpdateTarget()
@@ -276,8 +298,8 @@ void UpdateService::loadSettings()
     m_automaticInstall = Settings::readSwitch(ini, kKeyAutomaticInstall, false);
     m_checkIntervalHours = qBound(MinCheckIntervalHours, ini.value(kKeyInterval, 24).toInt(), MaxCheckIntervalHours);
     QString url = ini.value(kKeyManifestUrl).toString().trimmed();
-    if (url.isEmpty() || isForeignManifestUrl(url))
-        url = defaultManifestUrl();
+    if (url.isEmpty() || isForeignManifestUrl(url, m_installation.updateBaseUrl.trimmed()))
+        url = manifestUrlFor(m_installation.updateBaseUrl);
     m_manifestUrl = QUrl(url, QUrl::TolerantMode);
     const QDateTime last = ini.value(kKeyLastCheck).toDateTime();
     m_lastCheck = last.isValid() ? last.toUTC() : QDateTime();
@@ -381,7 +403,7 @@ void UpdateService::resetAvailableUpdate()
 
 void UpdateService::startAutomaticChecks()
 {
-    if (packageManagerManaged() || !m_automaticCheck)
+    if (packageManagerManaged() || !m_automaticCheck || !updatesConfigured())
         return;
     const qint64 intervalSeconds = qint64(m_checkIntervalHours) * 3600;
     if (!m_lastCheck.isValid()) {
@@ -399,7 +421,7 @@ void UpdateService::startAutomaticChecks()
 
 void UpdateService::scheduleNextCheck()
 {
-    if (packageManagerManaged() || !m_automaticCheck)
+    if (packageManagerManaged() || !m_automaticCheck || !updatesConfigured())
         return;
     const qint64 interval = qint64(m_checkIntervalHours) * 3600 * 1000;
     checkTimer.start(int(qMin<qint64>(interval, std::numeric_limits<int>::max())));
@@ -420,6 +442,11 @@ void UpdateService::checkForUpdates(bool manual)
     }
     if (checkReply || downloadReply)
         return;
+    // A build without an update server asks nobody, and that is no error.
+    if (!updatesConfigured()) {
+        reportNotConfigured();
+        return;
+    }
     if (!isSafeRemoteUrl(m_manifestUrl)) {
         setState(QStringLiteral("error"), tr("Adresa manifestului de actualizare nu este configurată corect."));
         return;

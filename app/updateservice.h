@@ -80,6 +80,8 @@ public:
         QString applicationDir;
         QString applicationPath;
         qint64 processId = 0;
+        // The update server's base address this build was given; empty when it was given none.
+        QString updateBaseUrl;
         static Installation current();
     };
 
@@ -119,6 +121,9 @@ public:
     static bool parseManifest(const QByteArray &data, const QUrl &manifestUrl, Manifest *out, QString *error = nullptr);
     static QByteArray fileSha256(const QString &path, QString *error = nullptr);
     static QString defaultManifestUrl();
+    // Empty for an empty base address: such a build has no update server to ask.
+    static QString manifestUrlFor(const QString &baseUrl);
+    bool updatesConfigured() const;
     static QString expectedUpdateTarget();
     static QString settingsFileName();
     static QString packageDirectory();
@@ -155,6 +160,7 @@ private:
     void loadSettings();
     void saveSettings() const;
     void setState(const QString &state, const QString &message);
+    void reportNotConfigured();
     void resetAvailableUpdate();
     void scheduleNextCheck();
     void finishCheck();

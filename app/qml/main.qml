@@ -61,6 +61,18 @@ ApplicationWindow {
         return true
     }
 
+    // Errors raised before the window existed (folders or settings that cannot be written): the rules
+    // of the printer list would keep them out of the error dialog.
+    function showStartupErrors() {
+        if (!validationRef || !validationRef.hasError || validationRef.errors.length === 0)
+            return
+        if (globalSettings.showAndRaiseAppOnErrorAtInitialization)
+            showWindow()
+        validationDialog.open()
+        console.info("[STARTUP] error dialog " + (validationDialog.visible ? "shown" : "not shown") + ": "
+                     + validationRef.errors.join(" | "))
+    }
+
     function alertSystemTrayIcon() {
         const tray = trayLoader.item
         if (tray && typeof tray.alert === "function")

@@ -280,13 +280,18 @@ private slots:
         validation->reset();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] could not restrict .*Tallomer.config.ini to its owner"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] could not restrict .*fdinfo to its owner"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[SETTINGS\\] .*Tallomer.config.ini cannot be written"));
         // Released even when a check fails, so that the next test gets a singleton of its own.
         const std::unique_ptr<Settings> s(Settings::GetInstance(QString(), path));
         QVERIFY(validation->hasError());
-        QCOMPARE(validation->errors().size(), 2);
-        for (const QString &error : validation->errors())
+        // The two folders' rights, and that nothing of the settings can be kept.
+        QCOMPARE(validation->errors().size(), 3);
+        for (const QString &error : validation->errors().mid(0, 2))
             QVERIFY2(error.contains(QStringLiteral("nu a putut fi restrâns la proprietar")), qPrintable(error));
         QVERIFY(validation->errors().at(0).contains(path));
+        QCOMPARE(validation->errors().at(2),
+                 QStringLiteral(": Setările nu pot fi salvate: fișierul %1 nu poate fi scris. Modificările se pierd la "
+                                "închiderea programului.").arg(path));
         validation->reset();
     }
 

@@ -54,7 +54,8 @@ private slots:
     void silentInstanceLeadsToTheAlreadyRunningNotice();
     void smokeTestTouchesNothingOfTheUser();
     void languageWithoutTranslationFallsBackToRomanian();
-    void secondStartDuringAMigrationOnlyHandsOver();
+    void unwritableSettingsFolderIsShownOnceTheWindowIsUp();
+    void secondStartDuringAMigrationHandsOver();
 
 private:
     QProcess *start(ProgramRunner &runner, const QStringList &arguments = {},
@@ -311,34 +312,48 @@ void StartupTest::languageWithoutTranslationFallsBackToRomanian()
     QCOMPARE(program->state(), QProcess::Running);
 }
 
-
-
-// An older installation kept its files beside the executable: a copy of the program in a folder of the
-// test's own, with enough order files that its first start takes a while to move them.
-void StartupTest::secondStartDuringAMigrationOnlyHandsOver()
+void StartupTest::unwritableSettingsFolderIsShownOnceTheWindowIsUp()
 {
-    const QDir installation(m_dir.filePath(QStringLiteral("installation")));
-    QVERIFY(installation.mkpath(QStringLiteral("Imprimante")));
-    const QString program = installation.filePath(QStringLiteral("Tallomer"));
+    // The settings folder is the program's own fdinfo folder: nothing can be made in it and its rights
+    // cannot be changed, even by root.
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("unwritable")), m_instanceId);
+    const QString configDir = QFileInfo(runner.configFile()).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(configDir).absolutePath()));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/fdinfo"), configDir));
+
+    QProcess *program = start(runner);
+    QByteArray output;
+    QVERIFY2(waitForOutput(*program, output, "[STARTUP] main window shown"), output.constData());
+    QVERIFY2(waitForOutput(*program, output, "[STARTUP] error dialog shown:"), output.constData());
+    const QByteArray shown = output.mid(output.indexOf("[STARTUP] error dialog shown:")).split('\n').first();
+    QVERIFY2(shown.contains(QStringLiteral("nu a putut fi restrâns la proprietar").toUtf8()), shown.constData());
+    QVERIFY2(shown.contains(QStringLiteral("Setările nu pot fi salvate: fișierul %1 nu poate fi scris.")
+                                .arg(runner.configFile()).toUtf8()),
+             shown.constData());
+    QCOMPARE(program->state(), QProcess::Running);
+}
+
+void StartupTest::secondStartDuringAMigrationHandsOver()
+{
+    // An older installation kept its files beside the executable: a copy of the program in a folder of
+    // the test's own, with a printer folder large enough that its migration takes a while.
+    const QString installation = m_dir.filePath(QStringLiteral("installation"));
+    QVERIFY(QDir().mkpath(installation));
+    const QString program = QDir(installation).filePath(QStringLiteral("Tallomer"));
     QVERIFY(QFile::copy(QStringLiteral(TALLOMER_BINARY), program));
     QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QVERIFY(QFile::link(QFileInfo(QStringLiteral(TALLOMER_BINARY)).absolutePath() + QStringLiteral("/lib"),
-                        installation.filePath(QStringLiteral("lib"))));
-    const int files = envNumber("TALLOMER_MIGRATION_FILES", 3000);
+    ProgramRunner::writeConfig(QDir(installation).filePath(QStringLiteral("Tallomer.config.ini")), "[App]\nThemeName=dark\n");
+    const QDir orders(QDir(installation).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate")));
+    QVERIFY(orders.mkpath(QStringLiteral(".")));
+    const int files = envNumber("TALLOMER_MIGRATION_FILES", 2000);
     for (int i = 0; i < files; ++i) {
-        const QString path = installation.filePath(
-            QStringLiteral("Imprimante/Casa %1/Bonuri Emise/bon-%2.bon").arg(i % 4).arg(i));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        ProgramRunner::writeConfig(path, QByteArray("S;Paine;1;1;1;0\r\n").repeated(1 + i % 8));
-    }
-    {
-        QSettings legacy(installation.filePath(QStringLiteral("Tallomer.config.ini")), QSettings::IniFormat);
-        legacy.setValue(QStringLiteral("App/ThemeName"), QStringLiteral("dark"));
-        legacy.setValue(QStringLiteral("App/RunAppOnStartup"), false);
+        QFile file(orders.filePath(QStringLiteral("bon-%1.json").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"type\":\"X\"}");
     }
 
     ProgramRunner runner(m_dir.filePath(QStringLiteral("migrating")), m_instanceId);
-    auto startCopy = [&]() {
+    const auto startCopy = [&]() {
         auto *process = new QProcess;
         m_processes.append(process);
         process->setProcessEnvironment(runner.environment());
@@ -348,26 +363,33 @@ void StartupTest::secondStartDuringAMigrationOnlyHandsOver()
     };
     QProcess *first = startCopy();
     QByteArray firstOutput;
-    QVERIFY2(waitForOutput(*first, firstOutput, kMigrating), firstOutput.constData());
+    // The second start comes while the first is copying the printer folder.
+    const QString migrated = QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate"));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(migrated).isDir() || first->state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(first->state(), QProcess::Running);
 
     QProcess *second = startCopy();
-    QVERIFY(second->waitForFinished(60000));
-    const QByteArray secondOutput = second->readAll();
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QVERIFY2(second->exitCode() == 0, secondOutput.constData());
-    QVERIFY2(!secondOutput.contains(kMigrating), secondOutput.constData());
+    QVERIFY(second->waitForFinished(30000));
     firstOutput += first->readAll();
     // Otherwise the two never overlapped and the test shows nothing: give it more files.
     QVERIFY2(!firstOutput.contains(kMigrated), "the migration ended before the second start");
+    const QByteArray secondOutput = second->readAll();
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(!secondOutput.contains(kNotice), secondOutput.constData());
+    QVERIFY2(!secondOutput.contains("Tallomer startup: version"), secondOutput.constData());
 
-    QVERIFY2(waitForOutput(*first, firstOutput, kMigrated, 1, 180000), firstOutput.constData());
+    // The first finishes its migration, shows its window and then answers the request that waited.
+    QVERIFY2(waitForOutput(*first, firstOutput, kActivated, 1, 120000), firstOutput.constData());
+    QCOMPARE(firstOutput.count(kMigrating), 1);
     QVERIFY2(firstOutput.contains(kMigrated + QByteArray(" ") + QByteArray::number(files) + " files copied"),
              firstOutput.constData());
-    QVERIFY2(waitForOutput(*first, firstOutput, kActivated), firstOutput.constData());
-    QCOMPARE(firstOutput.count(kMigrating), 1);
     QCOMPARE(QSettings(runner.configFile(), QSettings::IniFormat).value(QStringLiteral("App/ThemeName")).toString(),
              QStringLiteral("dark"));
-    QVERIFY(QFileInfo::exists(QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 3/Bonuri Emise/bon-%1.bon").arg(files - 1))));
+    QCOMPARE(QDir(QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate")))
+                 .entryList(QDir::Files).size(),
+             files);
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -33,8 +33,8 @@ private slots:
         QVERIFY(!service->automaticInstallEnabled());
         QVERIFY(!service->notifyWhenReadyEnabled());
         QCOMPARE(service->checkIntervalHours(), 24);
-        QCOMPARE(service->manifestUrl().toString(), UpdateService::defaultManifestUrl());
-        QVERIFY(service->manifestUrl().toString().startsWith(QLatin1String("https://")));
+        QCOMPARE(service->manifestUrl().toString(), UpdateService::manifestUrlFor(testUpdateBaseUrl()));
+        QVERIFY(service->manifestUrl().toString().startsWith(testUpdateBaseUrl() + QLatin1Char('/')));
         QVERIFY(service->manifestUrl().toString().endsWith(
             QStringLiteral("/gui/%1/stable.json").arg(UpdateService::expectedUpdateTarget().section(QLatin1Char('-'), 2))));
         QVERIFY(!service->lastCheck().isValid());
@@ -46,6 +46,45 @@ private slots:
         QVERIFY(!service->readyToInstall());
         // Loading writes nothing of the group.
         QVERIFY(!fx.storedContains(QStringLiteral("Update/ManifestUrl")));
+    }
+
+    void buildWithoutAnUpdateServerAsksNobody_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("nothing stored") << QString() << false;
+        QTest::newRow("blank") << QStringLiteral("  ") << false;
+        QTest::newRow("legacy support host") << QStringLiteral("https://support.tallomer.invalid/updates/tallomer/stable.json") << false;
+        QTest::newRow("own server") << QStringLiteral("https://updates.shop.example/tallomer.json") << true;
+    }
+    void buildWithoutAnUpdateServerAsksNobody()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, configured);
+        UpdateFixture fx;
+        fx.installation.updateBaseUrl.clear();
+        if (!stored.isNull())
+            fx.preset({{QStringLiteral("Update/ManifestUrl"), stored}});
+        auto service = fx.service();
+        const QString notConfigured = QStringLiteral("Actualizările automate nu sunt configurate.");
+        QCOMPARE(service->state(), QStringLiteral("idle"));
+        QCOMPARE(service->statusMessage(), configured ? QString() : notConfigured);
+        QCOMPARE(service->updatesConfigured(), configured);
+        if (configured)
+            return;
+        QVERIFY(service->manifestUrl().isEmpty());
+
+        // Automatic checks are on by default, yet nothing is scheduled, and a manual check asks nobody.
+        QVERIFY(service->automaticCheckEnabled());
+        service->startAutomaticChecks();
+        QVERIFY(!checkTimerOf(*service)->isActive());
+        service->checkForUpdates(true);
+        QCOMPARE(service->state(), QStringLiteral("idle"));
+        QCOMPARE(service->statusMessage(), notConfigured);
+        QVERIFY(!service->busy());
+        QVERIFY(!service->lastCheck().isValid());
+        service->setCheckIntervalHours(2);
+        QVERIFY(!checkTimerOf(*service)->isActive());
     }
 
     void intervalIsClampedOnLoad_data()
@@ -95,7 +134,7 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("replaced");
-        const QString base = UpdateService::defaultManifestUrl().section(QLatin1Char('/'), 0, 3);
+        const QString base = testUpdateBaseUrl();
         QTest::newRow("blank") << QStringLiteral("   ") << true;
         QTest::newRow("windows") << base + QStringLiteral("/windows/stable.json") << true;
         QTest::newRow("macos") << base + QStringLiteral("/macos/stable.json") << true;
@@ -112,7 +151,7 @@ private slots:
         fx.preset({{QStringLiteral("Update/ManifestUrl"), stored}});
         auto service = fx.service();
         if (replaced)
-            QCOMPARE(service->manifestUrl().toString(), UpdateService::defaultManifestUrl());
+            QCOMPARE(service->manifestUrl().toString(), UpdateService::manifestUrlFor(testUpdateBaseUrl()));
         else
             QCOMPARE(service->manifestUrl(), QUrl(stored.trimmed(), QUrl::TolerantMode));
         // Written back only by the next save.

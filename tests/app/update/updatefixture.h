@@ -32,6 +32,13 @@ public:
     bool maintenanceOn() const { return !maintenance.isEmpty() && maintenance.last().first; }
 };
 
+// The update server's base address the fixture's program was built with; a test that wants a build
+// without one clears installation.updateBaseUrl before it makes the service.
+inline QString testUpdateBaseUrl()
+{
+    return QStringLiteral("https://updates.tallomer.invalid/updates");
+}
+
 // The program's real INI file and data folders (inside the test's own HOME), an installation folder
 // of the test's own, and the audit events the service records.
 class UpdateFixture
@@ -46,6 +53,7 @@ public:
         installation.applicationDir = appDir.path();
         installation.applicationPath = appDir.filePath(QStringLiteral("Tallomer"));
         installation.processId = QCoreApplication::applicationPid();
+        installation.updateBaseUrl = testUpdateBaseUrl();
         timing.transferTimeoutMs = 400;
         timing.idleWaitLimitMs = 600000;
         if (!s_audit) {

@@ -4,6 +4,9 @@
 #include "workertesting.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -95,6 +98,8 @@ private slots:
     void closeConnectionWaitsForEarlierRequests();
     void parseHandsTheListOver();
     void destroyingAWorkerThatPrintsEndsItsThread();
+    void stopAllEndsEveryWorkerAndDropsLaterWork();
+    void aWorkerThatDoesNotStopIsLeftAtTheDeadline();
 };
 
 void PrinterWorkerTest::everyRequestWithoutDriverGetsOneAnswer()
@@ -245,6 +250,62 @@ void PrinterWorkerTest::destroyingAWorkerThatPrintsEndsItsThread()
     QVERIFY(thread.isNull());
     QTest::qWait(0);
     QCOMPARE(answers, 0);
+}
+
+void PrinterWorkerTest::stopAllEndsEveryWorkerAndDropsLaterWork()
+{
+    // Two drivers still trying to reach a printer that does not answer, and a worker without a driver.
+    std::unique_ptr<PrinterWorker> datecs(lanWorker(FiscalPrinterType::DATECS, QStringLiteral("D")));
+    std::unique_ptr<PrinterWorker> tremol(lanWorker(FiscalPrinterType::TREMOL, QStringLiteral("T")));
+    std::unique_ptr<PrinterWorker> refused(refusedWorker(QStringLiteral("R")));
+    datecs->status(false, 1);
+    tremol->status(false, 1);
+    const QList<QPointer<QThread>> threads{datecs->thread, tremol->thread, refused->thread};
+    const int abandonedBefore = PrinterWorker::abandonedCount();
+
+    QCOMPARE(PrinterWorker::stopAll(QDeadlineTimer(20000)), 0);
+    for (const QPointer<QThread>& thread : threads)
+        QVERIFY(thread.isNull());
+    QCOMPARE(PrinterWorker::abandonedCount(), abandonedBefore);
+
+    // Nothing reaches a stopped worker, and nothing waits for it.
+    int answers = 0;
+    connect(datecs.get(), &PrinterWorker::printDone, this, [&answers] { ++answers; });
+    datecs->status(false, 2);
+    datecs->CloseConnection();
+    QVERIFY(!datecs->parse(&FiscalPrinter::MakeVatsFromInfo, {"19.00"}));
+    QTest::qWait(50);
+    QCOMPARE(answers, 0);
+    QVERIFY(datecs->stop(QDeadlineTimer(0)));
+}
+
+void PrinterWorkerTest::aWorkerThatDoesNotStopIsLeftAtTheDeadline()
+{
+    auto* worker = refusedWorker(QStringLiteral("Casa blocata"));
+    QSemaphore entered;
+    QSemaphore gate;
+    QMetaObject::invokeMethod(
+        worker->executor, [&entered, &gate] {
+            entered.release();
+            gate.acquire();
+        },
+        Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, 10000));
+    QPointer<QThread> thread(worker->thread);
+    const int abandonedBefore = PrinterWorker::abandonedCount();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("worker of printer \"Casa blocata\" did not stop in time"));
+    QVERIFY(!worker->stop(QDeadlineTimer(200)));
+    QCOMPARE(PrinterWorker::abandonedCount(), abandonedBefore + 1);
+    QVERIFY(!worker->thread);
+    // Deleting the worker does not wait for the abandoned thread a second time.
+    delete worker;
+    QVERIFY(thread && thread->isRunning());
+
+    // Once the blocking call returns, the queued stop still ends the thread.
+    gate.release();
+    QVERIFY(thread->wait(10000));
+    delete thread.data();
 }
 
 QTEST_MAIN(PrinterWorkerTest)
