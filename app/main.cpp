@@ -166,7 +166,6 @@ void listenForActivation(QLocalServer &activationServer, const StartOptions &opt
                                     .arg(activationServer.errorString());
         return;
     }
-    qInfo().noquote() << QStringLiteral("[STARTUP] activation endpoint listening: name=%1").arg(name);
 }
 
 void answerActivation(QLocalServer &activationServer, QQmlApplicationEngine &engine)
@@ -186,6 +185,8 @@ void answerActivation(QLocalServer &activationServer, QQmlApplicationEngine &eng
             socket->deleteLater();
         }
     });
+    // Said once requests are answered: tests and the proof runs take this line as "the program is up".
+    qInfo().noquote() << QStringLiteral("[STARTUP] activation endpoint listening: name=%1").arg(activationServer.serverName());
 }
 
 bool preparePaths()
