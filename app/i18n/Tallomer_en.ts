@@ -2846,6 +2846,10 @@
         <source>Portul HTTP %1 nu este valid: alegeți un port între 1 și 65535.</source>
         <translation>HTTP port %1 is not valid: choose a port between 1 and 65535.</translation>
     </message>
+    <message>
+        <source>Setările nu pot fi salvate: fișierul %1 nu poate fi scris. Modificările se pierd la închiderea programului.</source>
+        <translation>The settings cannot be saved: the file %1 cannot be written. Changes are lost when the program closes.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsMenu</name>
@@ -4072,6 +4076,10 @@ The response file and the failed receipt stay in the history. A new error will b
     <message>
         <source>Manifestul de actualizare depășește limita de %1 bytes.</source>
         <translation>The update manifest exceeds the limit of %1 bytes.</translation>
+    </message>
+    <message>
+        <source>Actualizările automate nu sunt configurate.</source>
+        <translation>Automatic updates are not configured.</translation>
     </message>
 </context>
 <context>
