@@ -41,6 +41,8 @@ namespace {
 #endif
 
 const QString kLegacyManifestUrl = QStringLiteral(TALLOMER_LEGACY_MANIFEST_URL);
+// Earlier builds had this placeholder built in and saved addresses under it; none of them can answer.
+const QString kFormerPlaceholderBaseUrl = QStringLiteral("https://updates.tallomer.invalid/updates");
 
 const QString kKeyAutomaticCheck = QStringLiteral("Update/AutomaticCheck");
 const QString kKeyAutomaticDownload = QStringLiteral("Update/AutomaticDownload");
@@ -120,6 +122,8 @@ QString notesToText(const QJsonValue &value)
 
 bool isForeignManifestUrl(const QString &url, const QString &baseUrl)
 {
+    if (baseUrl != kFormerPlaceholderBaseUrl && url.startsWith(kFormerPlaceholderBaseUrl + QLatin1Char('/')))
+        return true;
     if (baseUrl.isEmpty())
         return url == kLegacyManifestUrl;
     return url == baseUrl + QStringLiteral("/windows/stable.json")

@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("nothing stored") << QString() << false;
         QTest::newRow("blank") << QStringLiteral("  ") << false;
         QTest::newRow("legacy support host") << QStringLiteral("https://support.tallomer.invalid/updates/tallomer/stable.json") << false;
+        QTest::newRow("placeholder an earlier build saved")
+            << QStringLiteral("https://updates.tallomer.invalid/updates/debian-12/gui/x86_64/stable.json") << false;
         QTest::newRow("own server") << QStringLiteral("https://updates.shop.example/tallomer.json") << true;
     }
     void buildWithoutAnUpdateServerAsksNobody()
