@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -51,6 +52,19 @@ private:
     QString m_root;
     QString m_instanceId;
 };
+
+// Ends every program a test started that still runs, and forgets them.
+inline void killAll(QList<QProcess *> &processes)
+{
+    for (QProcess *process : std::as_const(processes)) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+        delete process;
+    }
+    processes.clear();
+}
 
 // Reads a running program's merged output until a line appears, the program ends or the deadline passes.
 inline bool waitForOutput(QProcess &process, QByteArray &seen, const QByteArray &needle, int times = 1,

@@ -141,14 +141,7 @@ void ShutdownTest::cleanupTestCase()
 
 void ShutdownTest::cleanup()
 {
-    for (QProcess *process : std::as_const(m_processes)) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-        delete process;
-    }
-    m_processes.clear();
+    killAll(m_processes);
     m_emulator->clearFaults();
     m_emulator->setBusyTime(QStringLiteral("CLOSE_FISCAL_RECEIPT"), 0);
     // A receipt a killed program left open must not hold up the next test.

@@ -74,14 +74,7 @@ void StartupTest::init()
 
 void StartupTest::cleanup()
 {
-    for (QProcess *process : std::as_const(m_processes)) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-        delete process;
-    }
-    m_processes.clear();
+    killAll(m_processes);
 }
 
 QProcess *StartupTest::start(ProgramRunner &runner, const QStringList &arguments, const QProcessEnvironment &extra)

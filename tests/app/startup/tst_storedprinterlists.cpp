@@ -166,14 +166,7 @@ void StoredPrinterListsTest::init()
 
 void StoredPrinterListsTest::cleanup()
 {
-    for (QProcess *process : std::as_const(m_processes)) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-        delete process;
-    }
-    m_processes.clear();
+    killAll(m_processes);
     if (QTest::currentTestFailed())
         qWarning("%s", m_output.right(20000).constData());
 }

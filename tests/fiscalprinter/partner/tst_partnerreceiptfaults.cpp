@@ -3,6 +3,7 @@
 #include "partneremulatorserial.h"
 #include "partnerreceipt.h"
 #include "receiptbuilder.h"
+#include "receiptfaultverdict.h"
 #include "receiptoutcome.h"
 
 #include <QSignalSpy>
@@ -17,14 +18,6 @@ namespace {
 // Four sales of 1, 2, 3 and 4, the rest in cash.
 const QString FourSales = QStringLiteral("P a 1 1 1 | P b 1 2 1 | P c 1 3 1 | P d 1 4 1 | M 3 0");
 const QStringList AllSales{"a", "b", "c", "d"};
-
-QStringList trimmed(const QStringList& names)
-{
-    QStringList out;
-    for (const QString& n : names)
-        out.append(n.trimmed());
-    return out;
-}
 
 } // namespace
 
@@ -135,27 +128,20 @@ private:
     static void checkDevice(PartnerEmulatorEngine& engine, const char* what, const FPCommunicationStatus& status)
     {
         const PartnerEmulatorEngine::State state = engine.state();
-        QStringList sold = trimmed(state.saleNames);
+        ReceiptRecord record;
+        record.sold = trimmedNames(state.saleNames);
         for (const QStringList& closed : state.closedReceiptSales)
-            sold += trimmed(closed);
+            record.sold += trimmedNames(closed);
+        if (!state.closedReceiptSales.isEmpty())
+            record.lastClosed = trimmedNames(state.closedReceiptSales.last());
+        record.receiptOpen = state.receiptOpen;
         QStringList received;
         for (const FrameLogEntry& entry : engine.log().entries())
             if (entry.direction == QLatin1String("rx"))
                 received.append(entry.command);
-        const QString context = QStringLiteral("%1: errors %2, sold %3, device log %4")
-                                    .arg(QLatin1String(what), status.errors.join(QLatin1Char('|')),
-                                         sold.join(QLatin1Char(',')), received.join(QLatin1Char(',')));
-        for (const QString& sale : AllSales)
-            QVERIFY2(sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
-        if (!status.hasErrors) {
-            QVERIFY2(!state.receiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
-            QStringList last = state.closedReceiptSales.isEmpty() ? QStringList() : trimmed(state.closedReceiptSales.last());
-            std::sort(last.begin(), last.end());
-            QVERIFY2(last == AllSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
-        } else if (received.contains(QStringLiteral("S"))) {
-            QVERIFY2(status.warnings.contains(ReceiptOutcome::uncertainWarning()),
-                     qPrintable(QStringLiteral("no uncertain warning; ") + context));
-        }
+        record.openingReceived = received.contains(QStringLiteral("S"));
+        record.deviceLog = received.join(QLatin1Char(','));
+        checkReceiptRecord(record, AllSales, what, status);
     }
 };
 

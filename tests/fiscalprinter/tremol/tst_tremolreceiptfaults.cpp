@@ -1,4 +1,5 @@
 #include "receiptbuilder.h"
+#include "receiptfaultverdict.h"
 #include "receiptoutcome.h"
 #include "tremolreceipt.h"
 #include "tremolrig.h"
@@ -28,14 +29,6 @@ struct Fault
     const char* kind;
     QVariantMap args;
 };
-
-QStringList trimmed(const QStringList& names)
-{
-    QStringList out;
-    for (const QString& n : names)
-        out.append(n.trimmed());
-    return out;
-}
 
 } // namespace
 
@@ -123,24 +116,16 @@ private:
     static void checkDevice(TremolRig& rig, const char* what, const FPCommunicationStatus& status)
     {
         const TremolEmulatorState state = rig.emulator->state();
-        QStringList sold = trimmed(state.saleNames);
+        ReceiptRecord record;
+        record.sold = trimmedNames(state.saleNames);
         for (const QStringList& closed : state.closedReceiptSales)
-            sold += trimmed(closed);
-        const QString context = QStringLiteral("%1: errors %2, sold %3, device log %4")
-                                    .arg(QLatin1String(what), status.errors.join(QLatin1Char('|')),
-                                         sold.join(QLatin1Char(',')), rig.emulator->receivedCommands().join(QLatin1Char(',')));
-        for (const QString& sale : AllSales)
-            QVERIFY2(sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
-        if (!status.hasErrors) {
-            QVERIFY2(state.receipt == TremolEmulatorState::NoReceipt,
-                     qPrintable(QStringLiteral("success for an open receipt; ") + context));
-            QStringList last = state.closedReceiptSales.isEmpty() ? QStringList() : trimmed(state.closedReceiptSales.last());
-            std::sort(last.begin(), last.end());
-            QVERIFY2(last == AllSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
-        } else if (rig.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0) {
-            QVERIFY2(status.warnings.contains(ReceiptOutcome::uncertainWarning()),
-                     qPrintable(QStringLiteral("no uncertain warning; ") + context));
-        }
+            record.sold += trimmedNames(closed);
+        if (!state.closedReceiptSales.isEmpty())
+            record.lastClosed = trimmedNames(state.closedReceiptSales.last());
+        record.receiptOpen = state.receipt != TremolEmulatorState::NoReceipt;
+        record.openingReceived = rig.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0;
+        record.deviceLog = rig.emulator->receivedCommands().join(QLatin1Char(','));
+        checkReceiptRecord(record, AllSales, what, status);
     }
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "fpcommunicationstatus.h"
+#include "receiptoutcome.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+
+// What the emulated printer's record of one run says, against the answer of that run.
+struct ReceiptRecord
+{
+    QStringList sold;       // every sale carried out, in any receipt
+    QStringList lastClosed; // the sales of the last receipt closed
+    bool receiptOpen = false;
+    bool openingReceived = false;
+    QString deviceLog;
+};
+
+inline QStringList trimmedNames(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out.append(n.trimmed());
+    return out;
+}
+
+// No sale carried out twice; a plain success only for a receipt closed whole; once the opening went out,
+// every failed answer warns that the receipt must be checked.
+inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& allSales, const char* what,
+                               const QOrvaneFiscalPrinter::FPCommunicationStatus& status)
+{
+    const QString context = QStringLiteral("%1: errors %2, sold %3, device log %4")
+                                .arg(QLatin1String(what), status.errors.join(QLatin1Char('|')),
+                                     record.sold.join(QLatin1Char(',')), record.deviceLog);
+    for (const QString& sale : allSales)
+        QVERIFY2(record.sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
+    if (!status.hasErrors) {
+        QVERIFY2(!record.receiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
+        QStringList last = record.lastClosed;
+        std::sort(last.begin(), last.end());
+        QVERIFY2(last == allSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
+    } else if (record.openingReceived) {
+        QVERIFY2(status.warnings.contains(QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning()),
+                 qPrintable(QStringLiteral("no uncertain warning; ") + context));
+    }
+}
