@@ -34,43 +34,17 @@ private slots:
 
     void faultThenContinue_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<int>("attempt");
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QVariantMap>("args");
-        QTest::addColumn<QString>("nextCommand");
-        QTest::addColumn<int>("nextAttempt");
-
-        struct Step
-        {
-            const char* name;
-            const char* command;
-            int attempt;
-        };
-        struct Fault
-        {
-            const char* name;
-            const char* kind;
-            QVariantMap args;
-        };
-        const QList<Step> steps{{"sale 1", "S", 1}, {"sale 2", "S", 2}, {"sale 3", "S", 3},
+        const QList<FaultStep> steps{{"sale 1", "S", 1}, {"sale 2", "S", 2}, {"sale 3", "S", 3},
                                 {"sale 4", "S", 4}, {"payment", "P", 1},    {"status", "T", 2}};
         // The answer time is 400 ms. A late answer comes while the device takes its time over the next frame
         // that Continue sends after its status read.
-        const QList<Fault> faults{{"late", "delay", {{"delayMs", 650}}},
+        const QList<FaultKind> faults{{"late", "delay", {{"delayMs", 650}}},
                                   {"bad checksum", "badChecksum", {}},
                                   {"wrong sequence", "wrongSequence", {}},
                                   {"bad escape", "badEscape", {}},
                                   {"lost after the work", "silence", {}},
                                   {"lost before the work", "silence", {{"execute", false}}}};
-        for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
-            const Step& step = steps.at(i);
-            const Step& next = steps.at(i + 1);
-            for (const Fault& fault : faults)
-                QTest::addRow("%s %s", step.name, fault.name)
-                    << QString::fromLatin1(step.command) << step.attempt << QString::fromLatin1(fault.kind) << fault.args
-                    << QString::fromLatin1(next.command) << next.attempt;
-        }
+        addFaultRows(steps, faults);
     }
 
     void faultThenContinue()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -45,5 +46,40 @@ inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& a
     } else if (record.openingReceived) {
         QVERIFY2(status.warnings.contains(QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning()),
                  qPrintable(QStringLiteral("no uncertain warning; ") + context));
+    }
+}
+
+// One step of a receipt, by the command and attempt the emulator's fault script keys on.
+struct FaultStep
+{
+    const char* name;
+    const char* command;
+    int attempt;
+};
+
+struct FaultKind
+{
+    const char* name;
+    const char* kind;
+    QVariantMap args;
+};
+
+// A row for every fault at every step but the last, which names the step after it (where a late
+// answer's delay goes).
+inline void addFaultRows(const QList<FaultStep>& steps, const QList<FaultKind>& faults)
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariantMap>("args");
+    QTest::addColumn<QString>("nextCommand");
+    QTest::addColumn<int>("nextAttempt");
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        const FaultStep& step = steps.at(i);
+        const FaultStep& next = steps.at(i + 1);
+        for (const FaultKind& fault : faults)
+            QTest::addRow("%s %s", step.name, fault.name)
+                << QString::fromLatin1(step.command) << step.attempt << QString::fromLatin1(fault.kind) << fault.args
+                << QString::fromLatin1(next.command) << next.attempt;
     }
 }

@@ -16,20 +16,6 @@ namespace {
 const QString FourSales = QStringLiteral("P a A 1 1 | P b A 2 1 | P c A 3 1 | P d A 4 1 | M 0 10");
 const QStringList AllSales{"a", "b", "c", "d"};
 
-struct Step
-{
-    const char* name;
-    const char* command;
-    int attempt;
-};
-
-struct Fault
-{
-    const char* name;
-    const char* kind;
-    QVariantMap args;
-};
-
 } // namespace
 
 // A four-sale receipt on the emulated printer over a pseudo-terminal, with one answer late, garbled or lost
@@ -45,34 +31,20 @@ private slots:
 
     void faultThenContinue_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<int>("attempt");
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QVariantMap>("args");
-        QTest::addColumn<QString>("nextCommand");
-        QTest::addColumn<int>("nextAttempt");
-
         // The close is followed by the status read of the first Continue.
-        const QList<Step> steps{{"open", "OPEN_FISCAL_RECEIPT", 1}, {"sale 1", "REGISTER_SALE", 1},
+        const QList<FaultStep> steps{{"open", "OPEN_FISCAL_RECEIPT", 1}, {"sale 1", "REGISTER_SALE", 1},
                                 {"sale 2", "REGISTER_SALE", 2},     {"sale 3", "REGISTER_SALE", 3},
                                 {"sale 4", "REGISTER_SALE", 4},     {"payment", "PAYMENT", 1},
                                 {"close", "CLOSE_FISCAL_RECEIPT", 1}, {"status", "READ_STATUS", 2}};
         // The answer time is 400 ms. A late answer comes while the device takes its time over the next
         // frame, the first that Continue sends after its ping.
-        const QList<Fault> faults{{"late", "delay", {{"delayMs", 650}}},
+        const QList<FaultKind> faults{{"late", "delay", {{"delayMs", 650}}},
                                   {"bad checksum", "badChecksum", {{"execute", true}}},
                                   {"wrong sequence", "wrongSequence", {{"execute", true}}},
                                   {"bad terminator", "badTerminator", {{"execute", true}}},
                                   {"lost after the work", "silence", {{"execute", true}}},
                                   {"lost before the work", "silence", {}}};
-        for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
-            const Step& step = steps.at(i);
-            const Step& next = steps.at(i + 1);
-            for (const Fault& fault : faults)
-                QTest::addRow("%s %s", step.name, fault.name)
-                    << QString::fromLatin1(step.command) << step.attempt << QString::fromLatin1(fault.kind) << fault.args
-                    << QString::fromLatin1(next.command) << next.attempt;
-        }
+        addFaultRows(steps, faults);
     }
 
     void faultThenContinue()
