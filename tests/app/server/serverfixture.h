@@ -96,6 +96,22 @@ inline void attachEmulatedDatecs(Printer *printer, quint16 emulatorPort)
         QOrvaneConnectionInfo::LanConnectionInfo{QStringLiteral("127.0.0.1"), emulatorPort, QString()}, 48, printer));
 }
 
+// A Datecs till as the setup leaves it (operator 1, VAT group A, cash as "numerar"), printing on the
+// emulated Datecs at the port.
+inline Printer *addEmulatedDatecsTill(Printers &printers, const QString &name, quint16 emulatorPort)
+{
+    Printer *till = addTestPrinter(printers, name);
+    till->setFiscalPrinterType(QOrvaneFiscalPrinter::FiscalPrinterType::DATECS);
+    till->setFpOperator(1);
+    till->setFpPassword(1);
+    till->vats()->addVat(new QOrvaneFiscalPrinter::Vat(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("A"),
+                                                       false, till));
+    till->payMethods()->addPayMethod(new QOrvaneFiscalPrinter::PayMethod(
+        QStringLiteral("Numerar"), 0, QStringLiteral("numerar"), false, true, till));
+    attachEmulatedDatecs(till, emulatorPort);
+    return till;
+}
+
 // A server over the printer list, not yet listening, and a free loopback port for it.
 inline std::unique_ptr<Server> makeTestServer(Printers &printers, quint16 &port)
 {

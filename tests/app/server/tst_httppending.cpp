@@ -80,13 +80,7 @@ void HttpPendingTest::init()
     m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
     QVERIFY2(m_emulator, qPrintable(error));
     m_printers = std::make_unique<Printers>();
-    m_casa = addTestPrinter(*m_printers, QStringLiteral("Casa 1"));
-    m_casa->setFiscalPrinterType(FiscalPrinterType::DATECS);
-    m_casa->setFpOperator(1);
-    m_casa->setFpPassword(1);
-    m_casa->vats()->addVat(new Vat(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("A"), false, m_casa));
-    m_casa->payMethods()->addPayMethod(new PayMethod(QStringLiteral("Numerar"), 0, QStringLiteral("numerar"), false, true, m_casa));
-    attachEmulatedDatecs(m_casa, m_emulatorPort);
+    m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
     m_server = makeTestServer(*m_printers, m_port);
     m_server->CreateServer(m_port);
     QVERIFY(m_server->isListening());
