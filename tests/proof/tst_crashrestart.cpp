@@ -58,6 +58,7 @@ private:
     QList<int> writeOrders(int count, int *written);
     // A start that is not killed: the program prints what waits in its folder, then the cashier closes it.
     bool runToEmptyAndClose();
+    void runUntilTheFolderSettles(QProcess *process, const QDir &incoming, const QDeadlineTimer &deadline);
     // Reads the program's output for a while: a full pipe would stall the program.
     void drain(QProcess *process, int ms);
     QString folder(const QString &name) const { return QDir(m_main).filePath(kPrinter + QLatin1Char('/') + name); }
@@ -167,17 +168,14 @@ QList<int> CrashRestartTest::writeOrders(int count, int *written)
     return numbers;
 }
 
-bool CrashRestartTest::runToEmptyAndClose()
+// Reads the program's output until its order folder is empty, nothing has left it for 30 s, or the
+// deadline passes.
+void CrashRestartTest::runUntilTheFolderSettles(QProcess *process, const QDir &incoming, const QDeadlineTimer &deadline)
 {
-    const QDir incoming(folder(QStringLiteral("Bonuri Noi")));
-    QProcess *process = start();
-    if (!process)
-        return false;
-    // Until the folder is empty, or nothing has left it for 30 s.
     int before = -1;
     QElapsedTimer unchanged;
     unchanged.start();
-    while (unchanged.elapsed() < 30000) {
+    while (!deadline.hasExpired() && unchanged.elapsed() < 30000) {
         drain(process, 250);
         const int left = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
         if (left != before)
@@ -186,6 +184,15 @@ bool CrashRestartTest::runToEmptyAndClose()
         if (left == 0)
             break;
     }
+}
+
+bool CrashRestartTest::runToEmptyAndClose()
+{
+    const QDir incoming(folder(QStringLiteral("Bonuri Noi")));
+    QProcess *process = start();
+    if (!process)
+        return false;
+    runUntilTheFolderSettles(process, incoming, QDeadlineTimer(QDeadlineTimer::Forever));
     // The program stops only once it is idle, as after the cashier quits it from the tray.
     process->terminate();
     const bool ended = process->waitForFinished(30000);
@@ -250,18 +257,7 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
     // folder is empty or nothing has left it for 30 s (a file held as uncertain waits there).
     const int backlog = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
     QDeadlineTimer deadline(120000 + 2000 * backlog);
-    int before = -1;
-    QElapsedTimer unchanged;
-    unchanged.start();
-    while (!deadline.hasExpired() && unchanged.elapsed() < 30000) {
-        drain(last, 250);
-        const int left = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
-        if (left != before)
-            unchanged.restart();
-        before = left;
-        if (left == 0)
-            break;
-    }
+    runUntilTheFolderSettles(last, incoming, deadline);
     last->terminate();
     last->waitForFinished(30000);
     m_output += last->readAll();

@@ -113,6 +113,19 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Pulls the cable once the command reaches the device: the device moves to a new pseudo-terminal
+    // (its name lands in freshPort) and stays silent on that command, so the receipt cannot finish on the
+    // old line before the pull lands.
+    void cutLinkAt(const QString& command, QString& freshPort)
+    {
+        QObject::connect(emulator, &DatecsEmulator::requestReceived, printer.get(),
+                         [this, command, &freshPort](const QString& received, int, int) {
+                             if (received == command && freshPort.isEmpty())
+                                 freshPort = emulator->replacePseudoTerminal();
+                         });
+        emulator->setFault(command, 0, EmulatorFault{QStringLiteral("silence"), {}});
+    }
+
     // A background poll as the heartbeat asks for it.
     int poll()
     {

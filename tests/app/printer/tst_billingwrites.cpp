@@ -256,12 +256,7 @@ private slots:
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        QObject::connect(rig.emulator, &DatecsEmulator::requestReceived, rig.printer.get(),
-                         [&](const QString& command, int, int) {
-                             if (command == QLatin1String("REGISTER_SALE") && freshPort.isEmpty())
-                                 freshPort = rig.emulator->replacePseudoTerminal();
-                         });
-        rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 0, EmulatorFault{QStringLiteral("silence"), {}});
+        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
         rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
         QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);

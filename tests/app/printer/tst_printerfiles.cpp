@@ -132,14 +132,7 @@ private slots:
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        QObject::connect(rig.emulator, &DatecsEmulator::requestReceived, rig.printer.get(),
-                         [&](const QString& command, int, int) {
-                             if (command == QLatin1String("REGISTER_SALE") && freshPort.isEmpty())
-                                 freshPort = rig.emulator->replacePseudoTerminal();
-                         });
-        // The pull is queued to this thread; until it lands the device must not answer the sale, or
-        // the rest of the receipt could go through on the old line first.
-        rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 0, EmulatorFault{QStringLiteral("silence"), {}});
+        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
         rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
         QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
         QVERIFY(!freshPort.isEmpty());
