@@ -1,6 +1,7 @@
 #include <thememanager.h>
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -22,7 +23,13 @@ class Setup : public QObject
     Q_OBJECT
 
 public slots:
-    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The spell checker warns from its own thread that it has no Romanian dictionary; the test
+        // logger crashes on a message from another thread while it moves to the next test function.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.virtualkeyboard.hunspell.warning=false"));
+    }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {

@@ -4,6 +4,7 @@
 #include "ptylink.h"
 #include "tcplink.h"
 
+#include <QLockFile>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -15,7 +16,9 @@ class TestEmulatorHarness : public QObject
 private slots:
     void ptyCarriesBytesBothWays();
     void ptySurvivesDriverReopen();
+    void ptyAvoidsANumberStillLockedByAnotherPort();
     void tcpServesOnePeerAndRefusesOnDemand();
+    void tcpTakesTheNextPeerRightAfterTheLastHungUp();
     void faultScriptTakesOnceButKeepsEveryAttempt();
     void frameLogCounts();
     void threadRunsWorkOnItsOwnThread();
@@ -57,6 +60,24 @@ void TestEmulatorHarness::ptySurvivesDriverReopen()
     QCOMPARE(received.first().first().toByteArray(), QByteArray("again"));
 }
 
+// A port that closes frees its pseudo-terminal a moment before it removes its serial lock; a link opened
+// in that moment gets the same number, and the driver must still be able to open it.
+void TestEmulatorHarness::ptyAvoidsANumberStillLockedByAnotherPort()
+{
+    PtyLink freed;
+    QVERIFY(freed.open());
+    const QString number = freed.slavePath();
+    QLockFile lock(PtyLink::serialLockPath(number));
+    QVERIFY2(lock.tryLock(0), qPrintable(PtyLink::serialLockPath(number)));
+    freed.close();
+
+    PtyLink link;
+    QVERIFY(link.open());
+    QSerialPort port(link.slavePath());
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(number + QLatin1String(": ") + port.errorString()));
+    port.close();
+}
+
 void TestEmulatorHarness::tcpServesOnePeerAndRefusesOnDemand()
 {
     TcpLink link;
@@ -89,6 +110,29 @@ void TestEmulatorHarness::tcpServesOnePeerAndRefusesOnDemand()
     QTcpSocket back;
     back.connectToHost(QHostAddress::LocalHost, link.port());
     QVERIFY(back.waitForConnected(2000));
+}
+
+// A driver that closes its session and opens a new one at once is served: the hang-up and the new
+// caller may reach the device in either order.
+void TestEmulatorHarness::tcpTakesTheNextPeerRightAfterTheLastHungUp()
+{
+    TcpLink link;
+    QVERIFY(link.listen());
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, link.port());
+    QVERIFY(first.waitForConnected(2000));
+    QTRY_VERIFY(link.hasPeer());
+
+    first.disconnectFromHost();
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, link.port());
+    QVERIFY(second.waitForConnected(2000));
+    QSignalSpy received(&link, &EmulatorLink::received);
+    second.write("next");
+    QVERIFY(second.waitForBytesWritten(1000));
+    QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 5000);
+    QCOMPARE(received.first().first().toByteArray(), QByteArray("next"));
+    QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
 }
 
 void TestEmulatorHarness::faultScriptTakesOnceButKeepsEveryAttempt()

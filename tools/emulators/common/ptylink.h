@@ -20,6 +20,8 @@ public:
     // Throws away what the driver wrote and has not been read yet, as a line break does.
     void disconnectPeer() override;
     void close();
+    // Where a serial port library keeps the lock of this terminal while a port has it open.
+    static QString serialLockPath(const QString &slavePath);
 
 private:
     void readAvailable();

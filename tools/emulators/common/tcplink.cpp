@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 TcpLink::TcpLink(QObject *parent)
     : EmulatorLink(parent)
     , m_server(new QTcpServer(this))
@@ -45,6 +47,8 @@ void TcpLink::setRefuseConnections(bool refuse)
 void TcpLink::acceptPeer()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_peer && peerHasHungUp())
+            dropPeer();
         if (m_peer) {
             // The device has one network session; a second caller is turned away.
             socket->abort();
@@ -54,11 +58,32 @@ void TcpLink::acceptPeer()
         m_peer = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit received(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (m_peer == socket)
-                m_peer = nullptr;
+            if (m_peer != socket)
+                return;
+            m_peer = nullptr;
             socket->deleteLater();
             emit peerDisconnected();
         });
         emit peerConnected();
     }
+}
+
+bool TcpLink::peerHasHungUp() const
+{
+    // The caller before may have closed its session an instant before this one called, with its
+    // hang-up not yet read: the end of its stream is already waiting on the socket.
+    char byte = 0;
+    return ::recv(int(m_peer->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+void TcpLink::dropPeer()
+{
+    QTcpSocket *socket = m_peer;
+    m_peer = nullptr;
+    const QByteArray unread = socket->readAll();
+    if (!unread.isEmpty())
+        emit received(unread);
+    socket->abort();
+    socket->deleteLater();
+    emit peerDisconnected();
 }

@@ -24,6 +24,8 @@ public:
 
 private:
     void acceptPeer();
+    bool peerHasHungUp() const;
+    void dropPeer();
 
     QTcpServer *m_server = nullptr;
     QPointer<QTcpSocket> m_peer;
