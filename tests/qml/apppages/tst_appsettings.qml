@@ -138,7 +138,7 @@ Item {
 
             // The token is shown for copying but never written into the audit log.
             auditService.refresh(generated, "", "", "", 120)
-            tryVerify(function() { return !auditService.loading }, 5000)
+            tryVerify(function() { return !auditService.loading && auditService.totalCount >= 0 }, 5000)
             compare(auditService.totalCount, 0)
         }
 

@@ -18,6 +18,7 @@ private slots:
     void ptySurvivesDriverReopen();
     void ptyAvoidsANumberStillLockedByAnotherPort();
     void tcpServesOnePeerAndRefusesOnDemand();
+    void tcpTakesTheNextPeerRightAfterTheLastHungUp_data();
     void tcpTakesTheNextPeerRightAfterTheLastHungUp();
     void faultScriptTakesOnceButKeepsEveryAttempt();
     void frameLogCounts();
@@ -112,10 +113,19 @@ void TestEmulatorHarness::tcpServesOnePeerAndRefusesOnDemand()
     QVERIFY(back.waitForConnected(2000));
 }
 
+void TestEmulatorHarness::tcpTakesTheNextPeerRightAfterTheLastHungUp_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("session closed") << false;
+    // A program killed with an answer unread resets the connection instead of closing it.
+    QTest::newRow("program killed with an answer unread") << true;
+}
+
 // A driver that closes its session and opens a new one at once is served: the hang-up and the new
 // caller may reach the device in either order.
 void TestEmulatorHarness::tcpTakesTheNextPeerRightAfterTheLastHungUp()
 {
+    QFETCH(bool, killed);
     TcpLink link;
     QVERIFY(link.listen());
     QTcpSocket first;
@@ -123,7 +133,12 @@ void TestEmulatorHarness::tcpTakesTheNextPeerRightAfterTheLastHungUp()
     QVERIFY(first.waitForConnected(2000));
     QTRY_VERIFY(link.hasPeer());
 
-    first.disconnectFromHost();
+    if (killed) {
+        link.write("answer");
+        first.abort();
+    } else {
+        first.disconnectFromHost();
+    }
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, link.port());
     QVERIFY(second.waitForConnected(2000));

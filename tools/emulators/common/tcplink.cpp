@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <sys/socket.h>
 
 TcpLink::TcpLink(QObject *parent)
@@ -71,9 +72,10 @@ void TcpLink::acceptPeer()
 bool TcpLink::peerHasHungUp() const
 {
     // The caller before may have closed its session an instant before this one called, with its
-    // hang-up not yet read: the end of its stream is already waiting on the socket.
+    // hang-up not yet read: the end of its stream, or a reset if it was killed, already waits on the socket.
     char byte = 0;
-    return ::recv(int(m_peer->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    const ssize_t n = ::recv(int(m_peer->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 void TcpLink::dropPeer()
