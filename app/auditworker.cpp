@@ -623,14 +623,18 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
     return true;
 }
 
-AuditWorker::BatchResult AuditWorker::writeBatch(QString *error)
+AuditWorker::BatchResult AuditWorker::writeBatch(QString *error, int *stored)
 {
+    int storedHere = 0;
+    if (!stored)
+        stored = &storedHere;
+    *stored = 0;
     if (isOpen() && !fileIsStillOurs() && !reopenReplacedFile(error))
         return BatchResult::Failed;
     for (;;) {
         Failure failure;
         int taken = 0;
-        const BatchResult result = writeOneBatch(&failure, &taken);
+        const BatchResult result = writeOneBatch(&failure, &taken, stored);
         if (result != BatchResult::Failed)
             return result;
         // A full disk may still hold a smaller transaction: what fits is kept rather than nothing.
@@ -643,7 +647,7 @@ AuditWorker::BatchResult AuditWorker::writeBatch(QString *error)
     }
 }
 
-AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken)
+AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken, int *stored)
 {
     const QList<AuditBacklog::Row> batch = m_backlog->take(m_batchRows);
     *taken = int(batch.size());
@@ -668,6 +672,7 @@ AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken
         m_backlog->lose(batch.mid(prefix.skipped, fromBatch));
         return BatchResult::Written;
     }
+    *stored = fromBatch;
     m_notices.remove(0, prefix.notices);
     if (prefix.loss.count > 0) {
         m_backlog->acknowledgeLoss(prefix.loss.count);
@@ -696,19 +701,8 @@ void AuditWorker::failed(const QString &message)
 
 void AuditWorker::becomeReady(const QString &notice)
 {
-    // What waited while the store was closed is written before the store reports ready, so that the
-    // service never sees an open store with a backlog that predates it.
-    const int rounds = m_backlog->limit() / qMax(1, m_batchRows) + 2;
-    for (int i = 0; i < rounds; ++i) {
-        QString error;
-        const BatchResult result = writeBatch(&error);
-        if (result == BatchResult::Failed) {
-            failed(tr("Evenimentul de audit nu a putut fi salvat: %1").arg(error));
-            return;
-        }
-        if (result == BatchResult::Empty)
-            break;
-    }
+    if (!writeWhatWaited())
+        return;
     if (m_failures > 0)
         qWarning("[AUDIT] audit store available again after %d failed attempts", m_failures);
     m_failures = 0;
@@ -716,6 +710,29 @@ void AuditWorker::becomeReady(const QString &notice)
     m_backlog->setWriterReady(true);
     emit stateChanged(true, notice);
     QMetaObject::invokeMethod(this, &AuditWorker::drain, Qt::QueuedConnection);
+}
+
+bool AuditWorker::writeWhatWaited()
+{
+    // What waited while the store was closed is written before the store reports ready, so that the
+    // service never sees an open store with a backlog that predates it. On a slow machine a batch ends
+    // on its time before its row count, so what is left is counted in rows; events recorded meanwhile
+    // are left to the drain.
+    int left = m_backlog->size();
+    const int rounds = left + 2;
+    for (int i = 0; i < rounds; ++i) {
+        QString error;
+        int stored = 0;
+        const BatchResult result = writeBatch(&error, &stored);
+        if (result == BatchResult::Failed) {
+            failed(tr("Evenimentul de audit nu a putut fi salvat: %1").arg(error));
+            return false;
+        }
+        left -= stored;
+        if (result == BatchResult::Empty || left <= 0)
+            break;
+    }
+    return true;
 }
 
 void AuditWorker::write(QVariantMap event)

@@ -104,12 +104,13 @@ private:
     bool fileIsStillOurs() const;
     bool reopenReplacedFile(QString *error);
     void noteReplacedFile(QString *notice);
-    BatchResult writeBatch(QString *error);
-    BatchResult writeOneBatch(Failure *failure, int *taken);
+    BatchResult writeBatch(QString *error, int *stored = nullptr);
+    BatchResult writeOneBatch(Failure *failure, int *taken, int *stored);
     bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure);
     void failed(const QString &message);
     void retry();
     void becomeReady(const QString &notice);
+    bool writeWhatWaited();
     QVariantMap lossEvent(const AuditBacklog::Loss &loss) const;
     QVariantMap replacedEvent(const QString &message, const QJsonObject &details) const;
     void setBusyTimeout(int ms);
