@@ -33,6 +33,18 @@ void AuditBacklog::dropLocked(const Row &row)
     ++m_lostTotal;
 }
 
+int AuditBacklog::sizeLocked() const
+{
+    return int(m_queue.size() + m_inFlight.size()) - m_skipped;
+}
+
+void AuditBacklog::endBatchLocked()
+{
+    m_inFlight.clear();
+    m_skipped = 0;
+    m_claimed = false;
+}
+
 int AuditBacklog::waitingLocked() const
 {
     // A batch the writer is writing is no longer waiting; one it has only taken still is.
@@ -58,9 +70,7 @@ bool AuditBacklog::push(Row row)
 QList<AuditBacklog::Row> AuditBacklog::take(int maxRows)
 {
     QMutexLocker lock(&m_mutex);
-    m_inFlight.clear();
-    m_skipped = 0;
-    m_claimed = false;
+    endBatchLocked();
     if (m_queue.isEmpty()) {
         m_wakePending = false;
         return {};
@@ -91,9 +101,7 @@ void AuditBacklog::settle(int stored)
         merged.append(m_queue);
         m_queue.swap(merged);
     }
-    m_inFlight.clear();
-    m_skipped = 0;
-    m_claimed = false;
+    endBatchLocked();
     while (m_queue.size() > m_limit)
         dropLocked(m_queue.takeFirst());
 }
@@ -136,12 +144,10 @@ qint64 AuditBacklog::unreportedCount() const
 qint64 AuditBacklog::discardAll()
 {
     QMutexLocker lock(&m_mutex);
-    const qint64 n = m_queue.size() + m_inFlight.size() - m_skipped;
+    const qint64 n = sizeLocked();
     m_lostTotal += n;
     m_queue.clear();
-    m_inFlight.clear();
-    m_skipped = 0;
-    m_claimed = false;
+    endBatchLocked();
     m_writerReady = false;
     return n;
 }
@@ -149,7 +155,7 @@ qint64 AuditBacklog::discardAll()
 int AuditBacklog::size() const
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_queue.size() + m_inFlight.size()) - m_skipped;
+    return sizeLocked();
 }
 
 qint64 AuditBacklog::lostTotal() const

@@ -67,6 +67,8 @@ public:
 private:
     void dropLocked(const Row &row);
     int waitingLocked() const;
+    int sizeLocked() const;
+    void endBatchLocked();
 
     mutable QMutex m_mutex;
     const int m_limit;

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -130,11 +132,6 @@ QVariant normalizedInteger(const QVariant &value)
     return QVariant(text);
 }
 
-
-// SQLite's primary result codes that the writer acts on.
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteFull = 13;
-constexpr int kSqliteNotADatabase = 26;
 
 int sqliteCode(const QSqlError &error)
 {
@@ -349,7 +346,7 @@ AuditWorker::FileState AuditWorker::inspectFile(QStringList *columns, Failure *f
     const auto fault = [failure](const QSqlQuery &q) {
         failure->text = q.lastError().text();
         failure->code = sqliteCode(q.lastError());
-        return failure->code == kSqliteNotADatabase || failure->code == kSqliteCorrupt ? FileState::Unreadable
+        return failure->code == SQLITE_NOTADB || failure->code == SQLITE_CORRUPT ? FileState::Unreadable
                                                                                         : FileState::Failed;
     };
     {
@@ -638,7 +635,7 @@ AuditWorker::BatchResult AuditWorker::writeBatch(QString *error, int *stored)
         if (result != BatchResult::Failed)
             return result;
         // A full disk may still hold a smaller transaction: what fits is kept rather than nothing.
-        if (failure.code == kSqliteFull && taken > 1) {
+        if (failure.code == SQLITE_FULL && taken > 1) {
             m_batchRows = qMax(1, taken / 2);
             continue;
         }

@@ -124,16 +124,13 @@ void HttpConnectionGuard::onDeadline()
         return;
     case Wait::Head:
     case Wait::Body:
-        if (m_server)
-            m_server->noteClosedConnection(m_wait == Wait::Head ? HttpTcpServer::Closure::HeadDeadline
-                                                                : HttpTcpServer::Closure::BodyDeadline,
-                                           m_clientAddress);
-        detachLibrary();
-        m_socket->abort();
-        return;
     case Wait::Answer:
-        if (m_server)
-            m_server->noteClosedConnection(HttpTcpServer::Closure::AnswerDeadline, m_clientAddress);
+        if (m_server) {
+            const HttpTcpServer::Closure closure = m_wait == Wait::Head   ? HttpTcpServer::Closure::HeadDeadline
+                                                   : m_wait == Wait::Body ? HttpTcpServer::Closure::BodyDeadline
+                                                                          : HttpTcpServer::Closure::AnswerDeadline;
+            m_server->noteClosedConnection(closure, m_clientAddress);
+        }
         detachLibrary();
         m_socket->abort();
         return;

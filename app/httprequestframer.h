@@ -29,7 +29,6 @@ public:
     Verdict feed(const char *data, qint64 size);
 
     Phase phase() const { return m_phase; }
-    Verdict verdict() const { return m_verdict; }
     // Counted since the connection opened: requests whose first byte, head end or last byte arrived.
     quint64 startedRequests() const { return m_started; }
     quint64 startedBodies() const { return m_bodies; }

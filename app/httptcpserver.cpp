@@ -20,6 +20,21 @@ namespace {
 // is always judged before the socket's buffer is full.
 constexpr qint64 kReadBufferSlack = 2 * 65536;
 
+QByteArray reasonPhrase(QHttpServerResponder::StatusCode status)
+{
+    using StatusCode = QHttpServerResponder::StatusCode;
+    switch (status) {
+    case StatusCode::PayloadTooLarge:
+        return QByteArrayLiteral("Payload Too Large");
+    case StatusCode::TooManyRequests:
+        return QByteArrayLiteral("Too Many Requests");
+    case StatusCode::ServiceUnavailable:
+        return QByteArrayLiteral("Service Unavailable");
+    default:
+        return QByteArrayLiteral("Error");
+    }
+}
+
 int descriptorLimit()
 {
     rlimit limit{};
@@ -130,9 +145,15 @@ QByteArray HttpTcpServer::busyAnswer() const
     ResponseJson reply;
     reply.setCode(QStringLiteral("busy"));
     reply.addError(tr("Prea multe conexiuni HTTP deschise. Incercati din nou peste cateva secunde."));
-    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
-    return "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\nConnection: close\r\n"
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return rawAnswer(QHttpServerResponder::StatusCode::TooManyRequests,
+                     QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+QByteArray HttpTcpServer::rawAnswer(QHttpServerResponder::StatusCode status, const QByteArray &body)
+{
+    return "HTTP/1.1 " + QByteArray::number(int(status)) + ' ' + reasonPhrase(status)
+           + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 QByteArray HttpTcpServer::refusalFor(QTcpSocket *socket, HttpRequestFramer::Verdict verdict)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHttpServerResponder>
 #include <QTcpServer>
 
 #include <functional>
@@ -20,18 +21,19 @@ class HttpTcpServer : public QTcpServer
     Q_OBJECT
 
 public:
+    // Filled in whole by the HTTP server from its own timing.
     struct Limits
     {
-        qint64 maxHeadBytes = 16384;
-        qint64 maxBodyBytes = 1048576;
-        int headTimeoutMs = 10000;
-        int bodyTimeoutMs = 30000;
-        int idleTimeoutMs = 15000;
-        int answerTimeoutMs = 130000;
-        int maxConnections = 256;
-        int maxConnectionsPerClient = 96;
+        qint64 maxHeadBytes = 0;
+        qint64 maxBodyBytes = 0;
+        int headTimeoutMs = 0;
+        int bodyTimeoutMs = 0;
+        int idleTimeoutMs = 0;
+        int answerTimeoutMs = 0;
+        int maxConnections = 0;
+        int maxConnectionsPerClient = 0;
         // Repeated refusals and closings are logged once per window, then as one count.
-        qint64 logWindowMs = 60000;
+        qint64 logWindowMs = 0;
     };
 
     enum class Closure { Idle, HeadDeadline, BodyDeadline, AnswerDeadline };
@@ -43,9 +45,10 @@ public:
     ~HttpTcpServer() override;
 
     const Limits &limits() const { return m_limits; }
-    int connectionCap() const { return m_connectionCap; }
     int openConnections() const { return m_open; }
     static QString clientKey(const QHostAddress &address);
+    // A whole JSON answer written on the socket itself, for a request the library never saw whole.
+    static QByteArray rawAnswer(QHttpServerResponder::StatusCode status, const QByteArray &body);
 
     QByteArray refusalFor(QTcpSocket *socket, HttpRequestFramer::Verdict verdict);
     void noteClosedConnection(Closure closure, const QString &clientAddress);

@@ -56,7 +56,7 @@ struct StartOptions
     bool smokeTest = false;
 };
 
-// The objects of the shell that live on main's stack, parented to the application as their Part asks.
+// The objects of the shell that live on main's stack, parented to the application.
 struct ShellObjects
 {
     explicit ShellObjects(QApplication &app) : android(&app), trayMenu(&app), apiDocs(&app) {}

@@ -7,8 +7,6 @@
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 OrderWriteWatch::OrderWriteWatch(const QString& folder, QObject* parent) : QObject(parent)
@@ -24,8 +22,8 @@ OrderWriteWatch::OrderWriteWatch(const QString& folder, QObject* parent) : QObje
         m_fd = -1;
         return;
     }
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &OrderWriteWatch::readEvents);
+    auto* notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &OrderWriteWatch::readEvents);
 #else
     Q_UNUSED(folder);
 #endif

@@ -4,8 +4,6 @@
 #include <QSet>
 #include <QString>
 
-class QSocketNotifier;
-
 // Which files of a folder a program still has open for writing. On Linux the kernel reports every write
 // into a file of a watched folder and the close of each writer; a billing program that writes an order in
 // place, pausing between lines, is seen as writing until it closes the file. Elsewhere nothing is known
@@ -27,6 +25,5 @@ private:
     void readEvents();
 
     int m_fd = -1;
-    QSocketNotifier* m_notifier = nullptr;
     QSet<QString> m_writing;
 };

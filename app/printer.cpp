@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaEnum>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -2173,9 +2174,11 @@ Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, Order
         return OrderFileRead::NotReady;
     }
     read->opened = true;
-    read->modifiedMs = before.lastModified().toMSecsSinceEpoch();
     m_seenFiles.remove(name);
-    if (!statusFile && m_journal.isMarked(path, OrderJournal::Identity::of(read->content, read->modifiedMs)))
+    if (statusFile)
+        return OrderFileRead::Ready;
+    read->identity = OrderJournal::Identity::of(read->content, before.lastModified().toMSecsSinceEpoch());
+    if (m_journal.isMarked(path, read->identity))
         return OrderFileRead::WithThePrinter;
     return OrderFileRead::Ready;
 }
@@ -2211,7 +2214,7 @@ void Printer::runPrintAction(int requestId, const QString& fileName, const Order
     m_printDispatched = false;
     m_paperUncertain = false;
     m_currentOrderFile = fileName;
-    m_currentOrderModifiedMs = read.modifiedMs;
+    m_currentOrderIdentity = read.identity;
     if (!read.opened) {
         if (m_worker)
             m_worker->InvalidFile(
@@ -2721,7 +2724,7 @@ void Printer::dispatchActivePrintPayload(int requestId)
         m_printDispatched = true;
         if (orderFile && !m_currentOrderFile.isEmpty())
             m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile,
-                           OrderJournal::Identity::of(m_bufferedPayload, m_currentOrderModifiedMs));
+                           m_currentOrderIdentity);
         QTextStream stream(&buffer);
         QString fileName = m_currentOrderFile;
         printFileData(&stream, &fileName, requestId);

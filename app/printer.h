@@ -17,7 +17,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -535,7 +534,7 @@ private:
     {
         enum Result { Ready, Locked, NotReady, WithThePrinter };
         QByteArray content;
-        qint64 modifiedMs = 0;
+        OrderJournal::Identity identity; // of an order, not of a status file
         bool opened = false;
     };
     OrderFileRead::Result readOrderFile(const QString& name, OrderFileRead* read);
@@ -655,7 +654,7 @@ private:
         qint64 changedAtMs = 0;
     };
     QHash<QString, SeenFile> m_seenFiles;
-    qint64 m_currentOrderModifiedMs = 0;
+    OrderJournal::Identity m_currentOrderIdentity;
     bool m_receiptUncertain = false;
     // Romanian text of an answer to its translation on the screen.
     mutable QHash<QString, QString> m_shownTexts;

@@ -824,7 +824,7 @@ QJsonObject Printers::printerRecord(Printer *printer, bool *sealed) const
 void Printers::forgetRetypedSeals()
 {
     for (auto it = m_keptSeals.begin(); it != m_keptSeals.end();) {
-        Printer *printer = const_cast<Printer *>(it.key());
+        Printer *printer = it.key();
         if (!printers.contains(printer)) {
             it = m_keptSeals.erase(it);
             continue;

@@ -418,7 +418,7 @@ private:
         QString lanPassword;
         QString fpPassword;
     };
-    QHash<const Printer*, KeptSeals> m_keptSeals;
+    QHash<Printer*, KeptSeals> m_keptSeals;
     // The stored list text that could not be read; null once read or kept aside.
     QString m_unreadableStoredText;
 };

@@ -70,31 +70,10 @@ StatusCode statusForCode(const QString &code)
     return StatusCode::BadRequest;
 }
 
+// The same key as the connection caps use, so that one client has one rate window however it connects.
 QString clientAddress(const QHttpServerRequest &request)
 {
-    return request.remoteAddress().toString();
-}
-
-QByteArray reasonPhrase(StatusCode status)
-{
-    switch (status) {
-    case StatusCode::PayloadTooLarge:
-        return QByteArrayLiteral("Payload Too Large");
-    case StatusCode::TooManyRequests:
-        return QByteArrayLiteral("Too Many Requests");
-    case StatusCode::ServiceUnavailable:
-        return QByteArrayLiteral("Service Unavailable");
-    default:
-        return QByteArrayLiteral("Error");
-    }
-}
-
-// An answer written on the socket itself, for a request the library never saw whole.
-QByteArray rawAnswer(StatusCode status, const QByteArray &body)
-{
-    return "HTTP/1.1 " + QByteArray::number(int(status)) + ' ' + reasonPhrase(status)
-           + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return HttpTcpServer::clientKey(request.remoteAddress());
 }
 
 // The queue's call-backs for a waiting request: they do nothing once the request is gone.
@@ -347,12 +326,12 @@ QByteArray Server::refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdic
     bool firstRateRefusal = false;
     if (m_maintenanceMode) {
         code = QStringLiteral("maintenance");
-        message = m_maintenanceMessage.isEmpty() ? tr("Tallomer este temporar în mentenanță.") : m_maintenanceMessage;
+        message = maintenanceText();
         status = StatusCode::ServiceUnavailable;
         audit = ++rateWindow(client).refusedOnArrival == 1;
     } else if (isRateLimited(client, &firstRateRefusal)) {
         code = QStringLiteral("busy");
-        message = tr("Limita temporara de cereri HTTP a fost depasita.");
+        message = rateLimitText();
         status = StatusCode::TooManyRequests;
         audit = firstRateRefusal;
     } else {
@@ -363,14 +342,10 @@ QByteArray Server::refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdic
         audit = ++rateWindow(client).refusedOnArrival == 1;
     }
 
-    ResponseJson reply;
-    reply.setRequestId(requestId);
-    reply.setCode(code);
-    reply.addError(message);
-    const QJsonDocument document(reply);
+    const QJsonDocument document = errorReply(requestId, code, message);
     if (audit)
         auditRejection(requestId, message, document);
-    return rawAnswer(status, document.toJson(QJsonDocument::Compact));
+    return HttpTcpServer::rawAnswer(status, document.toJson(QJsonDocument::Compact));
 }
 
 void Server::handleRoute(Route route, const QHttpServerRequest &request, QHttpServerResponder &responder)
@@ -406,7 +381,7 @@ bool Server::rejectForMaintenance(QHttpServerResponder &responder)
     if (!m_maintenanceMode)
         return false;
     const quint64 requestId = allocateHttpRequestId();
-    const QString message = m_maintenanceMessage.isEmpty() ? tr("Tallomer este temporar în mentenanță.") : m_maintenanceMessage;
+    const QString message = maintenanceText();
     writeImmediateError(responder, requestId, QStringLiteral("maintenance"), message, StatusCode::ServiceUnavailable);
     return true;
 }
@@ -441,14 +416,11 @@ bool Server::isRateLimited(const QString &clientKey, bool *firstRefusal)
 Server::RateWindow &Server::rateWindow(const QString &clientKey)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const auto needsSummary = [](const RateWindow &window) {
-        return window.refused > 1 || window.refusedOnArrival > 1;
-    };
     if (m_rateWindows.size() > 4096 && !m_rateWindows.contains(clientKey)) {
         // Forget the clients whose window has run out, so that many passing addresses cost nothing.
         for (auto it = m_rateWindows.begin(); it != m_rateWindows.end();) {
             if (now - it->startMs >= m_timing.rateWindowMs) {
-                if (needsSummary(*it))
+                if (it->needsSummary())
                     recordRateSummary(it.key(), *it);
                 it = m_rateWindows.erase(it);
             } else {
@@ -458,7 +430,7 @@ Server::RateWindow &Server::rateWindow(const QString &clientKey)
     }
     RateWindow &window = m_rateWindows[clientKey];
     if (window.startMs == 0 || now - window.startMs >= m_timing.rateWindowMs) {
-        if (needsSummary(window))
+        if (window.needsSummary())
             recordRateSummary(clientKey, window);
         window = RateWindow{now, 0, 0, 0};
     }
@@ -499,7 +471,7 @@ void Server::recordRateSummary(const QString &clientKey, const RateWindow &windo
 void Server::flushRateSummaries()
 {
     for (auto it = m_rateWindows.cbegin(); it != m_rateWindows.cend(); ++it) {
-        if (it->refused > 1 || it->refusedOnArrival > 1)
+        if (it->needsSummary())
             recordRateSummary(it.key(), *it);
     }
 }
@@ -577,14 +549,29 @@ Printer *Server::resolvePrinter(const QJsonObject &object, QString *code, QStrin
     return printer;
 }
 
-void Server::writeImmediateError(QHttpServerResponder &responder, quint64 requestId, const QString &code,
-                                 const QString &message, StatusCode status, bool audit)
+QJsonDocument Server::errorReply(quint64 requestId, const QString &code, const QString &message)
 {
     ResponseJson reply;
     reply.setRequestId(requestId);
     reply.setCode(code);
     reply.addError(message);
-    const QJsonDocument document(reply);
+    return QJsonDocument(reply);
+}
+
+QString Server::maintenanceText() const
+{
+    return m_maintenanceMessage.isEmpty() ? tr("Tallomer este temporar în mentenanță.") : m_maintenanceMessage;
+}
+
+QString Server::rateLimitText()
+{
+    return tr("Limita temporara de cereri HTTP a fost depasita.");
+}
+
+void Server::writeImmediateError(QHttpServerResponder &responder, quint64 requestId, const QString &code,
+                                 const QString &message, StatusCode status, bool audit)
+{
+    const QJsonDocument document = errorReply(requestId, code, message);
     responder.write(document.toJson(QJsonDocument::Compact), kJsonType, status);
     if (audit)
         auditRejection(requestId, message, document);
@@ -613,7 +600,7 @@ Printer *Server::admitRequest(quint64 requestId, const QHttpServerRequest &reque
     bool firstRefusal = false;
     if (isRateLimited(clientAddress(request), &firstRefusal)) {
         writeImmediateError(responder, requestId, QStringLiteral("busy"),
-                            tr("Limita temporara de cereri HTTP a fost depasita."), StatusCode::TooManyRequests,
+                            rateLimitText(), StatusCode::TooManyRequests,
                             firstRefusal);
         return nullptr;
     }

@@ -81,6 +81,8 @@ private:
         quint64 refused = 0;
         // Refused while still arriving (too large, or in maintenance), before any route saw them.
         quint64 refusedOnArrival = 0;
+        // The first refusal of each kind has its own audit row; more than one is summed up in another.
+        bool needsSummary() const { return refused > 1 || refusedOnArrival > 1; }
     };
 
     enum class Route { Status, State, Print };
@@ -103,6 +105,9 @@ private:
     bool parseJsonRequest(const QHttpServerRequest &request, QJsonObject *object, QString *code,
                           QString *message) const;
     Printer *resolvePrinter(const QJsonObject &object, QString *code, QString *message) const;
+    static QJsonDocument errorReply(quint64 requestId, const QString &code, const QString &message);
+    QString maintenanceText() const;
+    static QString rateLimitText();
     void writeImmediateError(QHttpServerResponder &responder, quint64 requestId, const QString &code,
                              const QString &message, QHttpServerResponder::StatusCode status,
                              bool audit = true);

@@ -536,9 +536,7 @@ bool Settings::setPrinters(const QJsonDocument &doc)
 
 QJsonDocument Settings::getPrinters() const
 {
-    if (!m_file)
-        return QJsonDocument();
-    return QJsonDocument::fromJson(m_file->value(kPrinters).toString().toUtf8());
+    return QJsonDocument::fromJson(printersText().toUtf8());
 }
 
 QString Settings::printersText() const

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,25 +22,17 @@ extern "C" void onTerminationSignal(int signalNumber)
     errno = savedErrno;
 }
 
-bool setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 } // namespace
 
 TerminationSignals *TerminationSignals::install(QObject *parent)
 {
     if (signalSockets[0] >= 0)
         return nullptr;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) {
+    // A burst of signals must never block the handler, nor a drained pair block the reader.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) {
         qWarning("[SHUTDOWN] no socket pair for SIGTERM and SIGINT; they end the program at once");
         return nullptr;
     }
-    // A burst of signals must never block the handler, nor a drained pair block the reader.
-    setNonBlocking(signalSockets[0]);
-    setNonBlocking(signalSockets[1]);
     auto *watcher = new TerminationSignals(parent);
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -55,8 +46,8 @@ TerminationSignals *TerminationSignals::install(QObject *parent)
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
-    m_notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
+    auto *notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
 }
 
 TerminationSignals::~TerminationSignals()

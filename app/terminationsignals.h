@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 // SIGTERM and SIGINT (a log-out, a system shutdown, Ctrl+C) turned into a signal of the GUI thread. The
 // handler only writes one byte to a socket pair; the event loop reads it and emits closeRequested.
 class TerminationSignals : public QObject
@@ -21,6 +19,4 @@ signals:
 private:
     explicit TerminationSignals(QObject *parent);
     void readPending();
-
-    QSocketNotifier *m_notifier = nullptr;
 };

@@ -266,11 +266,6 @@ QString UpdateService::packageDirectory()
     return AppPaths::updatePackageRoot();
 }
 
-QString UpdateService::defaultManifestUrl()
-{
-    return manifestUrlFor(Installation::current().updateBaseUrl);
-}
-
 QString UpdateService::manifestUrlFor(const QString &baseUrl)
 {
     if (baseUrl.trimmed().isEmpty())

@@ -120,7 +120,6 @@ public:
 
     static bool parseManifest(const QByteArray &data, const QUrl &manifestUrl, Manifest *out, QString *error = nullptr);
     static QByteArray fileSha256(const QString &path, QString *error = nullptr);
-    static QString defaultManifestUrl();
     // Empty for an empty base address: such a build has no update server to ask.
     static QString manifestUrlFor(const QString &baseUrl);
     bool updatesConfigured() const;
