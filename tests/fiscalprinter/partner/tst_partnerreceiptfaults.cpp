@@ -82,11 +82,7 @@ private:
     {
         const PartnerEmulatorEngine::State state = rig.engine->state();
         ReceiptRecord record;
-        record.sold = trimmedNames(state.saleNames);
-        for (const QStringList& closed : state.closedReceiptSales)
-            record.sold += trimmedNames(closed);
-        if (!state.closedReceiptSales.isEmpty())
-            record.lastClosed = trimmedNames(state.closedReceiptSales.last());
+        recordSales(record, state.saleNames, state.closedReceiptSales);
         record.receiptOpen = state.receiptOpen;
         const QStringList received = rig.received();
         record.openingReceived = received.contains(QStringLiteral("S"));
