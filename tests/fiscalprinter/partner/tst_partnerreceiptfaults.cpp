@@ -2,11 +2,10 @@
 #include "partnerrig.h"
 #include "receiptbuilder.h"
 #include "receiptfaultverdict.h"
-#include "receiptoutcome.h"
 
 #include <QTest>
 
-#include <algorithm>
+#include <functional>
 
 using namespace QOrvaneFiscalPrinter;
 

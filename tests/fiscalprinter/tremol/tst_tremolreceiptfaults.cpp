@@ -1,12 +1,9 @@
 #include "receiptbuilder.h"
 #include "receiptfaultverdict.h"
-#include "receiptoutcome.h"
 #include "tremolreceipt.h"
 #include "tremolrig.h"
 
 #include <QtTest>
-
-#include <algorithm>
 
 using namespace QOrvaneFiscalPrinter;
 
