@@ -68,15 +68,11 @@ AppControls.OrvanePage {
         return false
     }
 
-    // Whether a text holds a message of the printer core, in whichever language it was produced: each fixed
-    // piece between the placeholders must be there.
+    // Whether a text holds a message of the printer core in the language in use: each fixed piece between the
+    // placeholders must be there. A message left in the source language is caught by the fixed phrases below.
     function holdsMessage(text, context, source) {
-        for (const message of [source, qsTranslate(context, source)]) {
-            const pieces = message.toLowerCase().split(/%\d/).filter(function(p) { return p.trim() !== "" })
-            if (pieces.length > 0 && pieces.every(function(p) { return text.indexOf(p) >= 0 }))
-                return true
-        }
-        return false
+        const pieces = qsTranslate(context, source).toLowerCase().split(/%\d/).filter(function(p) { return p.trim() !== "" })
+        return pieces.length > 0 && pieces.every(function(p) { return text.indexOf(p) >= 0 })
     }
 
     // The printer's own status messages are matched as the device library words them.

@@ -54,6 +54,8 @@ private slots:
 private:
     QProcess *start();
     void kill(QProcess *process);
+    // Asks the program to quit, as the cashier does, and kills it if it does not end; returns whether it ended.
+    bool close(QProcess *process);
     // Writes the next orders into "Bonuri Noi"; returns their numbers.
     QList<int> writeOrders(int count, int *written);
     // A start that is not killed: the program prints what waits in its folder, then the cashier closes it.
@@ -109,9 +111,7 @@ void CrashRestartTest::initTestCase()
     QProcess *first = start();
     QVERIFY(first);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder(QStringLiteral("Bonuri Noi"))).isDir(), 30000);
-    first->terminate();
-    QVERIFY(first->waitForFinished(30000));
-    delete first;
+    QVERIFY(close(first));
 }
 
 void CrashRestartTest::cleanupTestCase()
@@ -154,6 +154,17 @@ void CrashRestartTest::kill(QProcess *process)
     delete process;
 }
 
+bool CrashRestartTest::close(QProcess *process)
+{
+    process->terminate();
+    const bool ended = process->waitForFinished(30000);
+    m_output += process->readAll();
+    if (!ended)
+        process->kill();
+    delete process;
+    return ended;
+}
+
 QList<int> CrashRestartTest::writeOrders(int count, int *written)
 {
     const QDir incoming(folder(QStringLiteral("Bonuri Noi")));
@@ -194,12 +205,7 @@ bool CrashRestartTest::runToEmptyAndClose()
         return false;
     runUntilTheFolderSettles(process, incoming, QDeadlineTimer(QDeadlineTimer::Forever));
     // The program stops only once it is idle, as after the cashier quits it from the tray.
-    process->terminate();
-    const bool ended = process->waitForFinished(30000);
-    m_output += process->readAll();
-    if (!ended)
-        process->kill();
-    delete process;
+    const bool ended = close(process);
     return ended && incoming.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
 }
 
@@ -258,10 +264,7 @@ void CrashRestartTest::killedWhilePrintingLosesAndRepeatsNothing()
     const int backlog = int(incoming.entryList({QStringLiteral("*.json")}, QDir::Files).size());
     QDeadlineTimer deadline(120000 + 2000 * backlog);
     runUntilTheFolderSettles(last, incoming, deadline);
-    last->terminate();
-    last->waitForFinished(30000);
-    m_output += last->readAll();
-    delete last;
+    close(last);
 
     // The program's output of every start, for a look after a failure.
     QFile log(QStringLiteral("tst_crashrestart-program.log"));

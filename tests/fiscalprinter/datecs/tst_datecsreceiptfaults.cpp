@@ -1,9 +1,7 @@
 #include "datecsreceipt.h"
 #include "datecsrig.h"
 #include "receiptbuilder.h"
-#include "receiptoutcome.h"
-
-#include <algorithm>
+#include "receiptfaultverdict.h"
 
 using namespace QOrvaneFiscalPrinter;
 
@@ -113,24 +111,19 @@ private:
     static void checkDevice(DatecsRig& r, const char* what, const FPCommunicationStatus& status)
     {
         const DatecsEmulatorState state = r.emulator->state();
-        QStringList sold = state.fiscalReceiptOpen ? soldOn(state.openReceipt) : QStringList();
-        for (const DatecsEmulatorReceipt& receipt : r.emulator->receipts())
-            sold += soldOn(receipt);
-        const QString context = QStringLiteral("%1: errors %2, sold %3")
-                                    .arg(QLatin1String(what), status.errors.join(QLatin1Char('|')),
-                                         sold.join(QLatin1Char(',')));
-        for (const QString& sale : AllSales)
-            QVERIFY2(sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
-        if (!status.hasErrors) {
-            QVERIFY2(!state.fiscalReceiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
-            const QList<DatecsEmulatorReceipt> receipts = r.emulator->receipts();
-            QStringList last = receipts.isEmpty() ? QStringList() : soldOn(receipts.last());
-            std::sort(last.begin(), last.end());
-            QVERIFY2(last == AllSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
-        } else if (r.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0) {
-            QVERIFY2(status.warnings.contains(ReceiptOutcome::uncertainWarning()),
-                     qPrintable(QStringLiteral("no uncertain warning; ") + context));
-        }
+        const QList<DatecsEmulatorReceipt> receipts = r.emulator->receipts();
+        ReceiptRecord record;
+        if (state.fiscalReceiptOpen)
+            record.sold = soldOn(state.openReceipt);
+        for (const DatecsEmulatorReceipt& receipt : receipts)
+            record.sold += soldOn(receipt);
+        if (!receipts.isEmpty())
+            record.lastClosed = soldOn(receipts.last());
+        record.receiptOpen = state.fiscalReceiptOpen;
+        record.openingReceived = r.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0;
+        checkReceiptRecord(record, AllSales, what, status);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(r.violations().isEmpty(), qPrintable(r.violations().join(QLatin1Char('|'))));
     }
 };

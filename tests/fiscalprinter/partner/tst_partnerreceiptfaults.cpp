@@ -1,15 +1,11 @@
-#include "emulatorthread.h"
-#include "partneremulatorengine.h"
-#include "partneremulatorserial.h"
 #include "partnerreceipt.h"
+#include "partnerrig.h"
 #include "receiptbuilder.h"
 #include "receiptfaultverdict.h"
-#include "receiptoutcome.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
+#include <functional>
 
 using namespace QOrvaneFiscalPrinter;
 
@@ -56,63 +52,38 @@ private slots:
         QFETCH(QString, nextCommand);
         QFETCH(int, nextAttempt);
 
-        EmulatorThread thread;
-        thread.start();
-        auto engine = std::make_shared<PartnerEmulatorEngine>();
-        QString error;
-        PartnerEmulatorSerial* serial = PartnerEmulatorSerial::createOnPty(thread, engine, &error);
-        QVERIFY2(serial, qPrintable(error));
-        QOrvaneConnectionInfo::SerialConnectionInfo info;
-        info.portName = serial->slavePath();
-        info.baudRate = 115200;
-        info.dataBits = QSerialPort::Data8;
-        info.parity = QSerialPort::NoParity;
-        info.stopBits = QSerialPort::OneStop;
-        auto driver = std::make_unique<Partner>(QStringLiteral("Partner"), info, 48, nullptr);
-        Partner::Timing timing;
-        timing.responseTimeoutMs = 400;
-        timing.retryStepMs = 5;
-        driver->setTiming(timing);
-        QSignalSpy done(driver.get(), &Partner::printCompleted);
-        engine->faults().add(command, attempt, EmulatorFault{kind, args});
+        PartnerRig rig(400);
+        QVERIFY2(rig.serial, qPrintable(rig.error));
+        rig.engine->faults().add(command, attempt, EmulatorFault{kind, args});
         if (kind == QLatin1String("delay"))
-            engine->faults().add(nextCommand, nextAttempt, EmulatorFault{kind, {{"delayMs", 250}}});
+            rig.engine->faults().add(nextCommand, nextAttempt, EmulatorFault{kind, {{"delayMs", 250}}});
 
         ReceiptBuilder builder;
         OwnedBill<FiscalBill> bill(builder.fiscal(FourSales));
         const QList<std::pair<const char*, std::function<void()>>> runs{
-            {"receipt", [&] { driver->PrintFiscalBill(&bill); }},
-            {"first Continue", [&] { driver->Continue(); }},
-            {"second Continue", [&] { driver->Continue(); }}};
+            {"receipt", [&] { rig.driver->PrintFiscalBill(&bill); }},
+            {"first Continue", [&] { rig.driver->Continue(); }},
+            {"second Continue", [&] { rig.driver->Continue(); }}};
         for (const auto& [what, operation] : runs) {
-            const qsizetype before = done.size();
+            const int before = int(rig.done->size());
             operation();
-            QVERIFY2(QTest::qWaitFor([&] { return done.size() > before; }, 15000), what);
-            QTest::qWait(20);
-            QVERIFY2(done.size() == before + 1, what);
-            checkDevice(*engine, what, done.at(before).at(0).value<FPCommunicationStatus>());
+            const FPCommunicationStatus status = rig.result(before);
+            QVERIFY2(!status.errors.value(0).startsWith(QLatin1String("RIG:")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), status.errors.value(0))));
+            checkDevice(rig, what, status);
             if (QTest::currentTestFailed())
-                break;
+                return;
         }
-        driver.reset();
-        thread.stop();
     }
 
 private:
-    static void checkDevice(PartnerEmulatorEngine& engine, const char* what, const FPCommunicationStatus& status)
+    static void checkDevice(const PartnerRig& rig, const char* what, const FPCommunicationStatus& status)
     {
-        const PartnerEmulatorEngine::State state = engine.state();
+        const PartnerEmulatorEngine::State state = rig.engine->state();
         ReceiptRecord record;
-        record.sold = trimmedNames(state.saleNames);
-        for (const QStringList& closed : state.closedReceiptSales)
-            record.sold += trimmedNames(closed);
-        if (!state.closedReceiptSales.isEmpty())
-            record.lastClosed = trimmedNames(state.closedReceiptSales.last());
+        recordSales(record, state.saleNames, state.closedReceiptSales);
         record.receiptOpen = state.receiptOpen;
-        QStringList received;
-        for (const FrameLogEntry& entry : engine.log().entries())
-            if (entry.direction == QLatin1String("rx"))
-                received.append(entry.command);
+        const QStringList received = rig.received();
         record.openingReceived = received.contains(QStringLiteral("S"));
         record.deviceLog = received.join(QLatin1Char(','));
         checkReceiptRecord(record, AllSales, what, status);

@@ -1,11 +1,8 @@
-#include "emulatorthread.h"
-#include "partneremulatorengine.h"
-#include "partneremulatorserial.h"
 #include "partnerreceipt.h"
+#include "partnerrig.h"
 #include "receiptbuilder.h"
 #include "receiptoutcome.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace QOrvaneFiscalPrinter;
@@ -14,71 +11,6 @@ namespace {
 
 // Four sales of 1, 2, 3 and 4, the rest in cash.
 const QString FourSales = QStringLiteral("P a 1 1 1 | P b 1 2 1 | P c 1 3 1 | P d 1 4 1 | M 3 0");
-
-// A Partner driver on an emulated printer served over a pseudo-terminal.
-struct Rig
-{
-    EmulatorThread thread;
-    std::shared_ptr<PartnerEmulatorEngine> engine = std::make_shared<PartnerEmulatorEngine>();
-    PartnerEmulatorSerial* serial = nullptr;
-    std::unique_ptr<Partner> driver;
-    std::unique_ptr<QSignalSpy> done;
-    QString error;
-
-    Rig()
-    {
-        thread.start();
-        serial = PartnerEmulatorSerial::createOnPty(thread, engine, &error);
-        QOrvaneConnectionInfo::SerialConnectionInfo info;
-        info.portName = serial ? serial->slavePath() : QString();
-        info.baudRate = 115200;
-        info.dataBits = QSerialPort::Data8;
-        info.parity = QSerialPort::NoParity;
-        info.stopBits = QSerialPort::OneStop;
-        driver = std::make_unique<Partner>(QStringLiteral("Partner"), info, 48, nullptr);
-        Partner::Timing timing;
-        timing.responseTimeoutMs = 300;
-        timing.retryStepMs = 5;
-        driver->setTiming(timing);
-        done = std::make_unique<QSignalSpy>(driver.get(), &Partner::printCompleted);
-    }
-
-    ~Rig()
-    {
-        done.reset();
-        driver.reset();
-        thread.stop();
-    }
-
-    // The next result, and none after it.
-    FPCommunicationStatus result(int before)
-    {
-        if (!QTest::qWaitFor([&] { return done->size() > before; }, 15000))
-            return failed(QStringLiteral("no result"));
-        QTest::qWait(30);
-        if (done->size() != before + 1)
-            return failed(QStringLiteral("more than one result"));
-        return done->at(before).at(0).value<FPCommunicationStatus>();
-    }
-
-    static FPCommunicationStatus failed(const QString& why)
-    {
-        FPCommunicationStatus s;
-        s.hasErrors = true;
-        s.errors = QStringList{QStringLiteral("RIG: ") + why};
-        s.error = FPCommunicationError(99);
-        return s;
-    }
-
-    QStringList received() const
-    {
-        QStringList commands;
-        for (const FrameLogEntry& entry : engine->log().entries())
-            if (entry.direction == QLatin1String("rx"))
-                commands.append(entry.command);
-        return commands;
-    }
-};
 
 } // namespace
 
@@ -104,7 +36,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(int, firstError);
         QFETCH(bool, uncertain);
-        Rig rig;
+        PartnerRig rig;
         QVERIFY2(rig.serial, qPrintable(rig.error));
         if (end == QLatin1String("refused"))
             rig.engine->faults().add(QStringLiteral("S"), 2, EmulatorFault{QStringLiteral("deviceError"), {{"code", 1}}});
@@ -144,7 +76,7 @@ private slots:
     // reports as failed, and the answer says the outcome must be checked on the printer.
     void lostAnswerOfTheClosingPaymentIsUncertain()
     {
-        Rig rig;
+        PartnerRig rig;
         QVERIFY2(rig.serial, qPrintable(rig.error));
         rig.engine->faults().add(QStringLiteral("P"), 0, EmulatorFault{QStringLiteral("silence"), {}});
         ReceiptBuilder builder;

@@ -20,12 +20,14 @@ struct ReceiptRecord
     QString deviceLog;
 };
 
-inline QStringList trimmedNames(const QStringList& names)
+// The sales of the open receipt and of every closed one, by the emulator's record of sale names.
+inline void recordSales(ReceiptRecord& record, const QStringList& openSales, const QList<QStringList>& closedSales)
 {
-    QStringList out;
-    for (const QString& n : names)
-        out.append(n.trimmed());
-    return out;
+    record.sold = openSales;
+    for (const QStringList& closed : closedSales)
+        record.sold += closed;
+    if (!closedSales.isEmpty())
+        record.lastClosed = closedSales.last();
 }
 
 // No sale carried out twice; a plain success only for a receipt closed whole; once the opening went out,

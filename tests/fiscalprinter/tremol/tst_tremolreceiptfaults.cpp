@@ -1,12 +1,9 @@
 #include "receiptbuilder.h"
 #include "receiptfaultverdict.h"
-#include "receiptoutcome.h"
 #include "tremolreceipt.h"
 #include "tremolrig.h"
 
 #include <QtTest>
-
-#include <algorithm>
 
 using namespace QOrvaneFiscalPrinter;
 
@@ -89,11 +86,7 @@ private:
     {
         const TremolEmulatorState state = rig.emulator->state();
         ReceiptRecord record;
-        record.sold = trimmedNames(state.saleNames);
-        for (const QStringList& closed : state.closedReceiptSales)
-            record.sold += trimmedNames(closed);
-        if (!state.closedReceiptSales.isEmpty())
-            record.lastClosed = trimmedNames(state.closedReceiptSales.last());
+        recordSales(record, state.saleNames, state.closedReceiptSales);
         record.receiptOpen = state.receipt != TremolEmulatorState::NoReceipt;
         record.openingReceived = rig.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0;
         record.deviceLog = rig.emulator->receivedCommands().join(QLatin1Char(','));

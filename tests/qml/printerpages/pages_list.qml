@@ -132,7 +132,7 @@ Item {
             compare(root.find(page, "resultCount").text, "3 rezultate")
         }
 
-        // The page's own wording for a list without printers and for numbers of results.
+        // The page's own wording for a list without printers.
         function test_emptyListAndCountWording_data() {
             return [
                 { tag: "no printers", search: "", filter: 1, printers: 0, text: "Nu există imprimante adăugate." },
@@ -145,6 +145,10 @@ Item {
 
         function test_emptyListAndCountWording(data) {
             compare(page.emptyText(data.search, data.filter, data.printers), data.text)
+        }
+
+        // The page's own wording for numbers of results.
+        function test_countWording() {
             const counts = [[0, "0 rezultate"], [1, "1 rezultat"], [2, "2 rezultate"], [19, "19 rezultate"],
                             [20, "20 de rezultate"], [101, "101 rezultate"], [120, "120 de rezultate"]]
             for (const [n, text] of counts)

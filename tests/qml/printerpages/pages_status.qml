@@ -126,7 +126,6 @@ Item {
             // Confirmed twice, the cancel reached the printer once, and nothing else waits to follow it.
             tryVerify(function() { return pageTest.idle(printer) && pageTest.sent(printer, "cancelReceipt") > 0 })
             compare(pageTest.sent(printer, "cancelReceipt"), 1)
-            pageTest.detachDevice(printer)
         }
 
         function test_openNonFiscalReceiptLeadsToTheCloseConfirmation() {
