@@ -30,8 +30,7 @@ void Partner::finishRun()
             m_receiptOpeningSent
                 ? tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi "
                      "incomplet sau inca deschis. Verificati bonul pe imprimanta inainte de a trimite alte comenzi.")
-                : tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. Verificati pe "
-                     "imprimanta daca a fost executata inainte de a o trimite din nou."));
+                : ReceiptOutcome::leftOutError());
     }
     if (m_status.hasErrors && m_receiptUncertain)
         ReceiptOutcome::markUncertain(m_status);
@@ -187,9 +186,7 @@ void Partner::Continue()
                        << m_printerName << "command=" << QString(QChar(int(m_pending.first().command)));
             m_pending.removeFirst();
             m_commandLeftOut = true;
-            m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca "
-                                           "imprimanta a executat-o. Verificati bonul si starea imprimantei inainte "
-                                           "de a trimite din nou bonul intreg."));
+            m_validationWarnings.append(ReceiptOutcome::leftOutWarning());
         }
         // The device is asked first: a printer that does not answer is found before anything is sent.
         if (m_pending.isEmpty() || m_pending.first().command != Command::STATUS) {

@@ -288,9 +288,7 @@ void Tremol::Continue()
                    << "command=" << hexByte(kept.first().constBegin().key());
         kept.removeFirst();
         m_commandLeftOut = true;
-        m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca imprimanta a "
-                                       "executat-o. Verificati bonul si starea imprimantei inainte de a trimite din "
-                                       "nou bonul intreg."));
+        m_validationWarnings.append(ReceiptOutcome::leftOutWarning());
     }
     m_savedOutcomeUnknown = false;
     // Without that command the receipt may be short or still open: the device says which at the end.
@@ -459,8 +457,7 @@ void Tremol::endStatusCheck()
                                    "bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite "
                                    "alte comenzi."));
     else
-        m_status.errors.prepend(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. "
-                                   "Verificati pe imprimanta daca a fost executata inainte de a o trimite din nou."));
+        m_status.errors.prepend(ReceiptOutcome::leftOutError());
 }
 
 int Tremol::getNextSequence()
