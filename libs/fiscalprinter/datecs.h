@@ -326,6 +326,9 @@ public:
     bool m_payMethodReadActive = false;
     int m_logoChecksum = 0;
     Timing m_timing;
+
+private:
+    void resetReceiptTracking();
 };
 
 } // namespace QOrvaneFiscalPrinter

@@ -143,6 +143,11 @@ void Tremol::beginRun()
     m_status.reset();
     m_commands.clear();
     m_validationWarnings.clear();
+    resetReceiptTracking();
+}
+
+void Tremol::resetReceiptTracking()
+{
     m_fiscalReceiptOpened = false;
     m_receiptOpeningSent = false;
     m_receiptUncertain = false;
@@ -1224,12 +1229,7 @@ void Tremol::CloseConnection()
     m_savedOutcomeUnknown = false;
     m_validationWarnings.clear();
     m_awaiting = Awaiting::Nothing;
-    m_fiscalReceiptOpened = false;
-    m_receiptOpeningSent = false;
-    m_receiptUncertain = false;
-    m_commandLeftOut = false;
-    m_statusCheckDue = false;
-    m_checkingStatus = false;
+    resetReceiptTracking();
     m_rxBuffer.clear();
     m_lastFrame.clear();
     m_replyBytes.clear();
