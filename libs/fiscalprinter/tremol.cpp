@@ -433,8 +433,8 @@ void Tremol::startStatusCheck()
     m_statusCheckDue = false;
     m_checkingStatus = true;
     m_checkedNumbers = {m_status.docNumber, m_status.zNumber, m_status.receiptNumber};
-    m_commands.append(CommandEntry{{PING, QString()}});
-    m_commands.append(CommandEntry{{READ_STATUS, QString()}});
+    queue(PING);
+    queue(READ_STATUS);
     print();
 }
 
