@@ -444,7 +444,7 @@ void Tremol::endStatusCheck()
     m_checkingStatus = false;
     m_savedCommands.clear();
     m_savedOutcomeUnknown = false;
-    if (m_status.docNumber.isEmpty() && m_checkedNumbers.size() == 3) {
+    if (m_status.docNumber.isEmpty()) {
         m_status.docNumber = m_checkedNumbers.at(0);
         m_status.zNumber = m_checkedNumbers.at(1);
         m_status.receiptNumber = m_checkedNumbers.at(2);
