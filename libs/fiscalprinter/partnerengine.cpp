@@ -1,7 +1,6 @@
 #include "partner.h"
 
 #include "framedumpswitch.h"
-#include "partnerprotocolcodec.h"
 #include "receiptoutcome.h"
 
 #include <QDebug>
@@ -190,11 +189,8 @@ void Partner::Continue()
         }
         // The device is asked first: a printer that does not answer is found before anything is sent.
         if (m_pending.isEmpty() || m_pending.first().command != Command::STATUS) {
-            PendingCommand status;
-            status.command = Command::STATUS;
-            status.payload = PartnerProtocolCodec::compactJson(QJsonObject());
-            status.policy = RecoveryPolicy::RetryAutomatically;
-            m_pending.prepend(status);
+            enqueueCommand(Command::STATUS, QJsonObject(), RecoveryPolicy::RetryAutomatically, QString());
+            m_pending.prepend(m_pending.takeLast());
         }
     } else {
         m_status.hasErrors = true;
