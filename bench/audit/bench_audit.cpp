@@ -1,5 +1,6 @@
 #include "auditservice.h"
 #include "auditstoretiming.h"
+#include "auditworker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -147,13 +148,7 @@ Figures runRaw(int count, const QString &dataRoot)
     }
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    const QStringList columns = {
-        QStringLiteral("timestamp_utc"), QStringLiteral("session_id"), QStringLiteral("correlation_id"),
-        QStringLiteral("printer_uuid"), QStringLiteral("printer_name"), QStringLiteral("operation_id"),
-        QStringLiteral("request_id"), QStringLiteral("origin"), QStringLiteral("category"),
-        QStringLiteral("action"), QStringLiteral("status"), QStringLiteral("summary"),
-        QStringLiteral("duration_ms"), QStringLiteral("endpoint"), QStringLiteral("request_json"),
-        QStringLiteral("command_json"), QStringLiteral("response_json"), QStringLiteral("details_json")};
+    const QStringList &columns = AuditWorker::dataColumns();
     const QByteArray sql = QStringLiteral("INSERT INTO audit_events (%1,previous_hash,event_hash) VALUES (%2?,?)")
                                .arg(columns.join(QLatin1Char(',')), QStringLiteral("?,").repeated(columns.size()))
                                .toUtf8();

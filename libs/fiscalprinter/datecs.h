@@ -291,7 +291,6 @@ public:
     QByteArray m_rxFrame;
     QByteArray m_statusBytes;
     int m_interByteTimeoutMs = 500;
-    int m_responseTimeoutMs = 10000;
     int m_connectTimeoutMs = 10000;
     bool m_rxInFrame = false;
     int m_failureReason = 0;
@@ -326,6 +325,9 @@ public:
     bool m_payMethodReadActive = false;
     int m_logoChecksum = 0;
     Timing m_timing;
+
+private:
+    void resetReceiptTracking();
 };
 
 } // namespace QOrvaneFiscalPrinter

@@ -101,7 +101,7 @@ bool Datecs::transmitCurrentFrame()
         emit protocolTrace(event);
     }
 
-    m_responseTimer->start(m_responseTimeoutMs);
+    m_responseTimer->start(m_timing.responseTimeoutMs);
     if (frameDumpEnabled())
         qDebug() << "[DATECS_FRAME_DUMP] tx=" << hexJoined(m_currentFrame);
 

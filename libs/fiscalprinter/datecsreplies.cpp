@@ -2,7 +2,6 @@
 
 #include "datecsdeviceerrors.h"
 #include "datecsstatusmessage.h"
-#include "receiptoutcome.h"
 
 #include <QDebug>
 
@@ -327,10 +326,8 @@ void Datecs::getCommErrorStatus()
 
     // The receipt may have been closed by the device after the answer was lost; sent again whole it
     // would be sold twice.
-    if (m_fiscalReceiptOpened) {
+    if (m_fiscalReceiptOpened)
         m_receiptUncertain = true;
-        ReceiptOutcome::markUncertain(m_status);
-    }
 
     if (isCurrentZReport()) {
         m_status.errors.prepend(tr("Rezultatul raportului Z este incert. Verificați raportul tipărit și numărul Z pe "

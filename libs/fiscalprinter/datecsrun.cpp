@@ -43,6 +43,11 @@ void Datecs::beginRun()
     m_connectAttempt = 1;
     m_status.reset();
     discardRunState();
+    resetReceiptTracking();
+}
+
+void Datecs::resetReceiptTracking()
+{
     m_fiscalReceiptOpened = false;
     m_receiptOpeningSent = false;
     m_receiptUncertain = false;
@@ -64,11 +69,8 @@ void Datecs::discardRunState()
     m_paperRecoveryInterrupted = false;
     // Continue resumes a receipt without sending its opening again: the commands it would send keep
     // what is known of that receipt.
-    if (m_continueCommands.isEmpty()) {
-        m_fiscalReceiptOpened = false;
-        m_receiptOpeningSent = false;
-        m_receiptUncertain = false;
-    }
+    if (m_continueCommands.isEmpty())
+        resetReceiptTracking();
 }
 
 bool Datecs::runInProgress() const

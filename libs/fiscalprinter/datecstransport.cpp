@@ -28,7 +28,6 @@ void Datecs::setTiming(const Timing& timing)
 {
     m_timing = timing;
     m_connectTimeoutMs = timing.connectAttemptMs;
-    m_responseTimeoutMs = timing.responseTimeoutMs;
 }
 
 void Datecs::getConnectionStatus()

@@ -108,6 +108,11 @@ void Partner::startClean()
     m_pending.clear();
     m_kept.clear();
     m_retryCount = 0;
+    resetReceiptTracking();
+}
+
+void Partner::resetReceiptTracking()
+{
     m_fiscalReceiptOpened = false;
     m_receiptOpeningSent = false;
     m_receiptUncertain = false;
@@ -224,10 +229,7 @@ void Partner::CloseConnection()
     ++m_runGeneration;
     m_pending.clear();
     m_validationWarnings.clear();
-    m_fiscalReceiptOpened = false;
-    m_receiptOpeningSent = false;
-    m_receiptUncertain = false;
-    m_commandLeftOut = false;
+    resetReceiptTracking();
     if (m_responseTimer)
         m_responseTimer->stop();
     if (m_serialPort && m_serialPort->isOpen())

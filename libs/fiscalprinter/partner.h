@@ -228,6 +228,7 @@ public:
 private:
     void initialize(QString printerName, int maxNonFiscalTextLength, int connectionType);
     void startClean();
+    void resetReceiptTracking();
     void refuse(const QString& text);
     void recordDeviceError(int code, const QString& text);
     void dumpFrame(const char* tag, QByteArrayView bytes);

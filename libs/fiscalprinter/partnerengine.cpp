@@ -1,7 +1,6 @@
 #include "partner.h"
 
 #include "framedumpswitch.h"
-#include "partnerprotocolcodec.h"
 #include "receiptoutcome.h"
 
 #include <QDebug>
@@ -30,8 +29,7 @@ void Partner::finishRun()
             m_receiptOpeningSent
                 ? tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi "
                      "incomplet sau inca deschis. Verificati bonul pe imprimanta inainte de a trimite alte comenzi.")
-                : tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. Verificati pe "
-                     "imprimanta daca a fost executata inainte de a o trimite din nou."));
+                : ReceiptOutcome::leftOutError());
     }
     if (m_status.hasErrors && m_receiptUncertain)
         ReceiptOutcome::markUncertain(m_status);
@@ -187,17 +185,12 @@ void Partner::Continue()
                        << m_printerName << "command=" << QString(QChar(int(m_pending.first().command)));
             m_pending.removeFirst();
             m_commandLeftOut = true;
-            m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca "
-                                           "imprimanta a executat-o. Verificati bonul si starea imprimantei inainte "
-                                           "de a trimite din nou bonul intreg."));
+            m_validationWarnings.append(ReceiptOutcome::leftOutWarning());
         }
         // The device is asked first: a printer that does not answer is found before anything is sent.
         if (m_pending.isEmpty() || m_pending.first().command != Command::STATUS) {
-            PendingCommand status;
-            status.command = Command::STATUS;
-            status.payload = PartnerProtocolCodec::compactJson(QJsonObject());
-            status.policy = RecoveryPolicy::RetryAutomatically;
-            m_pending.prepend(status);
+            enqueueCommand(Command::STATUS, QJsonObject(), RecoveryPolicy::RetryAutomatically, QString());
+            m_pending.prepend(m_pending.takeLast());
         }
     } else {
         m_status.hasErrors = true;

@@ -59,20 +59,6 @@ void queueTextLines(Partner& d, FiscalTextRecord* text)
                          Partner::RecoveryPolicy::KeepDefault, QString());
 }
 
-inline void startClean(Partner& d)
-{
-    d.m_status.reset();
-    d.m_validationWarnings.clear();
-    d.m_pending.clear();
-    d.m_kept.clear();
-    d.m_resultUncertain = false;
-    d.m_retryCount = 0;
-    d.m_fiscalReceiptOpened = false;
-    d.m_receiptOpeningSent = false;
-    d.m_receiptUncertain = false;
-    d.m_commandLeftOut = false;
-}
-
 } // namespace PartnerReceiptDetail
 
 template <typename FiscalTextRecord>
@@ -219,7 +205,8 @@ template <typename OwnedFiscalBill>
 void Partner::PrintFiscalBill(OwnedFiscalBill* bill)
 {
     using Amount = ReceiptArithmetic::Amount;
-    PartnerReceiptDetail::startClean(*this);
+    startClean();
+    m_resultUncertain = false;
     ValidateFiscalBill(bill);
     if (m_status.hasErrors) {
         print();
@@ -332,7 +319,8 @@ void Partner::PrintFiscalBill(OwnedFiscalBill* bill)
 template <typename OwnedNonFiscalBill>
 void Partner::PrintNonFiscalBill(OwnedNonFiscalBill* bill)
 {
-    PartnerReceiptDetail::startClean(*this);
+    startClean();
+    m_resultUncertain = false;
     auto fail = [this](const QString& text) {
         m_status.hasErrors = true;
         m_status.errors.append(text);

@@ -13,6 +13,22 @@ QString ReceiptOutcome::uncertainWarning()
         "bonul.");
 }
 
+QString ReceiptOutcome::leftOutWarning()
+{
+    return QCoreApplication::translate(
+        "ReceiptOutcome",
+        "Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca imprimanta a executat-o. Verificati bonul "
+        "si starea imprimantei inainte de a trimite din nou bonul intreg.");
+}
+
+QString ReceiptOutcome::leftOutError()
+{
+    return QCoreApplication::translate(
+        "ReceiptOutcome",
+        "Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. Verificati pe imprimanta daca a "
+        "fost executata inainte de a o trimite din nou.");
+}
+
 void ReceiptOutcome::markUncertain(FPCommunicationStatus& status)
 {
     const QString text = uncertainWarning();

@@ -12,6 +12,10 @@ class ReceiptOutcome
 {
 public:
     static QString uncertainWarning();
+    // Continue did not send again the command whose outcome is unknown.
+    static QString leftOutWarning();
+    // The run that left it out, when no receipt was opened: the command itself must be checked.
+    static QString leftOutError();
     // Adds the warning once.
     static void markUncertain(FPCommunicationStatus& status);
 };

@@ -143,6 +143,11 @@ void Tremol::beginRun()
     m_status.reset();
     m_commands.clear();
     m_validationWarnings.clear();
+    resetReceiptTracking();
+}
+
+void Tremol::resetReceiptTracking()
+{
     m_fiscalReceiptOpened = false;
     m_receiptOpeningSent = false;
     m_receiptUncertain = false;
@@ -288,9 +293,7 @@ void Tremol::Continue()
                    << "command=" << hexByte(kept.first().constBegin().key());
         kept.removeFirst();
         m_commandLeftOut = true;
-        m_validationWarnings.append(tr("Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca imprimanta a "
-                                       "executat-o. Verificati bonul si starea imprimantei inainte de a trimite din "
-                                       "nou bonul intreg."));
+        m_validationWarnings.append(ReceiptOutcome::leftOutWarning());
     }
     m_savedOutcomeUnknown = false;
     // Without that command the receipt may be short or still open: the device says which at the end.
@@ -430,8 +433,8 @@ void Tremol::startStatusCheck()
     m_statusCheckDue = false;
     m_checkingStatus = true;
     m_checkedNumbers = {m_status.docNumber, m_status.zNumber, m_status.receiptNumber};
-    m_commands.append(CommandEntry{{PING, QString()}});
-    m_commands.append(CommandEntry{{READ_STATUS, QString()}});
+    queue(PING);
+    queue(READ_STATUS);
     print();
 }
 
@@ -441,7 +444,7 @@ void Tremol::endStatusCheck()
     m_checkingStatus = false;
     m_savedCommands.clear();
     m_savedOutcomeUnknown = false;
-    if (m_status.docNumber.isEmpty() && m_checkedNumbers.size() == 3) {
+    if (m_status.docNumber.isEmpty()) {
         m_status.docNumber = m_checkedNumbers.at(0);
         m_status.zNumber = m_checkedNumbers.at(1);
         m_status.receiptNumber = m_checkedNumbers.at(2);
@@ -459,8 +462,7 @@ void Tremol::endStatusCheck()
                                    "bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite "
                                    "alte comenzi."));
     else
-        m_status.errors.prepend(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. "
-                                   "Verificati pe imprimanta daca a fost executata inainte de a o trimite din nou."));
+        m_status.errors.prepend(ReceiptOutcome::leftOutError());
 }
 
 int Tremol::getNextSequence()
@@ -1227,12 +1229,7 @@ void Tremol::CloseConnection()
     m_savedOutcomeUnknown = false;
     m_validationWarnings.clear();
     m_awaiting = Awaiting::Nothing;
-    m_fiscalReceiptOpened = false;
-    m_receiptOpeningSent = false;
-    m_receiptUncertain = false;
-    m_commandLeftOut = false;
-    m_statusCheckDue = false;
-    m_checkingStatus = false;
+    resetReceiptTracking();
     m_rxBuffer.clear();
     m_lastFrame.clear();
     m_replyBytes.clear();

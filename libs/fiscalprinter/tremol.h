@@ -256,6 +256,7 @@ private:
     void startResponseTimer();
     void queue(Command command, const QString& data = QString());
     void refuse(const QString& error);
+    void resetReceiptTracking();
     QIODevice* transport() const;
 
     AnswerFit answerFit(const TremolProtocol::Response& response, int* replyCode) const;

@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(d->m_connectionGeneration, quint64(1));
         QCOMPARE(d->m_lastCompletedSequence, -1);
         QCOMPARE(d->m_interByteTimeoutMs, 500);
-        QCOMPARE(d->m_responseTimeoutMs, 10000);
+        QCOMPARE(d->m_timing.responseTimeoutMs, 10000);
         QCOMPARE(d->m_connectTimeoutMs, 10000);
         QCOMPARE(d->m_engineState, Datecs::IDLE);
         QCOMPARE(int(d->m_currentCommand), 0);
