@@ -1,10 +1,5 @@
 #include "serverfixture.h"
 
-#include "paymethod.h"
-#include "paymethods.h"
-#include "vat.h"
-#include "vats.h"
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -18,8 +13,6 @@
 
 #include <cerrno>
 #include <vector>
-
-using namespace QOrvaneFiscalPrinter;
 
 namespace {
 
@@ -263,7 +256,6 @@ private:
     quint16 m_emulatorPort = 0;
     std::unique_ptr<Printers> m_printers;
     std::unique_ptr<Server> m_server;
-    Printer *m_casa = nullptr;
     quint16 m_port = 0;
     bool m_descriptorsSet = false;
 };
@@ -296,7 +288,7 @@ void HttpLimitsTest::init()
     m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
     QVERIFY2(m_emulator, qPrintable(error));
     m_printers = std::make_unique<Printers>();
-    m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
+    addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
 }
 
 void HttpLimitsTest::cleanup()
