@@ -142,7 +142,6 @@ void ShutdownTest::cleanupTestCase()
 void ShutdownTest::cleanup()
 {
     killAll(m_processes);
-    m_emulator->clearFaults();
     m_emulator->setBusyTime(QStringLiteral("CLOSE_FISCAL_RECEIPT"), 0);
     // A receipt a killed program left open must not hold up the next test.
     DatecsEmulatorState state = m_emulator->state();
@@ -235,7 +234,6 @@ void ShutdownTest::programEndsAndTheNextStartAnswers()
 
     ProgramRunner runner(m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))),
                          newInstanceId());
-    QDir().mkpath(runner.root());
     configure(runner, printerOnline ? m_printerPort : freePort());
 
     QProcess *first = start(runner, QStringLiteral("first.log"));
@@ -293,7 +291,6 @@ void ShutdownTest::signalInTheMiddleOfAReceiptLetsItFinish()
 
     ProgramRunner runner(m_dir.filePath(QStringLiteral("receipt-") + QString::fromLatin1(QTest::currentDataTag())),
                          newInstanceId());
-    QDir().mkpath(runner.root());
     configure(runner, m_printerPort);
     QProcess *program = start(runner, QStringLiteral("program.log"));
     QVERIFY(program->waitForStarted());
