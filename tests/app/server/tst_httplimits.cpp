@@ -97,18 +97,7 @@ public:
         m_peakKiB = qMax(m_peakKiB, residentKiB());
     }
 
-    RawHttpClient::Answer answer() const
-    {
-        RawHttpClient::Answer a;
-        const qsizetype end = m_received.indexOf("\r\n\r\n");
-        if (end < 0)
-            return a;
-        a.head = m_received.left(end);
-        a.status = a.head.mid(9, 3).toInt();
-        a.body = m_received.mid(end + 4, a.header("content-length").toLongLong());
-        a.complete = a.body.size() == a.header("content-length").toLongLong();
-        return a;
-    }
+    RawHttpClient::Answer answer() const { return RawHttpClient::parse(m_received); }
 
 private:
     static const QByteArray &fillerPiece(Filler filler)
