@@ -23,13 +23,6 @@ const QByteArray kSmokeDone = "Tallomer packaging smoke test completed";
 const QByteArray kMigrating = "[PATHS] migrating the older installation";
 const QByteArray kMigrated = "[PATHS] migration of the older installation finished:";
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
