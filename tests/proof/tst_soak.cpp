@@ -11,8 +11,6 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -30,13 +28,6 @@ constexpr int kOperatorLooksAfterMs = 15000;
 QString productName(int n) { return QStringLiteral("Soak %1").arg(n, 5, 10, QLatin1Char('0')); }
 QString orderName(int n) { return QStringLiteral("soak-%1.json").arg(n, 5, 10, QLatin1Char('0')); }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QJsonObject receipt(int n)
 {
     const double price = 1 + n % 9;
@@ -50,33 +41,6 @@ QJsonObject receipt(int n)
                         QJsonObject{{QStringLiteral("type"), QStringLiteral("MP")},
                                     {QStringLiteral("paymentType"), QStringLiteral("cash")},
                                     {QStringLiteral("paymentValue"), price}}}}};
-}
-
-// One POST over a fresh connection; an empty object when no whole answer came.
-QJsonObject post(quint16 port, const QByteArray &path, const QJsonObject &body, int timeoutMs)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return {};
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    socket.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken
-                 + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
-    QByteArray answer;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (socket.waitForReadyRead(100))
-            answer += socket.readAll();
-        if (socket.state() != QAbstractSocket::ConnectedState)
-            break;
-        const qsizetype end = answer.indexOf("\r\n\r\n");
-        if (end >= 0 && QJsonDocument::fromJson(answer.mid(end + 4)).isObject())
-            break;
-    }
-    answer += socket.readAll();
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    return end < 0 ? QJsonObject() : QJsonDocument::fromJson(answer.mid(end + 4)).object();
 }
 
 enum class Outcome { Printed, Failed, Uncertain, None };
@@ -205,8 +169,9 @@ bool SoakTest::startProgram(const SoakPrinter &printer, bool fileMode, const QSt
         return false;
     if (fileMode)
         return QTest::qWaitFor([this] { return QFileInfo(folder(QStringLiteral("Bonuri Noi"))).isDir(); }, 30000);
-    return QTest::qWaitFor([this] { return !post(m_port, "/status", {{QStringLiteral("printerName"), kPrinter}}, 20000).isEmpty(); },
-                           60000);
+    return QTest::qWaitFor(
+        [this] { return !postJson(m_port, "/status", {{QStringLiteral("printerName"), kPrinter}}, kToken, 20000).isEmpty(); },
+        60000);
 }
 
 // Drops one order file and waits until the program has answered it and moved it out of its folder.
@@ -295,8 +260,8 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
         if (fileMode) {
             outcome = sendAsFile(n, *printer, &operatorCancels, &answer);
         } else {
-            answer = post(m_port, "/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), receipt(n)}},
-                          kReceiptTimeoutMs);
+            answer = postJson(m_port, "/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), receipt(n)}},
+                              kToken, kReceiptTimeoutMs);
             outcome = outcomeOf(answer);
         }
         answered.insert(productName(n), outcome);

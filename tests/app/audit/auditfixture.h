@@ -55,6 +55,15 @@ inline bool execOn(QSqlDatabase &db, const QString &sql, const QVariantList &val
     return true;
 }
 
+// A trigger of the test's own that refuses every insert into the audit file until "DROP TRIGGER refuse".
+inline bool refuseInserts(const QString &file)
+{
+    return withAuditFile(file, [](QSqlDatabase &db) {
+        return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+                          "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    });
+}
+
 inline QList<QVariantMap> auditRows(const QString &file, const QString &columns = QStringLiteral("*"))
 {
     QList<QVariantMap> rows;

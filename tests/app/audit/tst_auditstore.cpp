@@ -402,10 +402,7 @@ private slots:
         service->record(auditEvent(QStringLiteral("first")));
         QTRY_COMPARE(auditRows(auditFileIn(dir.path())).size(), 1);
         // A trigger of the test's own refuses every insert until it is dropped.
-        QVERIFY(withAuditFile(auditFileIn(dir.path()), [](QSqlDatabase &db) {
-            return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
-                              "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-        }));
+        QVERIFY(refuseInserts(auditFileIn(dir.path())));
         for (int i = 0; i < 5; ++i)
             service->record(auditEvent(QStringLiteral("during.%1").arg(i)));
         QTRY_VERIFY(!service->available());
@@ -709,10 +706,7 @@ private slots:
         QTRY_COMPARE(auditRows(file).size(), 3);
         QTRY_COMPARE(service->pendingCount(), 0);
         if (whileDown) {
-            QVERIFY(withAuditFile(file, [](QSqlDatabase &db) {
-                return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-            }));
+            QVERIFY(refuseInserts(file));
             service->record(auditEvent(QStringLiteral("down.0")));
             QTRY_VERIFY(!service->available());
         }
@@ -769,10 +763,7 @@ private slots:
         QTRY_COMPARE(auditRows(file).size(), 1);
 
         // A trigger of the test's own stops the store, so that the next events wait without waking it.
-        QVERIFY(withAuditFile(file, [](QSqlDatabase &db) {
-            return execOn(db, "CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
-                              "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-        }));
+        QVERIFY(refuseInserts(file));
         service->record(auditEvent(QStringLiteral("e.1")));
         QTRY_VERIFY(!service->available());
         const int limit = AuditService::PendingLimit;

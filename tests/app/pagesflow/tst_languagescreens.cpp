@@ -19,7 +19,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -68,8 +67,8 @@ struct Shot
     QString after = QString();  // script run once it is up, before the shot
 };
 
-// Child: the pages this work changed, in Romanian then in English, saved as PNG files. Each shot also
-// reports one text it shows, so the parent can tell that the language really changed.
+// Child: the pages whose texts follow the language, in Romanian then in English, saved as PNG files.
+// Each shot also reports one text it shows, so the parent can tell that the language really changed.
 int runShots(const QString &dir)
 {
     {
@@ -140,11 +139,8 @@ int runShots(const QString &dir)
     };
     QDir().mkpath(dir);
     // Animations advance only while the window renders: start once it is on the screen.
-    {
-        QSignalSpy shown(host.window(), &QQuickWindow::frameSwapped);
-        if (!QTest::qWaitFor([&] { return host.window()->isExposed(); }, kWaitMs) || !(shown.count() > 0 || shown.wait(kWaitMs)))
-            return fail(QStringLiteral("window"), QStringLiteral("the window never showed"));
-    }
+    if (!QTest::qWaitFor([&] { return host.window()->isExposed(); }, kWaitMs) || !host.waitForFrame(kWaitMs))
+        return fail(QStringLiteral("window"), QStringLiteral("the window never showed"));
     // The first frames are slow (shaders, fonts); let them pass before the first shot's buttons animate.
     host.settle(1000);
     for (const char *language : {"ro", "en"}) {
@@ -167,9 +163,7 @@ int runShots(const QString &dir)
             // A popup is "opened" once it has faded in, but buttons take 100 ms to change colour and nothing
             // says when they are done: let the frames of that time go by, then take the next one.
             host.settle(300);
-            QSignalSpy frames(host.window(), &QQuickWindow::frameSwapped);
-            host.window()->requestUpdate();
-            frames.wait(2000);
+            host.waitForFrame(2000);
             const QString file = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(shot.name, QLatin1String(language)));
             if (!host.grab().save(file))
                 return fail(shot.name, QStringLiteral("could not save ") + file);

@@ -2,10 +2,13 @@
 
 #include "datecsemulator.h"
 #include "emulatorthread.h"
+#include "orderjournal.h"
 #include "printertestaccess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
 
@@ -126,6 +129,16 @@ public:
         emulator->setFault(command, 0, EmulatorFault{QStringLiteral("silence"), {}});
     }
 
+    // The cable back in on freshPort: the device has dealt with the open receipt and answers every command again.
+    void restoreLink(const QString& freshPort)
+    {
+        DatecsEmulatorState state = emulator->state();
+        state.fiscalReceiptOpen = false;
+        emulator->setState(state);
+        emulator->clearFaults();
+        connectWorker(freshPort);
+    }
+
     // A background poll as the heartbeat asks for it.
     int poll()
     {
@@ -145,6 +158,20 @@ public:
     std::unique_ptr<Printer> printer;
     std::shared_ptr<RecordingFileSystem> files;
 };
+
+inline QJsonObject answerJson(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+// What the order journal marks for the order now in path; empty when it cannot be read.
+inline OrderJournal::Identity identityOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return OrderJournal::Identity::of(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
+}
 
 inline QByteArray receiptOrder(const QString& product, const QString& price = QStringLiteral("5.00"))
 {

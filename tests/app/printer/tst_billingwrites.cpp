@@ -19,11 +19,6 @@ namespace {
 
 constexpr int Wait = 30000;
 
-QJsonObject answerJson(const QByteArray& bytes)
-{
-    return QJsonDocument::fromJson(bytes).object();
-}
-
 QStringList texts(const QJsonValue& value)
 {
     QStringList out;
@@ -39,14 +34,6 @@ QString printedLines(const DatecsEmulatorReceipt& receipt)
     for (const DatecsEmulatorReceiptLine& line : receipt.lines)
         lines.append(line.command + QLatin1Char(' ') + line.fields.join(QLatin1Char('|')));
     return lines.join(QLatin1Char('\n'));
-}
-
-OrderJournal::Identity identityOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return OrderJournal::Identity::of(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
 }
 
 // Puts "EN " before every text of the printer, as a catalogue of another language would change it.
@@ -281,11 +268,7 @@ private slots:
                  qPrintable(rig.printer->warnings().join('|')));
         QVERIFY(rig.printer->hasWarnings());
 
-        DatecsEmulatorState state = rig.emulator->state();
-        state.fiscalReceiptOpen = false;
-        rig.emulator->setState(state);
-        rig.emulator->clearFaults();
-        rig.connectWorker(freshPort);
+        rig.restoreLink(freshPort);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QVERIFY(rig.poll() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()), Wait);

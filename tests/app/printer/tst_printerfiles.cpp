@@ -16,11 +16,6 @@ namespace {
 
 constexpr int Wait = 20000;
 
-QJsonObject answerJson(const QByteArray& bytes)
-{
-    return QJsonDocument::fromJson(bytes).object();
-}
-
 } // namespace
 
 class PrinterFilesTest : public QObject
@@ -145,11 +140,7 @@ private slots:
         QCOMPARE(rig.entries(rig.newOrders()), (QStringList{"bon.json", "next.json"}));
 
         // The cable is back and the open receipt was dealt with on the device.
-        DatecsEmulatorState state = rig.emulator->state();
-        state.fiscalReceiptOpen = false;
-        rig.emulator->setState(state);
-        rig.emulator->clearFaults();
-        rig.connectWorker(freshPort);
+        rig.restoreLink(freshPort);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QVERIFY(rig.poll() > 0);
 
@@ -173,10 +164,9 @@ private slots:
         OrderJournal journal;
         rig.printer->setIsEdited(true);
         const QString path = rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
-        QFile order(path);
-        QVERIFY(order.open(QIODevice::ReadOnly));
-        QVERIFY(journal.mark(path, OrderJournal::Identity::of(order.readAll(),
-                                                              QFileInfo(path).lastModified().toMSecsSinceEpoch())));
+        const OrderJournal::Identity identity = identityOf(path);
+        QVERIFY(!identity.sha256.isEmpty());
+        QVERIFY(journal.mark(path, identity));
         rig.printer->setIsEdited(false);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.entries(rig.failed()).isEmpty(), Wait);
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 0);

@@ -83,21 +83,24 @@ public:
         return sendRaw(request(path, body, headers));
     }
 
-    // The answer as far as it has arrived.
-    Answer answer() const
+    // The answer in what has arrived so far of received.
+    static Answer parse(const QByteArray &received)
     {
         Answer a;
-        const qsizetype end = m_received.indexOf("\r\n\r\n");
+        const qsizetype end = received.indexOf("\r\n\r\n");
         if (end < 0)
             return a;
-        a.head = m_received.left(end);
+        a.head = received.left(end);
         const QList<QByteArray> statusLine = a.head.left(a.head.indexOf("\r\n")).split(' ');
         a.status = statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
         const qsizetype length = a.header("content-length").toLongLong();
-        a.body = m_received.mid(end + 4, length);
+        a.body = received.mid(end + 4, length);
         a.complete = a.body.size() == length;
         return a;
     }
+
+    // The answer as far as it has arrived.
+    Answer answer() const { return parse(m_received); }
 
     bool hasAnswer() const { return answer().complete; }
     bool waitForAnswer(int timeoutMs = 10000)

@@ -1,10 +1,5 @@
 #include "serverfixture.h"
 
-#include "paymethod.h"
-#include "paymethods.h"
-#include "vat.h"
-#include "vats.h"
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -18,8 +13,6 @@
 
 #include <cerrno>
 #include <vector>
-
-using namespace QOrvaneFiscalPrinter;
 
 namespace {
 
@@ -104,18 +97,7 @@ public:
         m_peakKiB = qMax(m_peakKiB, residentKiB());
     }
 
-    RawHttpClient::Answer answer() const
-    {
-        RawHttpClient::Answer a;
-        const qsizetype end = m_received.indexOf("\r\n\r\n");
-        if (end < 0)
-            return a;
-        a.head = m_received.left(end);
-        a.status = a.head.mid(9, 3).toInt();
-        a.body = m_received.mid(end + 4, a.header("content-length").toLongLong());
-        a.complete = a.body.size() == a.header("content-length").toLongLong();
-        return a;
-    }
+    RawHttpClient::Answer answer() const { return RawHttpClient::parse(m_received); }
 
 private:
     static const QByteArray &fillerPiece(Filler filler)
@@ -263,7 +245,6 @@ private:
     quint16 m_emulatorPort = 0;
     std::unique_ptr<Printers> m_printers;
     std::unique_ptr<Server> m_server;
-    Printer *m_casa = nullptr;
     quint16 m_port = 0;
     bool m_descriptorsSet = false;
 };
@@ -296,7 +277,7 @@ void HttpLimitsTest::init()
     m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
     QVERIFY2(m_emulator, qPrintable(error));
     m_printers = std::make_unique<Printers>();
-    m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
+    addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
 }
 
 void HttpLimitsTest::cleanup()

@@ -1,16 +1,9 @@
 #include "serverfixture.h"
 
-#include "paymethod.h"
-#include "paymethods.h"
-#include "vat.h"
-#include "vats.h"
-
 #include <QJsonArray>
 
 #include <memory>
 #include <vector>
-
-using namespace QOrvaneFiscalPrinter;
 
 namespace {
 

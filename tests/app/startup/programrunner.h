@@ -4,10 +4,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUuid>
 
 // Starts the real program in a home folder of its own, with an instance identifier of its own.
@@ -64,6 +69,54 @@ inline void killAll(QList<QProcess *> &processes)
         delete process;
     }
     processes.clear();
+}
+
+// A loopback port nothing listens on at the moment of asking.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A JSON POST to the program's API with its bearer token, on a connection that closes after the answer.
+inline QByteArray jsonPostRequest(const QByteArray &path, const QJsonObject &body, const QByteArray &token)
+{
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token
+           + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+           + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+}
+
+// The JSON body of the answer on a socket the request was written to; empty when no whole answer came.
+inline QJsonObject readJsonAnswer(QTcpSocket &socket, int timeoutMs)
+{
+    QByteArray answer;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (socket.waitForReadyRead(100))
+            answer += socket.readAll();
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        if (end >= 0 && QJsonDocument::fromJson(answer.mid(end + 4)).isObject())
+            break;
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    answer += socket.readAll();
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QJsonObject() : QJsonDocument::fromJson(answer.mid(end + 4)).object();
+}
+
+// One POST over a fresh connection; the answer's JSON body, empty when none came.
+inline QJsonObject postJson(quint16 port, const QByteArray &path, const QJsonObject &body, const QByteArray &token,
+                            int timeoutMs, int connectTimeoutMs = 5000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return {};
+    socket.write(jsonPostRequest(path, body, token));
+    return readJsonAnswer(socket, timeoutMs);
 }
 
 // Reads a running program's merged output until a line appears, the program ends or the deadline passes.

@@ -23,54 +23,16 @@ const QByteArray kWindowShown = "[STARTUP] main window shown";
 // Long enough for a loaded machine, short enough to tell an end from a hang.
 constexpr int kEndWaitMs = 15000;
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 bool portIsFree(quint16 port)
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, port);
 }
 
-QByteArray request(const QByteArray &path, const QJsonObject &body)
-{
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken
-           + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-           + QByteArray::number(json.size()) + "\r\n\r\n" + json;
-}
-
-// The JSON body of the answer on a socket the request was written to; empty when no whole answer came.
-QJsonObject readAnswer(QTcpSocket &socket, int timeoutMs)
-{
-    QByteArray answer;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (socket.waitForReadyRead(100))
-            answer += socket.readAll();
-        const qsizetype end = answer.indexOf("\r\n\r\n");
-        if (end >= 0 && QJsonDocument::fromJson(answer.mid(end + 4)).isObject())
-            break;
-        if (socket.state() != QAbstractSocket::ConnectedState)
-            break;
-    }
-    answer += socket.readAll();
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    return end < 0 ? QJsonObject() : QJsonDocument::fromJson(answer.mid(end + 4)).object();
-}
-
+// The program under test gets two seconds to take the connection.
 QJsonObject post(quint16 port, const QByteArray &path, const QJsonObject &body, int timeoutMs)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(2000))
-        return {};
-    socket.write(request(path, body));
-    return readAnswer(socket, timeoutMs);
+    return postJson(port, path, body, kToken, timeoutMs, 2000);
 }
 
 QJsonObject sale()
@@ -142,7 +104,6 @@ void ShutdownTest::cleanupTestCase()
 void ShutdownTest::cleanup()
 {
     killAll(m_processes);
-    m_emulator->clearFaults();
     m_emulator->setBusyTime(QStringLiteral("CLOSE_FISCAL_RECEIPT"), 0);
     // A receipt a killed program left open must not hold up the next test.
     DatecsEmulatorState state = m_emulator->state();
@@ -235,7 +196,6 @@ void ShutdownTest::programEndsAndTheNextStartAnswers()
 
     ProgramRunner runner(m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))),
                          newInstanceId());
-    QDir().mkpath(runner.root());
     configure(runner, printerOnline ? m_printerPort : freePort());
 
     QProcess *first = start(runner, QStringLiteral("first.log"));
@@ -293,7 +253,6 @@ void ShutdownTest::signalInTheMiddleOfAReceiptLetsItFinish()
 
     ProgramRunner runner(m_dir.filePath(QStringLiteral("receipt-") + QString::fromLatin1(QTest::currentDataTag())),
                          newInstanceId());
-    QDir().mkpath(runner.root());
     configure(runner, m_printerPort);
     QProcess *program = start(runner, QStringLiteral("program.log"));
     QVERIFY(program->waitForStarted());
@@ -306,13 +265,13 @@ void ShutdownTest::signalInTheMiddleOfAReceiptLetsItFinish()
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, m_httpPort);
     QVERIFY(client.waitForConnected(5000));
-    client.write(request("/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), sale()}}));
+    client.write(jsonPostRequest("/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), sale()}}, kToken));
     QVERIFY(client.waitForBytesWritten(5000));
     QVERIFY(QTest::qWaitFor([&] { return m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > opened; }, 30000));
 
     // A log-out or a system shutdown while the receipt is on the wire.
     ::kill(pid_t(program->processId()), signalNumber);
-    const QJsonObject answer = readAnswer(client, 30000);
+    const QJsonObject answer = readJsonAnswer(client, 30000);
     QCOMPARE(answer.value(QStringLiteral("code")).toString(), QStringLiteral("ok"));
     QVERIFY2(program->waitForFinished(kEndWaitMs), "the program did not end after the receipt");
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);

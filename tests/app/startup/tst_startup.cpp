@@ -23,13 +23,6 @@ const QByteArray kSmokeDone = "Tallomer packaging smoke test completed";
 const QByteArray kMigrating = "[PATHS] migrating the older installation";
 const QByteArray kMigrated = "[PATHS] migration of the older installation finished:";
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -59,7 +52,8 @@ private slots:
 
 private:
     QProcess *start(ProgramRunner &runner, const QStringList &arguments = {},
-                    const QProcessEnvironment &extra = QProcessEnvironment());
+                    const QProcessEnvironment &extra = QProcessEnvironment(),
+                    const QString &program = QStringLiteral(TALLOMER_BINARY));
 
     QTemporaryDir m_dir;
     QString m_instanceId;
@@ -77,7 +71,8 @@ void StartupTest::cleanup()
     killAll(m_processes);
 }
 
-QProcess *StartupTest::start(ProgramRunner &runner, const QStringList &arguments, const QProcessEnvironment &extra)
+QProcess *StartupTest::start(ProgramRunner &runner, const QStringList &arguments, const QProcessEnvironment &extra,
+                             const QString &program)
 {
     auto *process = new QProcess;
     m_processes.append(process);
@@ -86,7 +81,7 @@ QProcess *StartupTest::start(ProgramRunner &runner, const QStringList &arguments
         env.insert(key, extra.value(key));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QStringLiteral(TALLOMER_BINARY), arguments);
+    process->start(program, arguments);
     return process;
 }
 
@@ -346,22 +341,14 @@ void StartupTest::secondStartDuringAMigrationHandsOver()
     }
 
     ProgramRunner runner(m_dir.filePath(QStringLiteral("migrating")), m_instanceId);
-    const auto startCopy = [&]() {
-        auto *process = new QProcess;
-        m_processes.append(process);
-        process->setProcessEnvironment(runner.environment());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program, QStringList());
-        return process;
-    };
-    QProcess *first = startCopy();
+    QProcess *first = start(runner, {}, QProcessEnvironment(), program);
     QByteArray firstOutput;
     // The second start comes while the first is copying the printer folder.
     const QString migrated = QDir(runner.dataRoot()).filePath(QStringLiteral("Imprimante/Casa 1/Bonuri Printate"));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(migrated).isDir() || first->state() == QProcess::NotRunning; }, 60000));
     QCOMPARE(first->state(), QProcess::Running);
 
-    QProcess *second = startCopy();
+    QProcess *second = start(runner, {}, QProcessEnvironment(), program);
     QVERIFY(second->waitForFinished(30000));
     firstOutput += first->readAll();
     // Otherwise the two never overlapped and the test shows nothing: give it more files.

@@ -7,8 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -17,13 +15,6 @@ namespace {
 
 const QByteArray kListening = "[STARTUP] activation endpoint listening";
 const QByteArray kToken = "stored-lists-test-token-0123456789";
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A Datecs printer on the emulator's port, as the setup wizard stores one.
 QJsonObject datecsRecord(int index, const QString &name, quint16 port, const QString &mainDirectory)
@@ -54,31 +45,6 @@ QByteArray receipt()
     const QJsonObject item{{"type", "P"}, {"productName", "Proba"}, {"price", 3}, {"quantity", 1}, {"vatId", "19"}};
     const QJsonObject pay{{"type", "MP"}, {"paymentType", "cash"}, {"paymentValue", 3}};
     return QJsonDocument(QJsonObject{{"type", "BF"}, {"commands", QJsonArray{item, pay}}}).toJson(QJsonDocument::Compact);
-}
-
-// One POST over a fresh connection; the answer's JSON body, empty when none came.
-QJsonObject post(quint16 port, const QByteArray &path, const QJsonObject &body, int timeoutMs = 30000)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return {};
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    socket.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken
-                 + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
-    QByteArray answer;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
-        if (socket.waitForReadyRead(100))
-            answer += socket.readAll();
-        const qsizetype end = answer.indexOf("\r\n\r\n");
-        if (end >= 0 && QJsonDocument::fromJson(answer.mid(end + 4)).isObject())
-            break;
-    }
-    answer += socket.readAll();
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    return end < 0 ? QJsonObject() : QJsonDocument::fromJson(answer.mid(end + 4)).object();
 }
 
 QString sealed(const QByteArray &plain)
@@ -311,13 +277,13 @@ void StoredPrinterListsTest::caseVariantNames(const QProcessEnvironment &env)
                                    .toJson(QJsonDocument::Compact)));
     QProcess *process = start(env);
     QVERIFY2(waitFor(process, kListening), "the program did not start");
-    QVERIFY(QTest::qWaitFor([&] { return !post(m_httpPort, "/status", {{"printerName", upper}}, 20000).isEmpty(); },
+    QVERIFY(QTest::qWaitFor([&] { return !postJson(m_httpPort, "/status", {{"printerName", upper}}, kToken, 20000).isEmpty(); },
                             60000));
 
     // The name that sorts second first: the first case-insensitive match would be the other printer.
     const QJsonObject xReport{{"type", "X"}};
     for (const QString &name : {lower, upper}) {
-        const QJsonObject answer = post(m_httpPort, "/print", {{"printerName", name}, {"data", xReport}}, 60000);
+        const QJsonObject answer = postJson(m_httpPort, "/print", {{"printerName", name}, {"data", xReport}}, kToken, 60000);
         QVERIFY2(!answer.isEmpty(), qPrintable(name));
         QVERIFY2(answer.value("code").toString() == QLatin1String("ok"),
                  QJsonDocument(answer).toJson(QJsonDocument::Compact).constData());
