@@ -1832,27 +1832,27 @@
     </message>
     <message>
         <source>Comanda SUBSTRACT are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command SUBSTRACT takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command SUBSTRACT takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda ADD are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command ADD takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command ADD takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda BF are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command BF takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command BF takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda P are obligatoriu 8 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command P takes exactly 8 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command P takes exactly 8 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda D are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command D takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command D takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda BN are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command BN takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command BN takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>%2: Eroare Conexiune Imprimanta: %1</source>
@@ -1981,6 +1981,10 @@
     <message>
         <source>Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier.</source>
         <translation>Check the fiscal journal and the printed documents before sending this file again.</translation>
+    </message>
+    <message>
+        <source>Comanda %1 are obligatoriu %2 parametri. S-au trimis %3 parametri.</source>
+        <translation>Command %1 takes exactly %2 parameters. %3 parameters were sent.</translation>
     </message>
 </context>
 <context>
