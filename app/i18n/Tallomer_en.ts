@@ -1756,7 +1756,7 @@
     </message>
     <message>
         <source>Comanda C are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command C takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command C takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comandă FPrint nerecunoscută: %1</source>
@@ -1768,7 +1768,7 @@
     </message>
     <message>
         <source>Comanda I are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command I takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command I takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Valoarea proprietatii &quot;%1&quot; din elementul %2 din &quot;commands&quot; nu este un numar valid sau este prea mare.</source>
