@@ -1692,23 +1692,23 @@
     </message>
     <message>
         <source>Comanda DP are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command DP takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command DP takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda DV are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command DV takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command DV takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda MP are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command MP takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command MP takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda MV are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command MV takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command MV takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command CB takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command CB takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda FiscalNet MD pentru afișajul client nu este suportată.</source>
@@ -1724,23 +1724,23 @@
     </message>
     <message>
         <source>Comanda O are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command O takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command O takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda I are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command I takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command I takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command S takes exactly 6 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command S takes exactly 6 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda VS are obligatoriu 7 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command VS takes exactly 7 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command VS takes exactly 7 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda CF are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command CF takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command CF takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda FiscalNet DS nu este suportată.</source>
