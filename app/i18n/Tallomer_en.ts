@@ -1784,7 +1784,7 @@
     </message>
     <message>
         <source>Comanda 25 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 25 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 25 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru adăugare de numerar.</source>
@@ -1792,31 +1792,31 @@
     </message>
     <message>
         <source>Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 16 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 16 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 40 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 40 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 40 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 0 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 0 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 0 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 1 are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 1 takes exactly 6 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 1 takes exactly 6 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 7 takes exactly 7 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 7 takes exactly 7 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 5 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 5 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 5 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 7 are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 7 takes exactly 6 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 7 takes exactly 6 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda SuccessDRV 10 pentru afișajul extern nu este suportată.</source>
