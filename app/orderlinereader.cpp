@@ -1,9 +1,15 @@
 #include "orderlinereader.h"
 
 #include "ordercontext.h"
+#include "orderformats.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+// no-tr: answer-file messages of the line formats are always Romanian
+const QString OrderLineReader::kEmptyLines = QStringLiteral("Eliminati randurile goale");
+// no-tr: answer-file messages of the line formats are always Romanian
+const QString OrderLineReader::kNoProduct = QStringLiteral("Bonul trebuie sa aiba minim 1 produs");
 
 OrderLineReader::OrderLineReader(QTextStream& stream, const OrderContext& context, bool keepEmptyFields)
     : context(context)
@@ -65,4 +71,26 @@ OrderRequest OrderLineReader::refuse(const QString& message)
 {
     fail(message);
     return refused();
+}
+
+void OrderLineReader::startFiscalReceipt()
+{
+    receipt = std::make_shared<OrderRequest::FiscalReceipt>();
+    receipt->bill.userId = context.fpOperator;
+    receipt->bill.userPassword = context.fpPassword;
+}
+
+OrderRequest OrderLineReader::readFiscalReceipt()
+{
+    while (!atEnd()) {
+        if (!receiptLine(next()))
+            return refused();
+    }
+    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+}
+
+bool OrderLineReader::addPayment(int index, const QString* amount, int divisor, bool emptyIsZero, int line)
+{
+    return context.addPayment(*receipt, index, amount, divisor, emptyIsZero, line, hasPayment, hasRestPayment,
+                              errors);
 }

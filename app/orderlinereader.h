@@ -7,22 +7,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class OrderContext;
 class QTextStream;
 
 // Reads the lines of one line-format order (tallomer, FPrint, FiscalNet, SuccessDRV) and keeps the order's
-// list of errors. Each format's reader builds on it, so that reading, numbering and cutting a line, the
-// look-ahead that puts one line back, and the messages on a short line or an unreadable number are the
-// same for every format.
+// list of errors and the fiscal receipt being built. Each format's reader builds on it, so that reading,
+// numbering and cutting a line, the look-ahead that puts one line back, the messages on a short line or an
+// unreadable number, and the run of a fiscal receipt's lines to its end steps are the same for every format.
 class OrderLineReader
 {
 public:
     OrderLineReader(QTextStream& stream, const OrderContext& context, bool keepEmptyFields);
+    virtual ~OrderLineReader() = default;
+
+    // Messages that every line format gives in the same words.
+    static const QString kEmptyLines;
+    static const QString kNoProduct;
 
     const OrderContext& context;
     QStringList errors;
+
+    // The fiscal receipt being read, and what its payment rules and end steps need to know of it.
+    std::shared_ptr<OrderRequest::FiscalReceipt> receipt;
+    bool hasProduct = false;
+    bool hasPayment = false;
+    bool hasRestPayment = false;
 
     // Whether empty fields keep their places (true) or are dropped, moving every later field forward.
     void setKeepEmptyFields(bool keep) { m_keepEmptyFields = keep; }
@@ -49,6 +61,18 @@ public:
     OrderRequest refused() const { return OrderRequest::invalid(errors); }
     // The order rejected with the errors so far and the message last.
     OrderRequest refuse(const QString& message);
+
+    // Starts the fiscal receipt for the printer's operator and password.
+    void startFiscalReceipt();
+    // Hands each further line to receiptLine until one ends the order; at the end of the stream the end
+    // steps of the fiscal receipt (finishFiscalReceipt).
+    OrderRequest readFiscalReceipt();
+    // OrderContext::addPayment on the receipt being read.
+    bool addPayment(int index, const QString* amount, int divisor, bool emptyIsZero, int line);
+
+protected:
+    // One line of a fiscal receipt, by the format's codes; false when it ends the order.
+    virtual bool receiptLine(const OrderLine& line) = 0;
 
 private:
     QTextStream& m_stream;

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString kEmptyLines = QStringLiteral("Eliminati randurile goale");
 const QString kDisplayOnly =
     QStringLiteral("Fisierul de tip display_ poate contine doar comenzi de afisare \"MD^Rand1^Rand2\"");
 
@@ -34,11 +33,6 @@ struct FiscalNetReader : OrderLineReader
         : OrderLineReader(stream, context, false)
     {
     }
-
-    std::shared_ptr<OrderRequest::FiscalReceipt> receipt;
-    bool hasProduct = false;
-    bool hasPayment = false;
-    bool hasRestPayment = false;
 
     // The next line of an nf_ or display_ file, whose first line may be left blank; none at the end.
     std::optional<OrderLine> nextOfFile()
@@ -84,7 +78,7 @@ struct FiscalNetReader : OrderLineReader
     OrderRequest command(const OrderLine& line);
     OrderRequest fiscal(const OrderLine& first);
 
-    bool receiptLine(const OrderLine& line);
+    bool receiptLine(const OrderLine& line) override;
     bool product(const OrderLine& line);
     bool storno(const OrderLine& line);
     FiscalItem* addProduct(const OrderLine& line, bool storno);
@@ -157,15 +151,9 @@ OrderRequest FiscalNetReader::command(const OrderLine& line)
 
 OrderRequest FiscalNetReader::fiscal(const OrderLine& first)
 {
-    receipt = std::make_shared<OrderRequest::FiscalReceipt>();
-    receipt->bill.userId = context.fpOperator;
-    receipt->bill.userPassword = context.fpPassword;
+    startFiscalReceipt();
     putBack(first);
-    while (!atEnd()) {
-        if (!receiptLine(next()))
-            return refused();
-    }
-    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+    return readFiscalReceipt();
 }
 
 bool FiscalNetReader::receiptLine(const OrderLine& line)
@@ -292,11 +280,10 @@ bool FiscalNetReader::adjustment(const OrderLine& line, int& type, dec::decimal<
 bool FiscalNetReader::payment(const OrderLine& line)
 {
     if (!hasProduct)
-        return collect(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
+        return collect(kNoProduct);
     const int index =
         line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
-    return context.addPayment(*receipt, index, line.count() >= 3 ? &line.at(2) : nullptr, 100, false, line.number,
-                              hasPayment, hasRestPayment, errors);
+    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, 100, false, line.number);
 }
 
 // CF is accepted anywhere in the receipt; a later one replaces an earlier one.
@@ -319,7 +306,7 @@ OrderRequest parseFiscalNetOrder(QTextStream& stream, const QString& fileName, c
         return reader.display();
     const OrderLine first = reader.next();
     if (first.isEmpty())
-        return reader.refuse(kEmptyLines);
+        return reader.refuse(OrderLineReader::kEmptyLines);
     static const QStringList commands{QStringLiteral("X"),   QStringLiteral("Z"),   QStringLiteral("FRP"),
                                       QStringLiteral("ECR"), QStringLiteral("DEP"), QStringLiteral("ITEMS"),
                                       QStringLiteral("VD"),  QStringLiteral("I"),   QStringLiteral("O")};

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kEmptyLines = QStringLiteral("Eliminati randurile goale");
-
 QString barcodeRefused()
 {
     return QCoreApplication::translate(
@@ -41,10 +39,6 @@ struct FPrintReader : OrderLineReader
     {
     }
 
-    std::shared_ptr<OrderRequest::FiscalReceipt> receipt;
-    bool hasPayment = false;
-    bool hasRestPayment = false;
-
     template <typename Receipt> void addTexts(Receipt& to, const OrderLine& line)
     {
         if (line.count() == 1) {
@@ -60,7 +54,7 @@ struct FPrintReader : OrderLineReader
     OrderRequest fiscal(const OrderLine& first);
     OrderRequest nonFiscal(const OrderLine& first);
 
-    bool receiptLine(const OrderLine& line);
+    bool receiptLine(const OrderLine& line) override;
     bool product(const OrderLine& line);
     bool subtotal();
     bool followUp(FiscalItem* product, FiscalDiscount* subtotal);
@@ -98,15 +92,9 @@ OrderRequest FPrintReader::cash(const OrderLine& line)
 
 OrderRequest FPrintReader::fiscal(const OrderLine& first)
 {
-    receipt = std::make_shared<OrderRequest::FiscalReceipt>();
-    receipt->bill.userId = context.fpOperator;
-    receipt->bill.userPassword = context.fpPassword;
+    startFiscalReceipt();
     putBack(first);
-    while (!atEnd()) {
-        if (!receiptLine(next()))
-            return refused();
-    }
-    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+    return readFiscalReceipt();
 }
 
 bool FPrintReader::receiptLine(const OrderLine& line)
@@ -198,8 +186,7 @@ bool FPrintReader::payment(const OrderLine& line)
 {
     const int index =
         line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
-    return context.addPayment(*receipt, index, line.count() >= 3 ? &line.at(2) : nullptr, 1, false, line.number,
-                              hasPayment, hasRestPayment, errors);
+    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, 1, false, line.number);
 }
 
 OrderRequest FPrintReader::nonFiscal(const OrderLine& first)

@@ -8,9 +8,6 @@
 
 namespace {
 
-const QString kEmptyLines = QStringLiteral("Eliminati randurile goale");
-const QString kNoProduct = QStringLiteral("Bonul trebuie sa aiba minim 1 produs");
-
 // The record's code: field 0 as an integer, so a field that is no number counts as 0.
 int recordCode(const OrderLine& r)
 {
@@ -48,11 +45,7 @@ struct SuccessDrvReader : OrderLineReader
     {
     }
 
-    std::shared_ptr<OrderRequest::FiscalReceipt> receipt;
     bool openedBy40 = false;
-    bool hasProduct = false;
-    bool hasPayment = false;
-    bool hasRestPayment = false;
 
     // Prices, payments and discount values are hundredths; an empty field reads as 0.
     bool hundredths(const QString& text, const OrderLine& r, OrderFields::Amount& out, int divisor = 100)
@@ -86,7 +79,7 @@ struct SuccessDrvReader : OrderLineReader
 
     bool openWithClient(const OrderLine& client);
     bool openWithOperator(const OrderLine& zero);
-    bool receiptRecord(const OrderLine& r);
+    bool receiptLine(const OrderLine& r) override;
     bool product(const OrderLine& r);
     bool productFollowUps(FiscalItem& product);
     bool productAdjustment(FiscalItem& product, const OrderLine& r);
@@ -194,17 +187,11 @@ bool SuccessDrvReader::nonFiscalRecord(OrderRequest::NonFiscalReceipt& slip, con
 
 OrderRequest SuccessDrvReader::fiscal(const OrderLine& first)
 {
-    receipt = std::make_shared<OrderRequest::FiscalReceipt>();
-    receipt->bill.userId = context.fpOperator;
-    receipt->bill.userPassword = context.fpPassword;
+    startFiscalReceipt();
     openedBy40 = recordCode(first) == 40;
     if (!(openedBy40 ? openWithClient(first) : openWithOperator(first)))
         return refused();
-    while (!atEnd()) {
-        if (!receiptRecord(next()))
-            return refused();
-    }
-    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+    return readFiscalReceipt();
 }
 
 // Record 40: the client's name, fiscal code and address, then the record 0 that must follow it.
@@ -247,7 +234,7 @@ bool SuccessDrvReader::openWithOperator(const OrderLine& zero)
     return true;
 }
 
-bool SuccessDrvReader::receiptRecord(const OrderLine& r)
+bool SuccessDrvReader::receiptLine(const OrderLine& r)
 {
     if (r.blank)
         return fail(kEmptyLines);
@@ -372,8 +359,7 @@ bool SuccessDrvReader::payment(const OrderLine& r)
         return false;
     if (!hasProduct)
         return collect(kNoProduct);
-    return context.addPayment(*receipt, context.payMethodIndexByValue(r.at(2)), &r.at(1), 100, true, r.number,
-                              hasPayment, hasRestPayment, errors);
+    return addPayment(context.payMethodIndexByValue(r.at(2)), &r.at(1), 100, true, r.number);
 }
 
 // Record 3: the rest with the printer's default method.
@@ -381,8 +367,7 @@ bool SuccessDrvReader::restPayment()
 {
     if (!hasProduct)
         return collect(kNoProduct);
-    return context.addPayment(*receipt, context.implicitPayMethodIndex(), nullptr, 100, true, 0, hasPayment,
-                              hasRestPayment, errors);
+    return addPayment(context.implicitPayMethodIndex(), nullptr, 100, true, 0);
 }
 
 } // namespace
@@ -392,7 +377,7 @@ OrderRequest parseSuccessDrvOrder(QTextStream& stream, const OrderContext& conte
     SuccessDrvReader reader(stream, context);
     const OrderLine first = reader.next();
     if (first.blank)
-        return reader.refuse(kEmptyLines);
+        return reader.refuse(OrderLineReader::kEmptyLines);
     switch (recordCode(first)) {
     case 0:
     case 40:

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kNoProduct = QStringLiteral("Bonul trebuie sa aiba minim 1 produs");
-
 // Every fault of this format ends the order with its one message.
 struct TallomerReader : OrderLineReader
 {
@@ -17,11 +15,6 @@ struct TallomerReader : OrderLineReader
         : OrderLineReader(stream, context, false)
     {
     }
-
-    std::shared_ptr<OrderRequest::FiscalReceipt> receipt;
-    bool productSeen = false;
-    bool hasPayment = false;
-    bool hasRestPayment = false;
 
     template <typename Receipt> void addText(Receipt& to, const OrderLine& line)
     {
@@ -54,7 +47,7 @@ struct TallomerReader : OrderLineReader
     OrderRequest nonFiscal(const OrderLine& head);
 
     bool openReceipt(const OrderLine& head);
-    bool receiptLine(const OrderLine& line);
+    bool receiptLine(const OrderLine& line) override;
     bool product(const OrderLine& line);
     bool payment(const OrderLine& line);
     bool discount(const OrderLine& line);
@@ -75,11 +68,7 @@ OrderRequest TallomerReader::fiscal(const OrderLine& head)
 {
     if (!openReceipt(head))
         return refused();
-    while (!atEnd()) {
-        if (!receiptLine(next()))
-            return refused();
-    }
-    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+    return readFiscalReceipt();
 }
 
 // The BF line: operator, the client's fiscal code after the marker "I", and two text lines printed first.
@@ -87,7 +76,7 @@ bool TallomerReader::openReceipt(const OrderLine& head)
 {
     if (!requireFields(head, 3, QStringLiteral("BF")))
         return false;
-    receipt = std::make_shared<OrderRequest::FiscalReceipt>();
+    startFiscalReceipt();
     FiscalBill& bill = receipt->bill;
     bill.userId = OrderFields::integer(head.at(1));
     bill.userPassword = OrderFields::integer(head.at(2));
@@ -106,7 +95,7 @@ bool TallomerReader::openReceipt(const OrderLine& head)
 bool TallomerReader::receiptLine(const OrderLine& line)
 {
     if (line.isEmpty())
-        return fail(QStringLiteral("Eliminati randurile goale"));
+        return fail(kEmptyLines);
     const QString code = line.code();
     if (code == QLatin1String("P"))
         return product(line);
@@ -142,25 +131,24 @@ bool TallomerReader::product(const OrderLine& line)
     item.departmentId = OrderFields::integer(line.at(7));
     item.measuringUnit =
         line.count() >= 9 && !line.at(8).trimmed().isEmpty() ? line.at(8) : QStringLiteral("BUC");
-    productSeen = true;
+    hasProduct = true;
     return true;
 }
 
 bool TallomerReader::payment(const OrderLine& line)
 {
-    if (!productSeen)
+    if (!hasProduct)
         return fail(kNoProduct);
     const int index =
         line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
-    return context.addPayment(*receipt, index, line.count() >= 3 ? &line.at(2) : nullptr, 1, false, line.number,
-                              hasPayment, hasRestPayment, errors);
+    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, 1, false, line.number);
 }
 
 bool TallomerReader::discount(const OrderLine& line)
 {
     if (!requireFields(line, 3, QStringLiteral("D")))
         return false;
-    if (!productSeen)
+    if (!hasProduct)
         return fail(kNoProduct);
     OrderFields::Amount value;
     if (!amount(line.at(2), 1, line, value))
