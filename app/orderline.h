@@ -15,6 +15,9 @@ public:
     bool isEmpty() const { return fields.isEmpty(); }
     const QString& at(qsizetype index) const { return fields.at(index); }
 
+    // The text of a text line: field 1, or one blank for a line of the code alone.
+    QString text() const { return count() == 1 ? QStringLiteral(" ") : at(1); }
+
     // Field 0 in upper case, as the formats with letter codes compare it; empty for a line without fields.
     QString code() const { return fields.isEmpty() ? QString() : fields.at(0).toUpper(); }
 };

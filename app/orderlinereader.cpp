@@ -94,3 +94,10 @@ bool OrderLineReader::addPayment(int index, const QString* amount, int divisor, 
     return context.addPayment(*receipt, index, amount, divisor, emptyIsZero, line, hasPayment, hasRestPayment,
                               errors);
 }
+
+bool OrderLineReader::addPaymentLine(const OrderLine& line, int divisor)
+{
+    const int index =
+        line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
+    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, divisor, false, line.number);
+}

@@ -69,6 +69,9 @@ public:
     OrderRequest readFiscalReceipt();
     // OrderContext::addPayment on the receipt being read.
     bool addPayment(int index, const QString* amount, int divisor, bool emptyIsZero, int line);
+    // A payment line of the formats with letter codes: field 1 names the method (the printer's default for a
+    // line of the code alone), field 2 gives the amount divided by divisor (without it the rest is paid).
+    bool addPaymentLine(const OrderLine& line, int divisor);
 
 protected:
     // One line of a fiscal receipt, by the format's codes; false when it ends the order.

@@ -57,11 +57,6 @@ struct FiscalNetReader : OrderLineReader
         return std::nullopt;
     }
 
-    template <typename Receipt> void addTexts(Receipt& to, const OrderLine& line)
-    {
-        appendTextLines(to, line.count() == 1 ? QStringLiteral(" ") : line.at(1), context);
-    }
-
     template <typename Receipt> bool addBarcode(Receipt& to, const OrderLine& line)
     {
         if (!requireFields(line, 3, QStringLiteral("CB")))
@@ -99,7 +94,7 @@ OrderRequest FiscalNetReader::nonFiscal()
         if (line.isEmpty())
             return refuse(kEmptyLines);
         if (code == QLatin1String("TL")) {
-            addTexts(*slip, line);
+            appendTextLines(*slip, line.text(), context);
         } else if (code == QLatin1String("CB")) {
             if (!addBarcode(*slip, line))
                 return refused();
@@ -170,7 +165,7 @@ bool FiscalNetReader::receiptLine(const OrderLine& line)
     if (code == QLatin1String("CF"))
         return fiscalCode(line);
     if (code == QLatin1String("TL")) {
-        addTexts(*receipt, line);
+        appendTextLines(*receipt, line.text(), context);
         return true;
     }
     if (code == QLatin1String("CB"))
@@ -197,7 +192,7 @@ bool FiscalNetReader::product(const OrderLine& line)
     std::optional<OrderLine> follow = nextFilled();
     while (follow && (follow->code() == QLatin1String("TL") || follow->code() == QLatin1String("CB"))) {
         if (follow->code() == QLatin1String("TL"))
-            addTexts(*receipt, *follow);
+            appendTextLines(*receipt, follow->text(), context);
         else if (!addBarcode(*receipt, *follow))
             return false;
         follow = nextFilled();
@@ -259,8 +254,8 @@ bool FiscalNetReader::subtotal()
             return false;
         follow = nextFilled();
     }
-    for (const OrderLine& text : std::as_const(texts))
-        addTexts(*receipt, text);
+    for (const OrderLine& held : std::as_const(texts))
+        appendTextLines(*receipt, held.text(), context);
     if (follow)
         putBack(std::move(*follow));
     return true;
@@ -281,9 +276,7 @@ bool FiscalNetReader::payment(const OrderLine& line)
 {
     if (!hasProduct)
         return collect(kNoProduct);
-    const int index =
-        line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
-    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, 100, false, line.number);
+    return addPaymentLine(line, 100);
 }
 
 // CF is accepted anywhere in the receipt; a later one replaces an earlier one.

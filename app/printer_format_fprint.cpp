@@ -59,7 +59,6 @@ struct FPrintReader : OrderLineReader
     bool subtotal();
     bool followUp(FiscalItem* product, FiscalDiscount* subtotal);
     bool discount(const OrderLine& line, FiscalItem* product, FiscalDiscount* subtotal);
-    bool payment(const OrderLine& line);
     bool nonFiscalLine(OrderRequest::NonFiscalReceipt& slip, const OrderLine& line);
 };
 
@@ -118,7 +117,7 @@ bool FPrintReader::receiptLine(const OrderLine& line)
     if (code.startsWith(QLatin1Char('T')) && line.count() >= 2 && OrderFields::integer(line.at(1)) == 4)
         return subtotal();
     if (code.startsWith(QLatin1Char('T')))
-        return payment(line);
+        return addPaymentLine(line, 1);
     return collect(QStringLiteral("Comanda nerecunoscuta:") + line.at(0));
 }
 
@@ -182,19 +181,12 @@ bool FPrintReader::discount(const OrderLine& line, FiscalItem* product, FiscalDi
     return true;
 }
 
-bool FPrintReader::payment(const OrderLine& line)
-{
-    const int index =
-        line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
-    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, 1, false, line.number);
-}
-
 OrderRequest FPrintReader::nonFiscal(const OrderLine& first)
 {
     auto slip = std::make_shared<OrderRequest::NonFiscalReceipt>();
     slip->bill.userId = context.fpOperator;
     slip->bill.userPassword = context.fpPassword;
-    appendTextLines(*slip, first.count() == 1 ? QStringLiteral(" ") : first.at(1), context);
+    appendTextLines(*slip, first.text(), context);
     while (!atEnd()) {
         if (!nonFiscalLine(*slip, next()))
             return refused();

@@ -53,12 +53,6 @@ struct SuccessDrvReader : OrderLineReader
         return amount(text, divisor, r, out, true);
     }
 
-    // Text of a record 2 or 21: the code alone prints one blank.
-    template <typename Receipt> void addText(Receipt& to, const OrderLine& r)
-    {
-        appendTextLines(to, r.count() == 1 ? QStringLiteral(" ") : r.at(1), context);
-    }
-
     template <typename Receipt> bool addBarcode(Receipt& to, const OrderLine& r)
     {
         if (!requireFields(r, 3, QStringLiteral("16")))
@@ -176,7 +170,7 @@ bool SuccessDrvReader::nonFiscalRecord(OrderRequest::NonFiscalReceipt& slip, con
         return fail(openedBy20 ? QStringLiteral("Elimina randurile goale") : kEmptyLines);
     switch (recordCode(r)) {
     case 21:
-        addText(slip, r);
+        appendTextLines(slip, r.text(), context);
         return true;
     case 16:
         return addBarcode(slip, r);
@@ -242,7 +236,7 @@ bool SuccessDrvReader::receiptLine(const OrderLine& r)
     case 1:
         return product(r);
     case 2:
-        addText(*receipt, r);
+        appendTextLines(*receipt, r.text(), context);
         return true;
     case 3:
         return restPayment();
@@ -298,7 +292,7 @@ bool SuccessDrvReader::productFollowUps(FiscalItem& product)
         OrderLine ahead = next();
         const int code = recordCode(ahead);
         if (!ahead.blank && code == 2) {
-            addText(*receipt, ahead);
+            appendTextLines(*receipt, ahead.text(), context);
         } else if (!ahead.blank && code == 16) {
             if (!addBarcode(*receipt, ahead))
                 return false;

@@ -18,11 +18,10 @@ struct TallomerReader : OrderLineReader
 
     template <typename Receipt> void addText(Receipt& to, const OrderLine& line)
     {
-        const QString text = line.count() == 1 ? QStringLiteral(" ") : line.at(1);
         const auto flag = [&](int i) { return line.count() > i && OrderFields::integer(line.at(i)) != 0; };
         int alignment = line.count() > 6 ? OrderFields::integer(line.at(6)) : 0;
         alignment = alignment >= -2 && alignment <= 2 ? qAbs(alignment) : 0;
-        for (FiscalText* made : appendTextLines(to, text, context)) {
+        for (FiscalText* made : appendTextLines(to, line.text(), context)) {
             made->bold = flag(2);
             made->italic = flag(3);
             made->doubleHeight = flag(4);
@@ -139,9 +138,7 @@ bool TallomerReader::payment(const OrderLine& line)
 {
     if (!hasProduct)
         return fail(kNoProduct);
-    const int index =
-        line.count() == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(line.at(1));
-    return addPayment(index, line.count() >= 3 ? &line.at(2) : nullptr, 1, false, line.number);
+    return addPaymentLine(line, 1);
 }
 
 bool TallomerReader::discount(const OrderLine& line)
