@@ -4,8 +4,6 @@
 #include "orderformats.h"
 #include "orderlinereader.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 // Every fault of this format ends the order with its one message.
