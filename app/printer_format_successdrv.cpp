@@ -2,24 +2,17 @@
 // programs read them from the answer files.
 #include "orderfields.h"
 #include "orderformats.h"
+#include "orderlinereader.h"
 
 #include <QCoreApplication>
 
-#include <optional>
-
 namespace {
 
-const QString kEmptyLines = QStringLiteral("Eliminati randurile goale");
-
-struct Record
+// The record's code: field 0 as an integer, so a field that is no number counts as 0.
+int recordCode(const OrderLine& r)
 {
-    QStringList f;
-    int number = 0;
-    bool empty = true; // the line holds no character
-
-    int code() const { return OrderFields::integer(f.value(0)); }
-    qsizetype count() const { return f.size(); }
-};
+    return OrderFields::integer(r.fields.value(0));
+}
 
 // The fields a record 7 reads, by its layout: exactly `shortCount` fields put the percent in field 3,
 // more fields move percent, amount and kind one place on.
@@ -30,14 +23,14 @@ struct Adjustment
     int kind = 0;
     QString value;
 
-    static Adjustment of(const Record& r, qsizetype shortCount)
+    static Adjustment of(const OrderLine& r, qsizetype shortCount)
     {
         const bool shortLayout = r.count() == shortCount;
         Adjustment a;
-        a.direction = OrderFields::integer(r.f.at(1));
-        a.target = OrderFields::integer(r.f.at(2));
-        a.kind = OrderFields::integer(r.f.at(shortLayout ? 5 : 6));
-        a.value = a.kind == 0 ? r.f.at(shortLayout ? 3 : 4) : r.f.at(shortLayout ? 4 : 5);
+        a.direction = OrderFields::integer(r.at(1));
+        a.target = OrderFields::integer(r.at(2));
+        a.kind = OrderFields::integer(r.at(shortLayout ? 5 : 6));
+        a.value = a.kind == 0 ? r.at(shortLayout ? 3 : 4) : r.at(shortLayout ? 4 : 5);
         return a;
     }
 
@@ -45,59 +38,54 @@ struct Adjustment
     int discountType() const { return static_cast<int>(static_cast<qint64>(direction) + kind + 1 + kind % 2); }
 };
 
-struct SuccessDrvReader
+struct SuccessDrvReader : OrderLineReader
 {
-    SuccessDrvReader(QTextStream& s, const OrderContext& c)
-        : stream(s)
-        , context(c)
+    SuccessDrvReader(QTextStream& stream, const OrderContext& context)
+        : OrderLineReader(stream, context, true)
     {
     }
 
-    QTextStream& stream;
-    const OrderContext& context;
-    int lineNumber = 0;
-    QStringList errors;
+    bool openedBy40 = false;
 
-    Record next()
+    // Prices, payments and discount values are hundredths; an empty field reads as 0.
+    bool hundredths(const QString& text, const OrderLine& r, OrderFields::Amount& out, int divisor = 100)
     {
-        const QString text = stream.readLine();
-        return {OrderFields::split(text, context.fieldSeparator, true), ++lineNumber, text.isEmpty()};
+        return amount(text, divisor, r, out, true);
     }
 
-    OrderRequest fail(const QString& message)
+    template <typename Receipt> bool addBarcode(Receipt& to, const OrderLine& r)
     {
-        errors.append(message);
-        return OrderRequest::invalid(errors);
-    }
-
-    bool hundredths(const QString& text, int line, OrderFields::Amount& out, int divisor = 100)
-    {
-        return OrderFields::amount(text, divisor, line, errors, out, true);
-    }
-
-    // Text of a record 2 or 21: the code alone prints one blank.
-    template <typename Receipt> int addText(Receipt& receipt, const Record& r)
-    {
-        return int(appendTextLines(receipt, r.count() == 1 ? QStringLiteral(" ") : r.f.at(1), context).size());
-    }
-
-    BarCode barcode(const Record& r) const
-    {
-        BarCode code;
-        code.barcodeType = context.printerBarcodeType(OrderFields::integer(r.f.at(1)));
-        code.barcodeValue = r.f.at(2);
+        if (!requireFields(r, 3, QStringLiteral("16")))
+            return false;
+        BarCode& code = to.addBarcode();
+        code.barcodeType = context.printerBarcodeType(OrderFields::integer(r.at(1)));
+        code.barcodeValue = r.at(2);
         code.barcodeSize = 7;
-        return code;
+        return true;
     }
 
-    OrderRequest command(const Record& r);
-    OrderRequest nonFiscal(const Record& first);
-    OrderRequest fiscal(const Record& first);
+    OrderRequest command(const OrderLine& r);
+    OrderRequest intervalReport(const OrderLine& r);
+    OrderRequest cash(const OrderLine& r);
+    OrderRequest nonFiscal(const OrderLine& first);
+    bool nonFiscalRecord(OrderRequest::NonFiscalReceipt& slip, const OrderLine& r, bool openedBy20);
+    OrderRequest fiscal(const OrderLine& first);
+
+    bool openWithClient(const OrderLine& client);
+    bool openWithOperator(const OrderLine& zero);
+    bool receiptLine(const OrderLine& r) override;
+    bool product(const OrderLine& r);
+    bool productFollowUps(FiscalItem& product);
+    bool productAdjustment(FiscalItem& product, const OrderLine& r);
+    bool adjustment(const OrderLine& r);
+    bool subtotalAdjustment(const Adjustment& a, const OrderLine& r);
+    bool payment(const OrderLine& r);
+    bool restPayment();
 };
 
-OrderRequest SuccessDrvReader::command(const Record& r)
+OrderRequest SuccessDrvReader::command(const OrderLine& r)
 {
-    switch (r.code()) {
+    switch (recordCode(r)) {
     case 11:
         return OrderRequest::report(4);
     case 12:
@@ -110,272 +98,270 @@ OrderRequest SuccessDrvReader::command(const Record& r)
         return OrderRequest::report(2);
     case 30:
         return OrderRequest::report(1);
-    case 19: {
-        if (context.fiscalPrinterType != 1)
-            return fail(
-                QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
-                    .arg(OrderFields::familyName(context.fiscalPrinterType)));
-        if (r.count() < 8)
-            return fail(QCoreApplication::translate(
-                            "Printer", "Comanda Raport Fiscal Periodic necesita 8 parametri. S-au primit %1")
-                            .arg(r.count()));
-        const auto date = [&](int at) {
-            return OrderFields::date(r.f.at(at) + QLatin1Char('-') + r.f.at(at + 1) + QLatin1Char('-') +
-                                     r.f.at(at + 2));
-        };
-        return OrderRequest::reportInterval(OrderFields::integer(r.f.at(1)) % 2, date(2), date(5));
-    }
+    case 19:
+        return intervalReport(r);
     default: // 25
-        break;
+        return cash(r);
     }
-    if (r.count() < 3)
-        return fail(
-            QCoreApplication::translate("Printer", "Comanda 25 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
+}
+
+// Record 19: the family is checked before the count; each date is three fields.
+OrderRequest SuccessDrvReader::intervalReport(const OrderLine& r)
+{
+    if (context.fiscalPrinterType != 1)
+        return refuse(
+            QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic nu este suportata de brandul %1")
+                .arg(OrderFields::familyName(context.fiscalPrinterType)));
+    if (r.count() < 8)
+        return refuse(
+            QCoreApplication::translate("Printer", "Comanda Raport Fiscal Periodic necesita 8 parametri. S-au primit %1")
                 .arg(r.count()));
-    const int direction = OrderFields::integer(r.f.at(1));
+    const auto date = [&](int at) {
+        return OrderFields::date(r.at(at) + QLatin1Char('-') + r.at(at + 1) + QLatin1Char('-') + r.at(at + 2));
+    };
+    return OrderRequest::reportInterval(OrderFields::integer(r.at(1)) % 2, date(2), date(5));
+}
+
+// Record 25: direction 1 takes cash out, 2 puts it in; the amount is in whole units.
+OrderRequest SuccessDrvReader::cash(const OrderLine& r)
+{
+    if (!requireFields(r, 3, QStringLiteral("25")))
+        return refused();
+    const int direction = OrderFields::integer(r.at(1));
     if (direction != 1 && direction != 2)
-        return fail(QCoreApplication::translate(
-                        "Printer",
-                        "Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru "
-                        "adăugare de numerar.")
-                        .arg(r.f.at(1)));
-    OrderFields::Amount amount;
-    if (!hundredths(r.f.at(2), r.number, amount, 1))
-        return OrderRequest::invalid(errors);
-    return OrderRequest::cash(direction == 1 ? -amount : amount, QString(), context.fpOperator, context.fpPassword);
+        return refuse(QCoreApplication::translate(
+                          "Printer",
+                          "Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru "
+                          "adăugare de numerar.")
+                          .arg(r.at(1)));
+    OrderFields::Amount value;
+    if (!hundredths(r.at(2), r, value, 1))
+        return refused();
+    return OrderRequest::cash(direction == 1 ? -value : value, QString(), context.fpOperator, context.fpPassword);
 }
 
-OrderRequest SuccessDrvReader::nonFiscal(const Record& first)
+OrderRequest SuccessDrvReader::nonFiscal(const OrderLine& first)
 {
-    auto receipt = std::make_shared<OrderRequest::NonFiscalReceipt>();
-    receipt->bill.userId = context.fpOperator;
-    receipt->bill.userPassword = context.fpPassword;
-    const bool openedBy20 = first.code() == 20;
-    Record current = first;
+    auto slip = std::make_shared<OrderRequest::NonFiscalReceipt>();
+    slip->bill.userId = context.fpOperator;
+    slip->bill.userPassword = context.fpPassword;
+    const bool openedBy20 = recordCode(first) == 20;
     if (openedBy20) {
-        if (stream.atEnd())
-            return fail(QStringLiteral("Dupa comanda 20, comanda 21 este obligatorie"));
-        current = next();
-        if (current.empty || current.code() != 21)
-            return fail(QStringLiteral("Dupa comanda 20, comanda 21 este obligatorie"));
+        const QString required = QStringLiteral("Dupa comanda 20, comanda 21 este obligatorie");
+        if (atEnd())
+            return refuse(required);
+        OrderLine text = next();
+        if (text.blank || recordCode(text) != 21)
+            return refuse(required);
+        putBack(std::move(text));
+    } else {
+        putBack(first);
     }
-    for (;;) {
-        if (current.empty)
-            return fail(openedBy20 ? QStringLiteral("Elimina randurile goale") : kEmptyLines);
-        const int code = current.code();
-        if (code == 21) {
-            addText(*receipt, current);
-        } else if (code == 16) {
-            if (current.count() < 3)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                                .arg(current.count()));
-            receipt->addBarcode() = barcode(current);
-        } else {
-            return fail(QStringLiteral("Comanda Nerecunoscuta") + current.f.at(0));
-        }
-        if (stream.atEnd())
-            break;
-        current = next();
+    while (!atEnd()) {
+        if (!nonFiscalRecord(*slip, next(), openedBy20))
+            return refused();
     }
-    return OrderRequest::nonFiscal(std::move(receipt));
+    return OrderRequest::nonFiscal(std::move(slip));
 }
 
-OrderRequest SuccessDrvReader::fiscal(const Record& first)
+bool SuccessDrvReader::nonFiscalRecord(OrderRequest::NonFiscalReceipt& slip, const OrderLine& r, bool openedBy20)
 {
-    auto receipt = std::make_shared<OrderRequest::FiscalReceipt>();
-    FiscalBill& bill = receipt->bill;
-    bill.userId = context.fpOperator;
-    bill.userPassword = context.fpPassword;
-    const bool openedBy40 = first.code() == 40;
-    if (openedBy40) {
-        if (first.count() < 3)
-            return fail(QCoreApplication::translate("Printer",
-                                                    "Comanda 40 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                            .arg(first.count()));
-        if (first.f.at(2).isEmpty())
-            return fail(QStringLiteral("Codul fiscal este obligatoriu pentru comanda 40."));
-        bill.fiscalCode = first.f.at(2);
-        if (!first.f.at(1).isEmpty())
-            appendTextLines(*receipt, first.f.at(1), context);
-        if (first.count() >= 4 && !first.f.at(3).isEmpty()) {
-            // The address is always printed whole, over as many lines as it needs.
-            OrderContext splitting = context;
-            splitting.splitNonFiscalText = true;
-            appendTextLines(*receipt, first.f.at(3), splitting);
-        }
-        if (stream.atEnd())
-            return fail(QStringLiteral("Dupa comanda 40, comanda 0 este obligatorie"));
-        const Record zero = next();
-        if (zero.code() != 0)
-            return fail(QStringLiteral("Dupa comanda 40, comanda 0 este obligatorie"));
-        if (zero.count() >= 3) {
-            bill.userId = OrderFields::integer(zero.f.at(1));
-            bill.userPassword = OrderFields::integer(zero.f.at(2));
-        }
-    } else {
-        if (first.count() < 3)
-            return fail(QCoreApplication::translate("Printer",
-                                                    "Comanda 0 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                            .arg(first.count()));
-        bill.userId = OrderFields::integer(first.f.at(1));
-        bill.userPassword = OrderFields::integer(first.f.at(2));
-    }
-
-    bool hasProduct = false;
-    bool hasPayment = false;
-    bool hasRestPayment = false;
-    std::optional<Record> pending;
-
-    const auto subtotalAdjustment = [&](const Adjustment& a, int line) {
-        OrderFields::Amount value;
-        if (!hundredths(a.value, line, value))
-            return false;
-        FiscalDiscount& discount = receipt->addDiscount();
-        discount.discountType = a.discountType();
-        discount.discountValue = value;
+    if (r.blank)
+        return fail(openedBy20 ? QStringLiteral("Elimina randurile goale") : kEmptyLines);
+    switch (recordCode(r)) {
+    case 21:
+        appendTextLines(slip, r.text(), context);
         return true;
-    };
-    // Record 3 and record 5 share their checks; the amount of a record 5 is read only once they pass.
-    const auto pay = [&](int index, const Record* amountOf) -> std::optional<OrderRequest> {
-        if (!context.addPayment(*receipt, index, amountOf ? &amountOf->f.at(1) : nullptr, 100, true,
-                                amountOf ? amountOf->number : 0, hasPayment, hasRestPayment, errors))
-            return OrderRequest::invalid(errors);
-        return std::nullopt;
-    };
+    case 16:
+        return addBarcode(slip, r);
+    default:
+        return fail(QStringLiteral("Comanda Nerecunoscuta") + r.at(0));
+    }
+}
 
-    for (;;) {
-        if (!pending) {
-            if (stream.atEnd())
-                break;
-            pending = next();
-        }
-        const Record r = *pending;
-        pending.reset();
-        if (r.empty)
-            return fail(kEmptyLines);
-        switch (r.code()) {
-        case 1: {
-            if (r.count() < 6)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda 1 are obligatoriu 6 parametri. S-au trimis %1 parametri.")
-                                .arg(r.count()));
-            OrderFields::Amount price, quantity;
-            if (!hundredths(r.f.at(4), r.number, price) || !hundredths(r.f.at(5), r.number, quantity, 1000))
-                return OrderRequest::invalid(errors);
-            if (openedBy40 && r.count() >= 7)
-                appendTextLines(*receipt, r.f.at(6), context);
-            FiscalItem& product = receipt->addProduct();
-            product.productName = r.f.at(1);
-            product.measuringUnit = r.f.at(2).isEmpty() ? QStringLiteral("BUC") : r.f.at(2);
-            product.vatId = context.vatIndexByValue(r.f.at(3));
-            product.price = price;
-            product.quantity = quantity;
-            product.departmentId = 1;
-            std::optional<Record> ahead = stream.atEnd() ? std::nullopt : std::optional<Record>(next());
-            while (ahead && !ahead->empty && (ahead->code() == 2 || ahead->code() == 16)) {
-                if (ahead->code() == 2) {
-                    addText(*receipt, *ahead);
-                } else {
-                    if (ahead->count() < 3)
-                        return fail(QCoreApplication::translate(
-                                        "Printer", "Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                                        .arg(ahead->count()));
-                    receipt->addBarcode() = barcode(*ahead);
-                }
-                ahead = stream.atEnd() ? std::nullopt : std::optional<Record>(next());
-            }
-            if (ahead && !ahead->empty && ahead->code() == 7) {
-                if (ahead->count() < 7)
-                    return fail(QCoreApplication::translate(
-                                    "Printer", "Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.")
-                                    .arg(ahead->count()));
-                const Adjustment a = Adjustment::of(*ahead, 7);
-                if (a.target == 0) {
-                    OrderFields::Amount value;
-                    if (!hundredths(a.value, ahead->number, value))
-                        return OrderRequest::invalid(errors);
-                    product.discountId = a.discountType();
-                    product.discountValue = value;
-                } else if (!subtotalAdjustment(a, ahead->number)) {
-                    return OrderRequest::invalid(errors);
-                }
-                ahead.reset();
-            }
-            pending = ahead;
-            hasProduct = true;
-            break;
-        }
-        case 2:
-            addText(*receipt, r);
-            break;
-        case 3: {
-            if (!hasProduct) {
-                errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
-                break;
-            }
-            if (auto refused = pay(context.implicitPayMethodIndex(), nullptr))
-                return *refused;
-            break;
-        }
-        case 5: {
-            if (r.count() < 3)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda 5 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                                .arg(r.count()));
-            if (!hasProduct) {
-                errors.append(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
-                break;
-            }
-            if (auto refused = pay(context.payMethodIndexByValue(r.f.at(2)), &r))
-                return *refused;
-            break;
-        }
-        case 7: {
-            const qsizetype minimum = openedBy40 ? 6 : 7;
-            if (r.count() < minimum)
-                return fail(openedBy40
-                                ? QCoreApplication::translate(
-                                      "Printer", "Comanda 7 are obligatoriu 6 parametri. S-au trimis %1 parametri.")
-                                      .arg(r.count())
-                                : QCoreApplication::translate(
-                                      "Printer", "Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.")
-                                      .arg(r.count()));
-            const Adjustment a = Adjustment::of(r, minimum);
-            if (a.target == 0) {
-                errors.append(QStringLiteral("Discountul se poate aplica doar in mod UNIC pe produs sau subtotal"));
-                break;
-            }
-            if (!subtotalAdjustment(a, r.number))
-                return OrderRequest::invalid(errors);
-            break;
-        }
-        case 8:
-            receipt->addDiscount();
-            break;
-        case 16:
-            if (r.count() < 3)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                                .arg(r.count()));
-            receipt->addBarcode() = barcode(r);
-            break;
-        case 10:
-            return fail(QCoreApplication::translate("Printer",
-                                                    "Comanda SuccessDRV 10 pentru afișajul extern nu este suportată."));
-        case 48:
-            return fail(QCoreApplication::translate("Printer",
-                                                    "Comanda SuccessDRV 48 pentru afișajul client nu este suportată."));
-        case 14:
-            if (!openedBy40)
-                return fail(QCoreApplication::translate(
-                    "Printer", "Comanda SuccessDRV 14 nu este validă în interiorul unui bon fiscal."));
-            return fail(QStringLiteral("Comanda nerecunoscuta") + r.f.at(0));
-        default:
-            return fail(QStringLiteral("Comanda nerecunoscuta") + r.f.at(0));
+OrderRequest SuccessDrvReader::fiscal(const OrderLine& first)
+{
+    startFiscalReceipt();
+    openedBy40 = recordCode(first) == 40;
+    if (!(openedBy40 ? openWithClient(first) : openWithOperator(first)))
+        return refused();
+    return readFiscalReceipt();
+}
+
+// Record 40: the client's name, fiscal code and address, then the record 0 that must follow it.
+bool SuccessDrvReader::openWithClient(const OrderLine& client)
+{
+    if (!requireFields(client, 3, QStringLiteral("40")))
+        return false;
+    if (client.at(2).isEmpty())
+        return fail(QStringLiteral("Codul fiscal este obligatoriu pentru comanda 40."));
+    FiscalBill& bill = receipt->bill;
+    bill.fiscalCode = client.at(2);
+    if (!client.at(1).isEmpty())
+        appendTextLines(*receipt, client.at(1), context);
+    if (client.count() >= 4 && !client.at(3).isEmpty()) {
+        // The address is always printed whole, over as many lines as it needs.
+        OrderContext splitting = context;
+        splitting.splitNonFiscalText = true;
+        appendTextLines(*receipt, client.at(3), splitting);
+    }
+    const QString required = QStringLiteral("Dupa comanda 40, comanda 0 este obligatorie");
+    if (atEnd())
+        return fail(required);
+    const OrderLine zero = next();
+    if (recordCode(zero) != 0)
+        return fail(required);
+    if (zero.count() >= 3) {
+        bill.userId = OrderFields::integer(zero.at(1));
+        bill.userPassword = OrderFields::integer(zero.at(2));
+    }
+    return true;
+}
+
+// Record 0 opening the receipt: operator code and password.
+bool SuccessDrvReader::openWithOperator(const OrderLine& zero)
+{
+    if (!requireFields(zero, 3, QStringLiteral("0")))
+        return false;
+    receipt->bill.userId = OrderFields::integer(zero.at(1));
+    receipt->bill.userPassword = OrderFields::integer(zero.at(2));
+    return true;
+}
+
+bool SuccessDrvReader::receiptLine(const OrderLine& r)
+{
+    if (r.blank)
+        return fail(kEmptyLines);
+    switch (recordCode(r)) {
+    case 1:
+        return product(r);
+    case 2:
+        appendTextLines(*receipt, r.text(), context);
+        return true;
+    case 3:
+        return restPayment();
+    case 5:
+        return payment(r);
+    case 7:
+        return adjustment(r);
+    case 8:
+        receipt->addDiscount();
+        return true;
+    case 16:
+        return addBarcode(*receipt, r);
+    case 10:
+        return fail(
+            QCoreApplication::translate("Printer", "Comanda SuccessDRV 10 pentru afișajul extern nu este suportată."));
+    case 48:
+        return fail(
+            QCoreApplication::translate("Printer", "Comanda SuccessDRV 48 pentru afișajul client nu este suportată."));
+    case 14:
+        if (!openedBy40)
+            return fail(QCoreApplication::translate(
+                "Printer", "Comanda SuccessDRV 14 nu este validă în interiorul unui bon fiscal."));
+        return fail(QStringLiteral("Comanda nerecunoscuta") + r.at(0));
+    default:
+        return fail(QStringLiteral("Comanda nerecunoscuta") + r.at(0));
+    }
+}
+
+bool SuccessDrvReader::product(const OrderLine& r)
+{
+    OrderFields::Amount price, quantity;
+    if (!requireFields(r, 6, QStringLiteral("1")) || !hundredths(r.at(4), r, price) ||
+        !hundredths(r.at(5), r, quantity, 1000))
+        return false;
+    if (openedBy40 && r.count() >= 7)
+        appendTextLines(*receipt, r.at(6), context);
+    FiscalItem& product = receipt->addProduct();
+    product.productName = r.at(1);
+    product.measuringUnit = r.at(2).isEmpty() ? QStringLiteral("BUC") : r.at(2);
+    product.vatId = context.vatIndexByValue(r.at(3));
+    product.price = price;
+    product.quantity = quantity;
+    product.departmentId = 1;
+    hasProduct = true;
+    return productFollowUps(product);
+}
+
+// The records 2 and 16 right after a product belong to it, and a record 7 right after them may set the
+// product's own discount or markup; the first other line, an empty one included, is put back.
+bool SuccessDrvReader::productFollowUps(FiscalItem& product)
+{
+    while (!atEnd()) {
+        OrderLine ahead = next();
+        const int code = recordCode(ahead);
+        if (!ahead.blank && code == 2) {
+            appendTextLines(*receipt, ahead.text(), context);
+        } else if (!ahead.blank && code == 16) {
+            if (!addBarcode(*receipt, ahead))
+                return false;
+        } else if (!ahead.blank && code == 7) {
+            return productAdjustment(product, ahead);
+        } else {
+            putBack(std::move(ahead));
+            return true;
         }
     }
-    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+    return true;
+}
+
+// A record 7 right after a product, read by the layout of 7 fields in both kinds of receipt: target 0 is the
+// product's own, any other the subtotal's.
+bool SuccessDrvReader::productAdjustment(FiscalItem& product, const OrderLine& r)
+{
+    if (!requireFields(r, 7, QStringLiteral("7")))
+        return false;
+    const Adjustment a = Adjustment::of(r, 7);
+    if (a.target != 0)
+        return subtotalAdjustment(a, r);
+    OrderFields::Amount value;
+    if (!hundredths(a.value, r, value))
+        return false;
+    product.discountId = a.discountType();
+    product.discountValue = value;
+    return true;
+}
+
+// A record 7 anywhere else acts on the subtotal; a receipt opened by 40 reads it by the layout of 6 fields.
+bool SuccessDrvReader::adjustment(const OrderLine& r)
+{
+    const qsizetype minimum = openedBy40 ? 6 : 7;
+    if (!requireFields(r, minimum, QStringLiteral("7")))
+        return false;
+    const Adjustment a = Adjustment::of(r, minimum);
+    if (a.target == 0)
+        return collect(QStringLiteral("Discountul se poate aplica doar in mod UNIC pe produs sau subtotal"));
+    return subtotalAdjustment(a, r);
+}
+
+bool SuccessDrvReader::subtotalAdjustment(const Adjustment& a, const OrderLine& r)
+{
+    OrderFields::Amount value;
+    if (!hundredths(a.value, r, value))
+        return false;
+    FiscalDiscount& discount = receipt->addDiscount();
+    discount.discountType = a.discountType();
+    discount.discountValue = value;
+    return true;
+}
+
+// Record 5: the amount (0 pays the rest) is read only once the count and the product check pass.
+bool SuccessDrvReader::payment(const OrderLine& r)
+{
+    if (!requireFields(r, 3, QStringLiteral("5")))
+        return false;
+    if (!hasProduct)
+        return collect(kNoProduct);
+    return addPayment(context.payMethodIndexByValue(r.at(2)), &r.at(1), 100, true, r.number);
+}
+
+// Record 3: the rest with the printer's default method.
+bool SuccessDrvReader::restPayment()
+{
+    if (!hasProduct)
+        return collect(kNoProduct);
+    return addPayment(context.implicitPayMethodIndex(), nullptr, 100, true, 0);
 }
 
 } // namespace
@@ -383,10 +369,10 @@ OrderRequest SuccessDrvReader::fiscal(const Record& first)
 OrderRequest parseSuccessDrvOrder(QTextStream& stream, const OrderContext& context)
 {
     SuccessDrvReader reader(stream, context);
-    const Record first = reader.next();
-    if (first.empty)
-        return reader.fail(kEmptyLines);
-    switch (first.code()) {
+    const OrderLine first = reader.next();
+    if (first.blank)
+        return reader.refuse(OrderLineReader::kEmptyLines);
+    switch (recordCode(first)) {
     case 0:
     case 40:
         return reader.fiscal(first);
@@ -403,6 +389,6 @@ OrderRequest parseSuccessDrvOrder(QTextStream& stream, const OrderContext& conte
     case 30:
         return reader.command(first);
     default:
-        return reader.fail(QStringLiteral("Comanda nerecunoscuta") + first.f.at(0));
+        return reader.refuse(QStringLiteral("Comanda nerecunoscuta") + first.at(0));
     }
 }

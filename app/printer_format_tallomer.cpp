@@ -2,218 +2,211 @@
 // programs read them from the answer files.
 #include "orderfields.h"
 #include "orderformats.h"
-
-#include <QCoreApplication>
+#include "orderlinereader.h"
 
 namespace {
 
 // Every fault of this format ends the order with its one message.
-struct TallomerReader
+struct TallomerReader : OrderLineReader
 {
-    QTextStream& stream;
-    const OrderContext& context;
-    int lineNumber = 0;
-
-    QStringList next(bool keepEmpty)
+    TallomerReader(QTextStream& stream, const OrderContext& context)
+        : OrderLineReader(stream, context, false)
     {
-        ++lineNumber;
-        return OrderFields::split(stream.readLine(), context.fieldSeparator, keepEmpty);
     }
 
-    template <typename Receipt> void addText(Receipt& receipt, const QStringList& f)
+    template <typename Receipt> void addText(Receipt& to, const OrderLine& line)
     {
-        const QString text = f.size() == 1 ? QStringLiteral(" ") : f.at(1);
-        const auto flag = [&](int i) { return f.size() > i && OrderFields::integer(f.at(i)) != 0; };
-        int alignment = f.size() > 6 ? OrderFields::integer(f.at(6)) : 0;
+        const auto flag = [&](int i) { return line.count() > i && OrderFields::integer(line.at(i)) != 0; };
+        int alignment = line.count() > 6 ? OrderFields::integer(line.at(6)) : 0;
         alignment = alignment >= -2 && alignment <= 2 ? qAbs(alignment) : 0;
-        for (FiscalText* line : appendTextLines(receipt, text, context)) {
-            line->bold = flag(2);
-            line->italic = flag(3);
-            line->doubleHeight = flag(4);
-            line->underline = flag(5);
-            line->alignment = alignment;
+        for (FiscalText* made : appendTextLines(to, line.text(), context)) {
+            made->bold = flag(2);
+            made->italic = flag(3);
+            made->doubleHeight = flag(4);
+            made->underline = flag(5);
+            made->alignment = alignment;
         }
     }
 
-    static BarCode barcode(const QStringList& f, const OrderContext& context)
+    template <typename Receipt> bool addBarcode(Receipt& to, const OrderLine& line)
     {
-        BarCode code;
-        code.barcodeType = context.printerBarcodeType(OrderFields::integer(f.at(1)));
-        code.barcodeValue = f.at(2);
-        code.barcodeSize = f.size() >= 4 ? OrderFields::integer(f.at(3)) : 7;
-        return code;
+        if (!requireFields(line, 3, QStringLiteral("CB")))
+            return false;
+        BarCode& code = to.addBarcode();
+        code.barcodeType = context.printerBarcodeType(OrderFields::integer(line.at(1)));
+        code.barcodeValue = line.at(2);
+        code.barcodeSize = line.count() >= 4 ? OrderFields::integer(line.at(3)) : 7;
+        return true;
     }
 
-    OrderRequest fiscal(const QStringList& head);
-    OrderRequest nonFiscal(const QStringList& head);
-    OrderRequest cash(const QStringList& f, bool out);
+    OrderRequest cash(const OrderLine& line, bool out);
+    OrderRequest fiscal(const OrderLine& head);
+    OrderRequest nonFiscal(const OrderLine& head);
+
+    bool openReceipt(const OrderLine& head);
+    bool receiptLine(const OrderLine& line) override;
+    bool product(const OrderLine& line);
+    bool payment(const OrderLine& line);
+    bool discount(const OrderLine& line);
 };
 
-OrderRequest TallomerReader::cash(const QStringList& f, bool out)
+OrderRequest TallomerReader::cash(const OrderLine& line, bool out)
 {
-    if (f.size() < 2)
-        return OrderRequest::invalid(
-            {out ? QCoreApplication::translate(
-                       "Printer", "Comanda SUBSTRACT are obligatoriu 2 parametri. S-au trimis %1 parametri.")
-                       .arg(f.size())
-                 : QCoreApplication::translate("Printer",
-                                               "Comanda ADD are obligatoriu 2 parametri. S-au trimis %1 parametri.")
-                       .arg(f.size())});
-    QStringList errors;
-    OrderFields::Amount amount;
-    if (!OrderFields::amount(f.at(1), 1, lineNumber, errors, amount))
-        return OrderRequest::invalid(errors);
-    return OrderRequest::cash(out ? -amount : amount, f.size() >= 3 ? f.at(2) : QString(),
-                              f.size() >= 4 ? OrderFields::integer(f.at(3)) : context.fpOperator,
-                              f.size() >= 5 ? OrderFields::integer(f.at(4)) : context.fpPassword);
+    OrderFields::Amount value;
+    if (!requireFields(line, 2, out ? QStringLiteral("SUBSTRACT") : QStringLiteral("ADD")) ||
+        !amount(line.at(1), 1, line, value))
+        return refused();
+    return OrderRequest::cash(out ? -value : value, line.count() >= 3 ? line.at(2) : QString(),
+                              line.count() >= 4 ? OrderFields::integer(line.at(3)) : context.fpOperator,
+                              line.count() >= 5 ? OrderFields::integer(line.at(4)) : context.fpPassword);
 }
 
-OrderRequest TallomerReader::fiscal(const QStringList& head)
+OrderRequest TallomerReader::fiscal(const OrderLine& head)
 {
-    if (head.size() < 3)
-        return OrderRequest::invalid(
-            {QCoreApplication::translate("Printer", "Comanda BF are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                 .arg(head.size())});
-    auto receipt = std::make_shared<OrderRequest::FiscalReceipt>();
+    if (!openReceipt(head))
+        return refused();
+    return readFiscalReceipt();
+}
+
+// The BF line: operator, the client's fiscal code after the marker "I", and two text lines printed first.
+bool TallomerReader::openReceipt(const OrderLine& head)
+{
+    if (!requireFields(head, 3, QStringLiteral("BF")))
+        return false;
+    startFiscalReceipt();
     FiscalBill& bill = receipt->bill;
     bill.userId = OrderFields::integer(head.at(1));
     bill.userPassword = OrderFields::integer(head.at(2));
-    if (head.size() >= 5 && head.at(4) == QLatin1String("I")) {
-        if (head.size() < 6)
-            return OrderRequest::invalid({QStringLiteral("Proprietatea \"Cod Fiscal\" este goala")});
+    if (head.count() >= 5 && head.at(4) == QLatin1String("I")) {
+        if (head.count() < 6)
+            return fail(QStringLiteral("Proprietatea \"Cod Fiscal\" este goala"));
         bill.fiscalCode = head.at(5);
     }
-    if (head.size() >= 7)
+    if (head.count() >= 7)
         appendTextLines(*receipt, head.at(6), context);
-    if (head.size() >= 8)
+    if (head.count() >= 8)
         appendTextLines(*receipt, head.at(7), context);
-
-    bool productSeen = false;
-    bool hasPayment = false;
-    bool hasRestPayment = false;
-    QStringList errors;
-    const auto fail = [&](const QString& message) {
-        errors.append(message);
-        return OrderRequest::invalid(errors);
-    };
-    while (!stream.atEnd()) {
-        const QStringList f = next(false);
-        if (f.isEmpty())
-            return fail(QStringLiteral("Eliminati randurile goale"));
-        const QString code = f.at(0).toUpper();
-        const qsizetype count = f.size();
-        if (code == QLatin1String("P")) {
-            if (count < 8)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda P are obligatoriu 8 parametri. S-au trimis %1 parametri.")
-                                .arg(count));
-            OrderFields::Amount price, quantity, discount;
-            if (!OrderFields::amount(f.at(3), 1, lineNumber, errors, price) ||
-                !OrderFields::amount(f.at(4), 1, lineNumber, errors, quantity) ||
-                !OrderFields::amount(f.at(6), 1, lineNumber, errors, discount))
-                return OrderRequest::invalid(errors);
-            FiscalItem& item = receipt->addProduct();
-            item.productName = f.at(1);
-            item.vatId = context.vatIndexByValue(f.at(2));
-            item.price = price;
-            item.quantity = quantity;
-            item.discountId = OrderFields::integer(f.at(5));
-            item.discountValue = discount;
-            item.departmentId = OrderFields::integer(f.at(7));
-            item.measuringUnit = count >= 9 && !f.at(8).trimmed().isEmpty() ? f.at(8) : QStringLiteral("BUC");
-            productSeen = true;
-        } else if (code == QLatin1String("MP")) {
-            if (!productSeen)
-                return fail(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
-            const int index = count == 1 ? context.implicitPayMethodIndex() : context.payMethodIndexByValue(f.at(1));
-            if (!context.addPayment(*receipt, index, count >= 3 ? &f.at(2) : nullptr, 1, false, lineNumber, hasPayment,
-                                    hasRestPayment, errors))
-                return OrderRequest::invalid(errors);
-        } else if (code == QLatin1String("D")) {
-            if (count < 3)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda D are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                                .arg(count));
-            if (!productSeen)
-                return fail(QStringLiteral("Bonul trebuie sa aiba minim 1 produs"));
-            OrderFields::Amount value;
-            if (!OrderFields::amount(f.at(2), 1, lineNumber, errors, value))
-                return OrderRequest::invalid(errors);
-            FiscalDiscount& discount = receipt->addDiscount();
-            discount.discountType = OrderFields::integer(f.at(1));
-            discount.discountValue = value;
-        } else if (code == QLatin1String("ST")) {
-            receipt->addDiscount();
-        } else if (code == QLatin1String("CB")) {
-            if (count < 3)
-                return fail(QCoreApplication::translate(
-                                "Printer", "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                                .arg(count));
-            receipt->addBarcode() = barcode(f, context);
-        } else if (code == QLatin1String("TN")) {
-            addText(*receipt, f);
-        }
-    }
-    return finishFiscalReceipt(std::move(receipt), hasPayment, hasRestPayment, errors, context);
+    return true;
 }
 
-OrderRequest TallomerReader::nonFiscal(const QStringList& head)
+bool TallomerReader::receiptLine(const OrderLine& line)
 {
-    if (head.size() < 3)
-        return OrderRequest::invalid(
-            {QCoreApplication::translate("Printer", "Comanda BN are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                 .arg(head.size())});
-    auto receipt = std::make_shared<OrderRequest::NonFiscalReceipt>();
-    NonFiscalBill& bill = receipt->bill;
+    if (line.isEmpty())
+        return fail(kEmptyLines);
+    const QString code = line.code();
+    if (code == QLatin1String("P"))
+        return product(line);
+    if (code == QLatin1String("MP"))
+        return payment(line);
+    if (code == QLatin1String("D"))
+        return discount(line);
+    if (code == QLatin1String("ST")) {
+        receipt->addDiscount();
+        return true;
+    }
+    if (code == QLatin1String("CB"))
+        return addBarcode(*receipt, line);
+    if (code == QLatin1String("TN"))
+        addText(*receipt, line);
+    // Any other code is skipped.
+    return true;
+}
+
+bool TallomerReader::product(const OrderLine& line)
+{
+    OrderFields::Amount price, quantity, discount;
+    if (!requireFields(line, 8, QStringLiteral("P")) || !amount(line.at(3), 1, line, price) ||
+        !amount(line.at(4), 1, line, quantity) || !amount(line.at(6), 1, line, discount))
+        return false;
+    FiscalItem& item = receipt->addProduct();
+    item.productName = line.at(1);
+    item.vatId = context.vatIndexByValue(line.at(2));
+    item.price = price;
+    item.quantity = quantity;
+    item.discountId = OrderFields::integer(line.at(5));
+    item.discountValue = discount;
+    item.departmentId = OrderFields::integer(line.at(7));
+    item.measuringUnit =
+        line.count() >= 9 && !line.at(8).trimmed().isEmpty() ? line.at(8) : QStringLiteral("BUC");
+    hasProduct = true;
+    return true;
+}
+
+bool TallomerReader::payment(const OrderLine& line)
+{
+    if (!hasProduct)
+        return fail(kNoProduct);
+    return addPaymentLine(line, 1);
+}
+
+bool TallomerReader::discount(const OrderLine& line)
+{
+    if (!requireFields(line, 3, QStringLiteral("D")))
+        return false;
+    if (!hasProduct)
+        return fail(kNoProduct);
+    OrderFields::Amount value;
+    if (!amount(line.at(2), 1, line, value))
+        return false;
+    FiscalDiscount& discount = receipt->addDiscount();
+    discount.discountType = OrderFields::integer(line.at(1));
+    discount.discountValue = value;
+    return true;
+}
+
+OrderRequest TallomerReader::nonFiscal(const OrderLine& head)
+{
+    if (!requireFields(head, 3, QStringLiteral("BN")))
+        return refused();
+    auto slip = std::make_shared<OrderRequest::NonFiscalReceipt>();
+    NonFiscalBill& bill = slip->bill;
     bill.userId = context.fpOperator;
     bill.userPassword = context.fpPassword;
     bill.printHeader = OrderFields::integer(head.at(1)) != 0;
     bill.printFooter = OrderFields::integer(head.at(2)) != 0;
-    while (!stream.atEnd()) {
-        const QStringList f = next(true);
-        const QString code = f.at(0).toUpper();
+    // The body of a non-fiscal receipt keeps empty fields, and skips every line it does not know.
+    setKeepEmptyFields(true);
+    while (!atEnd()) {
+        const OrderLine line = next();
+        const QString code = line.code();
         if (code == QLatin1String("TN")) {
-            addText(*receipt, f);
+            addText(*slip, line);
         } else if (code == QLatin1String("CB")) {
-            if (f.size() < 3)
-                return OrderRequest::invalid(
-                    {QCoreApplication::translate("Printer",
-                                                 "Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.")
-                         .arg(f.size())});
-            receipt->addBarcode() = barcode(f, context);
+            if (!addBarcode(*slip, line))
+                return refused();
         }
     }
     if (bill.items.isEmpty())
-        return OrderRequest::invalid({QStringLiteral("Bon Neficsal Invalid. Nici o comanda recunoscuta.")});
-    return OrderRequest::nonFiscal(std::move(receipt));
+        return refuse(QStringLiteral("Bon Neficsal Invalid. Nici o comanda recunoscuta."));
+    return OrderRequest::nonFiscal(std::move(slip));
 }
 
 } // namespace
 
 OrderRequest parseTallomerOrder(QTextStream& stream, const OrderContext& context)
 {
-    TallomerReader reader{stream, context};
-    const QStringList f = reader.next(false);
-    if (f.isEmpty())
-        return OrderRequest::invalid({QStringLiteral("Eliminati randurile goale din fisier")});
-    const QString keyword = f.at(0).toUpper();
+    TallomerReader reader(stream, context);
+    const OrderLine first = reader.next();
+    if (first.isEmpty())
+        return reader.refuse(QStringLiteral("Eliminati randurile goale din fisier"));
+    const QString keyword = first.code();
     if (keyword == QLatin1String("X"))
         return OrderRequest::report(1);
     if (keyword == QLatin1String("Z"))
         return OrderRequest::report(2);
     if (keyword == QLatin1String("FRP"))
-        return context.periodicReport(f);
+        return context.periodicReport(first.fields);
     if (const int kind = OrderFields::namedReport(keyword))
         return OrderRequest::report(kind);
     if (keyword == QLatin1String("ADD"))
-        return reader.cash(f, false);
+        return reader.cash(first, false);
     if (keyword == QLatin1String("SUBTRACT") || keyword == QLatin1String("SUBSTRACT"))
-        return reader.cash(f, true);
+        return reader.cash(first, true);
     if (keyword == QLatin1String("VD"))
         return OrderRequest::cancelFiscalReceipt();
     if (keyword == QLatin1String("BF"))
-        return reader.fiscal(f);
+        return reader.fiscal(first);
     if (keyword == QLatin1String("BN"))
-        return reader.nonFiscal(f);
-    return OrderRequest::invalid({QStringLiteral("Bonul trebuie deschis inainte de a se efectua operatiuni pe bon")});
+        return reader.nonFiscal(first);
+    return reader.refuse(QStringLiteral("Bonul trebuie deschis inainte de a se efectua operatiuni pe bon"));
 }

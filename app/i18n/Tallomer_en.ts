@@ -1692,23 +1692,23 @@
     </message>
     <message>
         <source>Comanda DP are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command DP takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command DP takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda DV are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command DV takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command DV takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda MP are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command MP takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command MP takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda MV are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command MV takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command MV takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda CB are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command CB takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command CB takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda FiscalNet MD pentru afișajul client nu este suportată.</source>
@@ -1724,23 +1724,23 @@
     </message>
     <message>
         <source>Comanda O are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command O takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command O takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda I are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command I takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command I takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda S are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command S takes exactly 6 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command S takes exactly 6 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda VS are obligatoriu 7 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command VS takes exactly 7 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command VS takes exactly 7 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda CF are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command CF takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command CF takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda FiscalNet DS nu este suportată.</source>
@@ -1756,7 +1756,7 @@
     </message>
     <message>
         <source>Comanda C are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command C takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command C takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comandă FPrint nerecunoscută: %1</source>
@@ -1768,7 +1768,7 @@
     </message>
     <message>
         <source>Comanda I are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command I takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command I takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Valoarea proprietatii &quot;%1&quot; din elementul %2 din &quot;commands&quot; nu este un numar valid sau este prea mare.</source>
@@ -1784,7 +1784,7 @@
     </message>
     <message>
         <source>Comanda 25 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 25 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 25 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 25 are o direcție necunoscută (%1): folosiți 1 pentru extragere sau 2 pentru adăugare de numerar.</source>
@@ -1792,31 +1792,31 @@
     </message>
     <message>
         <source>Comanda 16 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 16 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 16 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 40 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 40 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 40 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 0 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 0 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 0 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 1 are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 1 takes exactly 6 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 1 takes exactly 6 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 7 are obligatoriu 7 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 7 takes exactly 7 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 7 takes exactly 7 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 5 are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 5 takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 5 takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda 7 are obligatoriu 6 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command 7 takes exactly 6 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command 7 takes exactly 6 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda SuccessDRV 10 pentru afișajul extern nu este suportată.</source>
@@ -1832,27 +1832,27 @@
     </message>
     <message>
         <source>Comanda SUBSTRACT are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command SUBSTRACT takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command SUBSTRACT takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda ADD are obligatoriu 2 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command ADD takes exactly 2 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command ADD takes exactly 2 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda BF are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command BF takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command BF takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda P are obligatoriu 8 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command P takes exactly 8 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command P takes exactly 8 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda D are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command D takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command D takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>Comanda BN are obligatoriu 3 parametri. S-au trimis %1 parametri.</source>
-        <translation>Command BN takes exactly 3 parameters. %1 parameters were sent.</translation>
+        <translation type="vanished">Command BN takes exactly 3 parameters. %1 parameters were sent.</translation>
     </message>
     <message>
         <source>%2: Eroare Conexiune Imprimanta: %1</source>
@@ -1981,6 +1981,10 @@
     <message>
         <source>Verificati jurnalul fiscal si documentele tiparite inainte de a retrimite acest fisier.</source>
         <translation>Check the fiscal journal and the printed documents before sending this file again.</translation>
+    </message>
+    <message>
+        <source>Comanda %1 are obligatoriu %2 parametri. S-au trimis %3 parametri.</source>
+        <translation>Command %1 takes exactly %2 parameters. %3 parameters were sent.</translation>
     </message>
 </context>
 <context>
