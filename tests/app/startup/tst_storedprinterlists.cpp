@@ -27,6 +27,11 @@ QJsonObject firstAnswer(quint16 port, const QByteArray &path, const QJsonObject 
     return answered ? answer : QJsonObject();
 }
 
+QString listText(const QJsonArray &printers)
+{
+    return QString::fromUtf8(QJsonDocument(printers).toJson(QJsonDocument::Compact));
+}
+
 QString sealed(const QByteArray &plain)
 {
     return QString::fromLatin1(LocalDataProtection::protect(plain).toBase64());
@@ -240,9 +245,8 @@ void StoredPrinterListsTest::storedLists()
 void StoredPrinterListsTest::unreadableList(const QProcessEnvironment &env)
 {
     // Two configured printers and one stray comma from a hand edit.
-    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{datecsLanRecord(1, "Casa 1", m_firstPort, m_orders),
-                                                              datecsLanRecord(2, "Casa 2", m_secondPort, m_orders)})
-                                         .toJson(QJsonDocument::Compact));
+    QString text = listText(QJsonArray{datecsLanRecord(1, "Casa 1", m_firstPort, m_orders),
+                                       datecsLanRecord(2, "Casa 2", m_secondPort, m_orders)});
     text.insert(text.size() - 1, QLatin1Char(','));
     writeIni(QStringLiteral("file"), text);
 
@@ -258,9 +262,8 @@ void StoredPrinterListsTest::unreadableList(const QProcessEnvironment &env)
 void StoredPrinterListsTest::namesSharingAFolder(const QProcessEnvironment &env)
 {
     writeIni(QStringLiteral("file"),
-             QString::fromUtf8(QJsonDocument(QJsonArray{datecsLanRecord(1, "A:B", m_firstPort, m_orders),
-                                                        datecsLanRecord(2, "A/B", m_secondPort, m_orders)})
-                                   .toJson(QJsonDocument::Compact)));
+             listText(QJsonArray{datecsLanRecord(1, "A:B", m_firstPort, m_orders),
+                                 datecsLanRecord(2, "A/B", m_secondPort, m_orders)}));
     QProcess *process = start(env);
     QVERIFY2(waitFor(process, kListening), "the program did not start");
     const QDir first(QDir(m_orders).filePath(QStringLiteral("A_B")));
@@ -297,9 +300,8 @@ void StoredPrinterListsTest::caseVariantNames(const QProcessEnvironment &env)
     const QString upper = QStringLiteral("Casă Centrală");
     const QString lower = QStringLiteral("casă centrală");
     writeIni(QStringLiteral("server"),
-             QString::fromUtf8(QJsonDocument(QJsonArray{datecsLanRecord(1, upper, m_firstPort, m_orders),
-                                                        datecsLanRecord(2, lower, m_secondPort, m_orders)})
-                                   .toJson(QJsonDocument::Compact)));
+             listText(QJsonArray{datecsLanRecord(1, upper, m_firstPort, m_orders),
+                                 datecsLanRecord(2, lower, m_secondPort, m_orders)}));
     QProcess *process = start(env);
     QVERIFY2(waitFor(process, kListening), "the program did not start");
     QVERIFY(!firstAnswer(m_httpPort, "/status", {{"printerName", upper}}).isEmpty());
@@ -324,7 +326,7 @@ void StoredPrinterListsTest::anotherUser(const QProcessEnvironment &env)
     QJsonObject printer = datecsLanRecord(1, "Casa sigilata", m_firstPort, m_orders);
     printer.insert("lanPassword", sealed("parola-lan"));
     printer.insert("fpPassword", sealed("4321"));
-    writeIni(QStringLiteral("file"), QString::fromUtf8(QJsonDocument(QJsonArray{printer}).toJson(QJsonDocument::Compact)));
+    writeIni(QStringLiteral("file"), listText(QJsonArray{printer}));
 
     // A start in file mode writes the list back at once.
     QProcess *process = start(env);
@@ -363,7 +365,7 @@ void StoredPrinterListsTest::ownFolderClash(const QProcessEnvironment &env, cons
     clashing.insert(QLatin1String(clashingKey), folder);
     const QJsonObject control = datecsLanRecord(2, "Casa 2", m_secondPort, m_orders);
     writeIni(QStringLiteral("file"),
-             QString::fromUtf8(QJsonDocument(QJsonArray{clashing, control}).toJson(QJsonDocument::Compact)));
+             listText(QJsonArray{clashing, control}));
     QProcess *process = start(env);
     QVERIFY2(waitFor(process, kListening), "the program did not start");
     const QString controlFolder = QDir(m_orders).filePath(QStringLiteral("Casa 2"));
@@ -399,7 +401,7 @@ void StoredPrinterListsTest::sharedNewFolder(const QProcessEnvironment &env, con
     first.insert("newOrderDirectory", shared);
     QJsonObject second = datecsLanRecord(2, "Casa 2", m_secondPort, m_orders);
     second.insert("newOrderDirectory", shared + secondFolderSuffix);
-    writeIni(QStringLiteral("file"), QString::fromUtf8(QJsonDocument(QJsonArray{first, second}).toJson(QJsonDocument::Compact)));
+    writeIni(QStringLiteral("file"), listText(QJsonArray{first, second}));
     QProcess *process = start(env);
     QVERIFY2(waitFor(process, kListening), "the program did not start");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(shared).isDir(), 30000);
@@ -452,9 +454,8 @@ void StoredPrinterListsTest::sequenceNamesApart(const QProcessEnvironment &env)
     QVERIFY(QDir().mkpath(folder));
     ProgramRunner::writeConfig(QDir(folder).filePath(QStringLiteral("Casa_1.seq")), "100");
     writeIni(QStringLiteral("server"),
-             QString::fromUtf8(QJsonDocument(QJsonArray{datecsLanRecord(1, "Casa 1", m_firstPort, m_orders),
-                                                        datecsLanRecord(2, "Casa_1", m_secondPort, m_orders)})
-                                   .toJson(QJsonDocument::Compact)));
+             listText(QJsonArray{datecsLanRecord(1, "Casa 1", m_firstPort, m_orders),
+                                 datecsLanRecord(2, "Casa_1", m_secondPort, m_orders)}));
     QProcess *process = start(env);
     QVERIFY2(waitFor(process, kListening), "the program did not start");
     for (int round = 0; round < 3; ++round) {
