@@ -25,11 +25,24 @@ public:
     // Owner-only access: 0700 for folders, 0600 for files.
     static bool restrictToOwner(const QString &path);
 
+    // Why the last migration of an older layout stopped: the entry it refused or could not copy.
+    struct MigrationProblem
+    {
+        enum Kind { None, Link, OthersCanWrite, OtherOwner, Unreadable, NotCopied };
+        Kind kind = None;
+        QString path;
+    };
+    static MigrationProblem migrationProblem();
+    // What happened and what the user can do, in the interface language.
+    static QString migrationProblemText(const MigrationProblem &problem);
+    static QString migrationProblemFix(const MigrationProblem &problem);
+
     // Tests stop the migration before a named step ("rewrite", "rename") as a kill would: the hook
     // answers true to stop there.
     using MigrationStopHook = bool (*)(const char *step);
     static void setMigrationStopHook(MigrationStopHook hook);
 
 private:
+    static bool takeOverLegacyLayout(const QString &legacyDir);
     static bool migrateLegacyLayout(const QString &legacyDir);
 };

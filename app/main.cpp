@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -288,12 +289,12 @@ void loadWindow(QQmlApplicationEngine &engine, const QUrl &url)
     engine.load(url);
 }
 
-// Another instance holds the lock but does not answer. The notice is shown in the stored theme and
-// language; a settings file that does not exist yet is not made here, because its absence is what
-// starts the migration of an older layout in the instance that will prepare the folders.
-int showAlreadyRunningNotice(QApplication &app, const StartOptions &options)
+// A notice shown instead of the program, in the stored theme and language; a settings file that does
+// not exist yet is not made here, because its absence is what starts the migration of an older layout
+// in the instance that will prepare the folders. `publish` adds what the page shows, once the language is set.
+int showStartupNotice(QApplication &app, const StartOptions &options, const QString &page,
+                      const std::function<void(QQmlContext *)> &publish = {})
 {
-    qInfo("[STARTUP] another instance holds the instance lock but does not answer; showing the notice");
     QTemporaryDir throwaway;
     const QString configFile = QFileInfo::exists(AppPaths::configFilePath())
                                    ? AppPaths::configFilePath()
@@ -305,8 +306,35 @@ int showAlreadyRunningNotice(QApplication &app, const StartOptions &options)
     Settings *settings = loadSettings(engine.rootContext(), configFile);
     LanguageSwitcher languageSwitcher(settings, &engine);
     applyLanguage(languageSwitcher, settings);
-    loadWindow(engine, QUrl(QStringLiteral("qrc:/qml/StartupMessageBox.qml")));
+    if (publish)
+        publish(engine.rootContext());
+    loadWindow(engine, QUrl(QStringLiteral("qrc:/qml/") + page));
     return QCoreApplication::exec();
+}
+
+// Another instance holds the lock but does not answer.
+int showAlreadyRunningNotice(QApplication &app, const StartOptions &options)
+{
+    qInfo("[STARTUP] another instance holds the instance lock but does not answer; showing the notice");
+    return showStartupNotice(app, options, QStringLiteral("StartupMessageBox.qml"));
+}
+
+// The migration of an older layout refused or could not copy an entry. The start ends, as before, so
+// that the migration runs again once the entry is put right; but only after the user was shown which
+// entry and what to do, also when the program was started by the desktop with nobody watching a log.
+int showMigrationProblem(QApplication &app, const StartOptions &options, TerminationSignals *terminationSignals)
+{
+    if (terminationSignals)
+        QObject::connect(terminationSignals, &TerminationSignals::closeRequested, &app, []() { QCoreApplication::exit(1); });
+    const AppPaths::MigrationProblem problem = AppPaths::migrationProblem();
+    showStartupNotice(app, options, QStringLiteral("MigrationProblemMessageBox.qml"), [problem](QQmlContext *context) {
+        const QString text = AppPaths::migrationProblemText(problem);
+        const QString fix = AppPaths::migrationProblemFix(problem);
+        qWarning().noquote() << "[STARTUP] the older installation is not migrated; showing the notice:" << text << fix;
+        context->setContextProperty(QStringLiteral("migrationProblem"), text);
+        context->setContextProperty(QStringLiteral("migrationFix"), fix);
+    });
+    return 1;
 }
 
 // What was reported before the window existed (folders and settings that cannot be written or kept
@@ -499,7 +527,12 @@ int runProgram(int argc, char *argv[])
     QLocalServer activationServer;
     listenForActivation(activationServer, options);
 
-    if (!preparePaths() || !checkLibraryIdentity())
+    if (!preparePaths()) {
+        if (AppPaths::migrationProblem().kind != AppPaths::MigrationProblem::None)
+            return showMigrationProblem(app, options, terminationSignals);
+        return 1;
+    }
+    if (!checkLibraryIdentity())
         return 1;
     setApplicationFont();
     QQmlApplicationEngine engine;

@@ -1968,7 +1968,7 @@ void Printer::filesReadyToProcess()
 void Printer::processFiles()
 {
     qDebug() << "Process Files";
-    if (m_isEdited || m_printingFiles || m_fileOnHold)
+    if (m_isEdited || m_printingFiles || m_fileOnHold || m_orderFolderHeld)
         return;
     m_printingList.clear();
     QList<std::pair<QFileInfo, QDateTime>> timed = listOrderFiles();

@@ -304,6 +304,9 @@ public:
     void writeResponse(QOrvaneFiscalPrinter::FPCommunicationStatus status, bool noHold);
     QString currentOrderFile() const { return m_currentOrderFile; }
     bool fileOnHold() const { return m_fileOnHold; }
+    // Set by the printer list while the stored folders clash: the orders stay in the new-orders folder.
+    void setOrderFolderHeld(bool held) { m_orderFolderHeld = held; }
+    bool orderFolderHeld() const { return m_orderFolderHeld; }
     QStringList printingList() const { return m_printingList; }
 
     // Last file error.
@@ -664,6 +667,7 @@ private:
     QString m_currentOrderFile;
     bool m_fileOutcomePending = false;
     bool m_fileOnHold = false;
+    bool m_orderFolderHeld = false;
     bool m_printDispatched = false;
     bool m_paperUncertain = false;
     // An answered order whose answer or archive move did not go through: the folder stays held and a

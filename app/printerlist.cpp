@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using QOrvaneFiscalPrinter::FiscalPrinter;
@@ -94,6 +95,45 @@ QJsonValue sealSecret(const QString &plain, Settings *settings, QString *error)
     return QJsonValue(QString::fromLatin1(blob.toBase64()));
 }
 
+// A stored password that is not a sealed blob: a number or plain text of an older record.
+bool isClearSecret(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return true;
+    if (!value.isString() || value.toString().isEmpty())
+        return false;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return !(decoded && decoded.decoded.startsWith(SealMagic));
+}
+
+// A list kept aside because it does not read as JSON: its passwords, found by their keys, sealed in
+// place; the rest of the text stays as it was. Null when a password could not be sealed.
+QString sealPasswordsInText(const QString &text, Settings *settings)
+{
+    static const QRegularExpression secret(
+        QStringLiteral("(\"(?:lanPassword|fpPassword)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|-?\\d+)"));
+    QString out;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = secret.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString written = match.captured(2);
+        const QJsonValue value = written.startsWith(QLatin1Char('"'))
+                                     ? QJsonDocument::fromJson(QStringLiteral("[%1]").arg(written).toUtf8()).array().at(0)
+                                     : QJsonValue(written.toDouble());
+        if (!isClearSecret(value))
+            continue;
+        QString error;
+        const QJsonValue sealed = sealSecret(value.isDouble() ? written : value.toString(), settings, &error);
+        if (sealed.isNull())
+            return QString();
+        out += text.mid(done, match.capturedStart(2) - done);
+        out += QLatin1Char('"') + sealed.toString() + QLatin1Char('"');
+        done = match.capturedEnd(2);
+    }
+    return out + text.mid(done);
+}
+
 struct FolderKind
 {
     const char *key;
@@ -122,6 +162,17 @@ const FolderKind FolderKinds[] = {
      QT_TRANSLATE_NOOP("Printers", "nu poate fi același cu cel pentru descărcarea fișierelor ANAF"), nullptr, "ANAF",
      QT_TRANSLATE_NOOP("Printers", "directorul ANAF")},
 };
+
+// Two texts for one folder or file: "/x/a" and "/x/a/" name the same place.
+bool samePlace(const QString &a, const QString &b)
+{
+    return !a.trimmed().isEmpty() && !b.trimmed().isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
 
 // The bill of a non-fiscal text with everything it points to, freed together.
 std::shared_ptr<NonFiscalBill> sharedNonFiscalBill(NonFiscalBill *bill)
@@ -179,6 +230,7 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     createBluetoothManager();
     m_validation = Validation::GetInstance();
 
+    sealKeptAsidePasswords();
     const QJsonArray stored = readStoredList();
     bool resave = storedListLacksUuid(stored);
     qInfo() << "[TQ] loading configured printers" << "count=" << stored.size();
@@ -193,6 +245,7 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     printers = loaded;
     for (Printer *printer : std::as_const(printers))
         startRestoredPrinter(printer);
+    warnAboutRepeatedNames();
     prepareFileModeAtStartup();
     logStartupSummary();
     if (resave)
@@ -226,10 +279,16 @@ QJsonArray Printers::readStoredList()
     const QString reason = error.error != QJsonParseError::NoError
                                ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)
                                : QStringLiteral("not an array");
+    const QString copy = m_settings->unreadableFileCopy();
     qCritical().noquote() << "[TQ] stored printer list could not be read and is kept unchanged:" << reason
-                          << "characters=" << text.size();
-    showDeferredError(tr("Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare a fost "
-                         "păstrat neschimbat; verificați-l înainte de a salva o imprimantă."),
+                          << "copy=" << QDir::toNativeSeparators(copy) << "characters=" << text.size();
+    // Qt's reader may have mangled the text already: what the user wrote is in the copy of the file.
+    showDeferredError(copy.isEmpty()
+                          ? tr("Lista imprimantelor salvată nu a putut fi citită; verificați fișierul de configurare "
+                               "înainte de a salva o imprimantă.")
+                          : tr("Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare, așa cum "
+                               "era, a fost păstrat în %1; verificați-l înainte de a salva o imprimantă.")
+                                .arg(QDir::toNativeSeparators(copy)),
                       QString());
     return {};
 }
@@ -268,19 +327,60 @@ void Printers::renumberRepeatedIndexes(const QList<Printer *> &inStoredOrder, bo
     // current; and an index is how a save or a deletion finds its printer. A stored printer gets a free
     // index when its own is either.
     QSet<int> used;
+    QList<Printer *> renumbered;
     for (Printer *printer : inStoredOrder) {
         const int stored = printer->index();
-        if (stored >= 1 && !used.contains(stored)) {
+        if (stored >= 1 && !used.contains(stored))
             used.insert(stored);
-            continue;
-        }
-        const int fresh = int(m_minAvailablePrinterIndex);
+        else
+            renumbered << printer;
+    }
+    for (Printer *printer : std::as_const(renumbered)) {
+        const int stored = printer->index();
+        const int fresh = takeFreshIndex(used);
         qWarning() << "[TQ] STARTUP stored printer" << (stored >= 1 ? "repeats an index" : "has no valid index")
                    << "and gets index" << fresh << "name=" << printer->name() << "stored_index=" << stored;
         printer->setIndex(fresh);
         used.insert(fresh);
-        setMinAvailablePrinterIndex(m_minAvailablePrinterIndex + 1);
         *resave = true;
+    }
+}
+
+// The next index after every one given out; once that would pass the largest int (a stored index of
+// 2147483647), the lowest index of 1 or more that no printer holds.
+int Printers::takeFreshIndex(const QSet<int> &used)
+{
+    const uint next = m_minAvailablePrinterIndex;
+    if (next >= 1 && next <= uint(std::numeric_limits<int>::max()) && !used.contains(int(next))) {
+        setMinAvailablePrinterIndex(next + 1);
+        return int(next);
+    }
+    int lowest = 1;
+    while (used.contains(lowest))
+        ++lowest;
+    return lowest;
+}
+
+// A request names its printer: of two with one exact name the later is never reached.
+void Printers::warnAboutRepeatedNames()
+{
+    for (qsizetype row = 1; row < printers.size(); ++row) {
+        Printer *later = printers.at(row);
+        for (qsizetype earlier = 0; earlier < row; ++earlier) {
+            if (printers.at(earlier)->name() != later->name())
+                continue;
+            qWarning() << "[TQ] STARTUP stored printer repeats the name of another; requests by name reach only the"
+                       << "first" << "name=" << later->name() << "index=" << later->index()
+                       << "first_index=" << printers.at(earlier)->index();
+            showDeferredError(tr("Imprimanta %1 (numărul %2) are același nume ca imprimanta numărul %3; cererile "
+                                 "HTTP pentru acest nume ajung doar la prima. Redenumiți una dintre ele în setările "
+                                 "imprimantei.")
+                                  .arg(later->name())
+                                  .arg(later->index())
+                                  .arg(printers.at(earlier)->index()),
+                              later->name());
+            break;
+        }
     }
 }
 
@@ -686,7 +786,6 @@ bool Printers::printerHasLiveWorker(Printer *printer) const
 
 void Printers::applyStoredRecord(Printer *printer, const QJsonObject &record, bool *resave)
 {
-    Q_UNUSED(resave)
     if (printer->vats()) {
         const QJsonArray vats = record.value(QStringLiteral("vats")).toArray();
         for (const QJsonValue &value : vats) {
@@ -723,13 +822,17 @@ void Printers::applyStoredRecord(Printer *printer, const QJsonObject &record, bo
     KeptSeals kept;
     bool opened = true;
     const QJsonValue storedLan = record.value(QStringLiteral("lanPassword"));
+    const QJsonValue storedOperator = record.value(QStringLiteral("fpPassword"));
+    // A record of an older version holds its passwords in clear: written back sealed at once, also in
+    // server mode, where nothing else saves the list at start-up.
+    if (isClearSecret(storedLan) || isClearSecret(storedOperator))
+        *resave = true;
     const QString lanPassword = openStoredSecret(storedLan, m_settings, &opened);
     if (!opened) {
         qWarning() << "[TQ] stored LAN password could not be opened for printer" << printer->name();
         kept.lanPassword = storedLan.toString();
     }
     printer->setLanPassword(lanPassword);
-    const QJsonValue storedOperator = record.value(QStringLiteral("fpPassword"));
     const QString fpPassword = openStoredSecret(storedOperator, m_settings, &opened);
     if (!opened) {
         qWarning() << "[TQ] stored operator password could not be opened for printer" << printer->name();
@@ -840,11 +943,24 @@ void Printers::forgetRetypedSeals()
     }
 }
 
+void Printers::sealKeptAsidePasswords()
+{
+    const QString kept = m_settings ? m_settings->printersBackupText() : QString();
+    if (kept.isEmpty())
+        return;
+    const QString sealed = sealPasswordsInText(kept, m_settings);
+    if (sealed.isNull())
+        qWarning() << "[TQ] a password of the printer list kept aside could not be sealed";
+    else if (sealed != kept && !m_settings->setPrintersBackup(sealed))
+        qWarning() << "[TQ] the printer list kept aside could not be written back with its passwords sealed";
+}
+
 bool Printers::keepUnreadableListAside()
 {
     if (m_unreadableStoredText.isNull())
         return true;
-    if (!m_settings || !m_settings->setPrintersBackup(m_unreadableStoredText)) {
+    const QString sealed = sealPasswordsInText(m_unreadableStoredText, m_settings);
+    if (sealed.isNull() || !m_settings || !m_settings->setPrintersBackup(sealed)) {
         qWarning() << "[TQ] printer settings not saved: the unreadable stored list could not be kept aside";
         return false;
     }
@@ -1113,14 +1229,14 @@ bool Printers::validateSetupStep_AnswerFiles()
     if (edited->answerFile().isEmpty()) {
         reportValidation(tr("Vă rugam selectați fișierul de raspuns"));
     } else {
-        if (edited->writeErrInDifferentFile() && edited->errFile() == edited->answerFile())
+        if (edited->writeErrInDifferentFile() && samePlace(edited->errFile(), edited->answerFile()))
             reportValidation(tr("Fisierul de raspuns nu poate fi același cu cel de erori"));
         for (Printer *other : std::as_const(printers)) {
             if (!other || other->index() == edited->index())
                 continue;
-            if (other->answerFile() == edited->answerFile())
+            if (samePlace(other->answerFile(), edited->answerFile()))
                 reportValidation(named(QT_TR_NOOP("Fisierul de raspuns este folosit ca si fisier de raspuns pentru imprimanta"), other));
-            if (other->writeErrInDifferentFile() && other->errFile() == edited->answerFile())
+            if (other->writeErrInDifferentFile() && samePlace(other->errFile(), edited->answerFile()))
                 reportValidation(named(QT_TR_NOOP("Fisierul de raspuns este folosit ca si fisier de erori pentru imprimanta"), other));
         }
     }
@@ -1131,9 +1247,9 @@ bool Printers::validateSetupStep_AnswerFiles()
             for (Printer *other : std::as_const(printers)) {
                 if (!other || other->index() == edited->index())
                     continue;
-                if (other->answerFile() == edited->errFile())
+                if (samePlace(other->answerFile(), edited->errFile()))
                     reportValidation(named(QT_TR_NOOP("Fisierul de erori este folosit ca si fisier de raspuns pentru imprimanta"), other));
-                if (other->writeErrInDifferentFile() && other->errFile() == edited->errFile())
+                if (other->writeErrInDifferentFile() && samePlace(other->errFile(), edited->errFile()))
                     reportValidation(named(QT_TR_NOOP("Fisierul de erori este folosit ca si fisier de erori pentru imprimanta"), other));
             }
         }
@@ -1222,7 +1338,7 @@ void Printers::validateCurrentPrinterFolder(QString key, QString path, QString l
     for (const FolderKind &kind : FolderKinds) {
         if (key == QLatin1String(kind.key))
             continue;
-        if ((edited->*kind.get)() == path)
+        if (samePlace((edited->*kind.get)(), path))
             reportValidation(QStringLiteral("%1 %2").arg(label, tr(kind.sameClash)));
     }
 }
@@ -1234,7 +1350,7 @@ void Printers::validateListPrintersFolder(QString path, QString label)
         if (!other || other->index() == currentIndex)
             continue;
         for (const FolderKind &kind : FolderKinds) {
-            if ((other->*kind.get)() != path)
+            if (!samePlace((other->*kind.get)(), path))
                 continue;
             if (kind.otherClash)
                 reportValidation(tr(kind.otherClash).arg(label, other->name()));
@@ -1337,6 +1453,12 @@ bool Printers::ensureFileModeConfiguration(Printer *printer)
             messages << tr("Setări incomplete: nu s-a putut crea directorul fișierului %1.")
                             .arg(QDir::toNativeSeparators(file));
     }
+    const QStringList clashes = storedFolderClashes(printer);
+    messages << clashes;
+    printer->setOrderFolderHeld(!clashes.isEmpty());
+    if (!clashes.isEmpty())
+        qWarning().noquote() << QStringLiteral("[TQ] order folder not watched: printer=\"%1\" %2")
+                                    .arg(printer->name(), clashes.join(QLatin1Char(' ')));
     messages.removeDuplicates();
     if (!messages.isEmpty())
         messages << tr("Verificați directoarele din setările imprimantei.");
@@ -1345,6 +1467,54 @@ bool Printers::ensureFileModeConfiguration(Printer *printer)
         printer->setNewOrderDirectory(printer->newOrderDirectory());
     refreshPrinterRow(printer);
     return messages.isEmpty();
+}
+
+// What the folder step of the wizard refuses, found in a stored record: orders moved into the folder they
+// are read from, which prints them again and again, or a folder or file that an earlier printer of the
+// list uses, which prints every order twice or mixes two printers' answers. The later printer yields.
+QStringList Printers::storedFolderClashes(Printer *printer) const
+{
+    QStringList messages;
+    const FolderKind &newOrders = FolderKinds[0];
+    for (const FolderKind &kind : {FolderKinds[1], FolderKinds[2]}) {
+        if (samePlace((printer->*kind.get)(), printer->newOrderDirectory()))
+            messages << tr("Setări incomplete: %1 este același cu %2: %3")
+                            .arg(tr(kind.label), tr(newOrders.label), shownPath(printer->newOrderDirectory()));
+    }
+    const auto filesOf = [](const Printer *p) {
+        return p->writeErrInDifferentFile() ? QStringList{p->answerFile(), p->errFile()} : QStringList{p->answerFile()};
+    };
+    for (Printer *earlier : printers) {
+        if (earlier == printer)
+            break;
+        if (!earlier)
+            continue;
+        const auto usedBy = [&](const char *label, const QString &path, const QStringList &theirs) {
+            for (const QString &their : theirs) {
+                if (samePlace(path, their)) {
+                    messages << tr("Setări incomplete: %1 %2 este folosit și de imprimanta %3.")
+                                    .arg(tr(label), shownPath(path), earlier->name());
+                    return;
+                }
+            }
+        };
+        usedBy(newOrders.label, printer->newOrderDirectory(),
+               {earlier->newOrderDirectory(), earlier->issueOrderDirectory(), earlier->errOrderDirectory()});
+        usedBy(FolderKinds[1].label, printer->issueOrderDirectory(), {earlier->newOrderDirectory()});
+        usedBy(FolderKinds[2].label, printer->errOrderDirectory(), {earlier->newOrderDirectory()});
+        usedBy(QT_TR_NOOP("fișierul de răspuns"), printer->answerFile(), filesOf(earlier));
+        if (printer->writeErrInDifferentFile())
+            usedBy(QT_TR_NOOP("fișierul de erori"), printer->errFile(), filesOf(earlier));
+    }
+    return messages;
+}
+
+void Printers::recheckHeldPrinters(Printer *except)
+{
+    for (Printer *printer : std::as_const(printers)) {
+        if (printer && printer != except && printer->orderFolderHeld())
+            ensureFileModeConfiguration(printer);
+    }
 }
 
 void Printers::preparePrintersForFileMode()
@@ -1479,7 +1649,7 @@ void Printers::savePrinter()
     if (isNew && !m_runtime)
         destroyTemporaryFiscalPrinter();
     Printer *saved = isNew ? insertWizardPrinter(current) : replaceSavedPrinter(current, copy);
-    prepareSavedPrinterFolders(saved);
+    prepareFoldersAfterChange(saved);
     releaseSetupLeftovers();
     const bool stored = savePrintersSettings();
     emit configurationChanged();
@@ -1584,8 +1754,12 @@ Printer *Printers::insertWizardPrinter(Printer *printer)
 {
     qDebug() << "[TQ] savePrinter() branch=NEW (index 0)";
     beginInsertRows(QModelIndex(), int(printers.size()), int(printers.size()));
-    printer->setIndex(int(m_minAvailablePrinterIndex));
-    setMinAvailablePrinterIndex(m_minAvailablePrinterIndex + 1);
+    QSet<int> used;
+    for (const Printer *listed : std::as_const(printers)) {
+        if (listed)
+            used.insert(listed->index());
+    }
+    printer->setIndex(takeFreshIndex(used));
     printers.append(printer);
     connectPrinter(printer, true);
     printer->setIsEdited(false);
@@ -1598,12 +1772,15 @@ Printer *Printers::insertWizardPrinter(Printer *printer)
     return printer;
 }
 
-void Printers::prepareSavedPrinterFolders(Printer *saved)
+void Printers::prepareFoldersAfterChange(Printer *saved)
 {
     if (!m_runtime || !m_settings || m_settings->communicationType() == QLatin1String("server"))
         return;
     const bool hadErrors = hasFileConfigurationErrors();
-    ensureFileModeConfiguration(saved);
+    if (saved)
+        ensureFileModeConfiguration(saved);
+    // A printer that yielded its folder to a changed or deleted one may have it to itself now.
+    recheckHeldPrinters(saved);
     if (hasFileConfigurationErrors() != hadErrors)
         emit hasFileConfigurationErrorsChanged();
 }
@@ -1691,6 +1868,7 @@ void Printers::deletePrinter(int idx)
         printer->deleteLater();
         printers.removeAt(row);
         endRemoveRows();
+        prepareFoldersAfterChange(nullptr);
     }
     savePrintersSettings();
     emit configurationChanged();

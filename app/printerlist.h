@@ -334,6 +334,8 @@ private:
     static bool storedListLacksUuid(const QJsonArray& stored);
     QList<Printer*> restorePrinters(const QJsonArray& stored, bool* resave);
     void renumberRepeatedIndexes(const QList<Printer*>& inStoredOrder, bool* resave);
+    int takeFreshIndex(const QSet<int>& used);
+    void warnAboutRepeatedNames();
     void startRestoredPrinter(Printer* printer);
     void prepareFileModeAtStartup();
     void logStartupSummary() const;
@@ -342,6 +344,7 @@ private:
     // The stored record.
     bool saveAutomatically();
     bool keepUnreadableListAside();
+    void sealKeptAsidePasswords();
     void forgetRetypedSeals();
 
     // Saving a printer.
@@ -350,7 +353,7 @@ private:
     Printer* replaceSavedPrinter(Printer* current, Printer* copy);
     void handOverConnection(Printer* current, Printer* copy);
     Printer* insertWizardPrinter(Printer* printer);
-    void prepareSavedPrinterFolders(Printer* saved);
+    void prepareFoldersAfterChange(Printer* saved);
     void releaseSetupLeftovers();
     void recordPrinterSaved(Printer* saved, bool isNew, const QJsonObject& before, bool stored);
     void finishSave(Printer* saved, bool stored);
@@ -358,6 +361,8 @@ private:
 
     // Order folders.
     QString printerFolderFor(Printer* printer, const QString& mainFolder) const;
+    QStringList storedFolderClashes(Printer* printer) const;
+    void recheckHeldPrinters(Printer* except);
     bool folderUsedByOtherPrinter(const QString& folder, const Printer* printer) const;
 
     void onCommunicationTypeChanged(QString newCommunicationType, quint16 newPort);

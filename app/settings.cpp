@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "auditservice.h"
 #include "autostartentry.h"
+#include "handwrittenprinterlist.h"
 #include "localdataprotection.h"
 #include "validation.h"
 
@@ -60,8 +61,33 @@ Settings::Settings(const QString &configFilePath, QObject *parent)
     : QObject(parent)
     , m_configFilePath(configFilePath)
 {
+    const std::optional<QJsonArray> handWritten = keepHandWrittenPrinterList();
     m_file = new QSettings(configFilePath, QSettings::IniFormat, this);
     settingsFile = m_file;
+    if (handWritten)
+        m_file->setValue(kPrinters, QString::fromUtf8(QJsonDocument(*handWritten).toJson(QJsonDocument::Compact)));
+}
+
+// Runs before the first write, which would store the text as Qt's reader mangled it: the file as it is
+// goes beside it first, and a list written as plain JSON is read from the file's own lines.
+std::optional<QJsonArray> Settings::keepHandWrittenPrinterList()
+{
+    if (!QFileInfo::exists(m_configFilePath)
+        || !HandWrittenPrinterList::unreadable(QSettings(m_configFilePath, QSettings::IniFormat)))
+        return std::nullopt;
+    m_unreadableFileCopy = HandWrittenPrinterList::keepCopy(m_configFilePath);
+    if (m_unreadableFileCopy.isEmpty())
+        qCritical("[SETTINGS] %s holds a printer list Qt cannot read, and no copy of the file could be made",
+                  qUtf8Printable(QDir::toNativeSeparators(m_configFilePath)));
+    else
+        qWarning("[SETTINGS] %s holds a printer list Qt cannot read; the file as it was is kept in %s",
+                 qUtf8Printable(QDir::toNativeSeparators(m_configFilePath)),
+                 qUtf8Printable(QDir::toNativeSeparators(m_unreadableFileCopy)));
+    std::optional<QJsonArray> list = HandWrittenPrinterList::takeOut(m_configFilePath);
+    if (list)
+        qWarning("[SETTINGS] the printer list was written by hand as plain JSON; it is read and stored in the "
+                 "program's own form");
+    return list;
 }
 
 Settings::~Settings()
@@ -131,7 +157,7 @@ void Settings::load()
     setThemeName(m_file->value(kThemeName, m_themeName).toString());
     setLng(m_file->value(kLng, m_lng).toString());
     setCommunicationType(m_file->value(kCommunicationType, m_communicationType).toString(), false);
-    setHttpPort(m_file->value(kHttpPort, m_httpPort).toInt());
+    setHttpPort(readInteger(*m_file, kHttpPort, m_httpPort));
     setHttpLanEnabled(readSwitch(*m_file, kHttpLanEnabled, m_httpLanEnabled));
     loadExplicitToken();
     m_internalHttpUiToken = m_file->value(kInternalHttpUiToken, m_internalHttpUiToken).toString();
@@ -145,9 +171,9 @@ void Settings::load()
     setVirtualKeyboardEnabled(readSwitch(*m_file, kVirtualKeyboard, m_virtualKeyboardEnabled));
     loadOrCreateHttpApiToken();
     setPrinterListCompactView(readSwitch(*m_file, kCompactView, m_printerListCompactView));
-    setBackgroundStatusPollIntervalMs(m_file->value(kBackgroundPoll, m_backgroundStatusPollIntervalMs).toInt());
-    setActiveStatusPollIntervalMs(m_file->value(kActivePoll, m_activeStatusPollIntervalMs).toInt());
-    setMonetarMaxExclusive(m_file->value(kMonetarMax, m_monetarMaxExclusive).toInt());
+    setBackgroundStatusPollIntervalMs(readInteger(*m_file, kBackgroundPoll, m_backgroundStatusPollIntervalMs));
+    setActiveStatusPollIntervalMs(readInteger(*m_file, kActivePoll, m_activeStatusPollIntervalMs));
+    setMonetarMaxExclusive(readInteger(*m_file, kMonetarMax, m_monetarMaxExclusive));
 
     // The first write creates the file; from then on its owner-only rights survive every rewrite.
     flush();
@@ -160,6 +186,26 @@ void Settings::load()
                                 "la închiderea programului.")
                                  .arg(QDir::toNativeSeparators(m_configFilePath)));
     }
+}
+
+int Settings::readInteger(const QSettings &file, const QString &key, int fallback)
+{
+    const QVariant stored = file.value(key);
+    if (!stored.isValid())
+        return fallback;
+    const QString text = stored.toString().trimmed();
+    bool whole = false;
+    const int value = text.toInt(&whole);
+    if (whole)
+        return value;
+    bool number = false;
+    text.toDouble(&number);
+    if (!number)
+        return 0;
+    // "5000.00" would read as 0 and be clamped and written over: the default stays and so does the text.
+    qWarning("[SETTINGS] %s holds \"%s\", which is not a whole number; the default %d is used", qUtf8Printable(key),
+             qUtf8Printable(stored.toString()), fallback);
+    return fallback;
 }
 
 bool Settings::readSwitch(const QSettings &file, const QString &key, bool fallback)
@@ -541,13 +587,17 @@ QJsonDocument Settings::getPrinters() const
 
 QString Settings::printersText() const
 {
-    if (!m_file || !m_file->contains(kPrinters))
-        return QString();
-    const QVariant value = m_file->value(kPrinters);
-    // A hand-edited line without quotes reads as a list split at its commas.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    return m_file ? HandWrittenPrinterList::readText(*m_file) : QString();
+}
+
+QString Settings::printersBackupText() const
+{
+    return m_file ? m_file->value(kPrintersBackup).toString() : QString();
+}
+
+QString Settings::unreadableFileCopy() const
+{
+    return m_unreadableFileCopy;
 }
 
 bool Settings::setPrintersBackup(const QString &text)

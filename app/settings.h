@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
 #include <QObject>
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <optional>
 
 // The process-wide configuration: every setting of "Tallomer.config.ini" in a typed member, written
 // back and audited on change. GUI thread only.
@@ -77,6 +80,9 @@ public:
     QString printersText() const;
     // Keeps a stored list that could not be read under "App/PrintersBackup" before it is replaced.
     bool setPrintersBackup(const QString &text);
+    QString printersBackupText() const;
+    // The copy of the file kept at start because its printer list did not read; empty when none was made.
+    QString unreadableFileCopy() const;
 
     QByteArray protectLocalData(const QByteArray &plain, QString *error = nullptr) const;
     QByteArray unprotectLocalData(const QByteArray &blob, QString *error = nullptr) const;
@@ -88,6 +94,8 @@ public:
     static QString lanEndpointsFor(const QList<QHostAddress> &addresses, int port);
     // A stored switch: true, false, 1 or 0 in any case; any other text keeps the fallback.
     static bool readSwitch(const QSettings &file, const QString &key, bool fallback);
+    // A stored whole number; a number with decimals keeps the fallback, text that is no number reads as 0.
+    static int readInteger(const QSettings &file, const QString &key, int fallback);
 
 signals:
     void themeNameChanged();
@@ -140,6 +148,7 @@ private:
     static QSettings *settingsFile;
 
     void load();
+    std::optional<QJsonArray> keepHandWrittenPrinterList();
     void writeFirstRunDefaults();
     void loadExplicitToken();
     void auditSettingChange(const QString &key, const QVariant &before, const QVariant &after);
@@ -149,6 +158,7 @@ private:
     void restrictFileAccess(bool report);
 
     QString m_configFilePath;
+    QString m_unreadableFileCopy;
     QSettings *m_file = nullptr;
     QString m_themeName = QStringLiteral("blue");
     QString m_lng = QStringLiteral("ro");

@@ -994,7 +994,14 @@ void UpdateService::launchPreparedUpdate()
 void UpdateService::loadLastUpdateResult()
 {
     QFile file(AppPaths::updateResultFilePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists()) {
+        // Gone since it was reported: nothing is left to remember.
+        QSettings ini(settingsFileName(), QSettings::IniFormat);
+        if (ini.contains(kKeyReportedResult))
+            ini.remove(kKeyReportedResult);
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray content = file.readAll();
     file.close();
@@ -1006,6 +1013,12 @@ void UpdateService::loadLastUpdateResult()
     }
     const QString fingerprint = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     if (QSettings(settingsFileName(), QSettings::IniFormat).value(kKeyReportedResult).toString() == fingerprint) {
+        // Reported at an earlier start while it could not be removed: it goes now if it can.
+        if (QFile::remove(file.fileName())) {
+            QSettings(settingsFileName(), QSettings::IniFormat).remove(kKeyReportedResult);
+            qInfo("[UPDATE] the result file of the last update, reported at an earlier start, is removed now");
+            return;
+        }
         qInfo("[UPDATE] the result of the last update was reported at an earlier start; its file still cannot be "
               "removed: %s", qUtf8Printable(QDir::toNativeSeparators(file.fileName())));
         return;

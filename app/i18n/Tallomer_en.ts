@@ -359,6 +359,50 @@
         <source>Accesul la %1 nu a putut fi restrâns la proprietar: alți utilizatori ai calculatorului ar putea citi datele.</source>
         <translation>Access to %1 could not be restricted to its owner: other users of the computer might read the data.</translation>
     </message>
+    <message>
+        <source>Comenzile în așteptare din instalarea veche (%1 fișiere din %2) nu au fost preluate, ca să nu fie tipărite a doua oară. Dacă nu au fost tipărite, mutați-le în dosarul „Bonuri Noi” al imprimantei.</source>
+        <translation>The waiting orders of the older installation (%1 files in %2) were not taken over, so that they are not printed a second time. If they were not printed, move them into the printer&apos;s "Bonuri Noi" folder.</translation>
+    </message>
+    <message>
+        <source>În instalarea veche, %1 este o legătură simbolică, pe care Tallomer nu o urmează.</source>
+        <translation>In the older installation, %1 is a symbolic link, which Tallomer does not follow.</translation>
+    </message>
+    <message>
+        <source>În instalarea veche, %1 poate fi modificat și de alți utilizatori ai calculatorului.</source>
+        <translation>In the older installation, %1 can also be changed by other users of the computer.</translation>
+    </message>
+    <message>
+        <source>În instalarea veche, %1 aparține altui cont al calculatorului.</source>
+        <translation>In the older installation, %1 belongs to another account of the computer.</translation>
+    </message>
+    <message>
+        <source>În instalarea veche, %1 nu poate fi citit.</source>
+        <translation>In the older installation, %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>%1 din instalarea veche nu a putut fi copiat în dosarul de date al programului.</source>
+        <translation>%1 of the older installation could not be copied into the program&apos;s data folder.</translation>
+    </message>
+    <message>
+        <source>Înlocuiți legătura cu fișierul sau dosarul spre care arată, sau ștergeți-o, apoi porniți din nou Tallomer.</source>
+        <translation>Replace the link by the file or folder it points to, or delete it, then start Tallomer again.</translation>
+    </message>
+    <message>
+        <source>Lăsați dreptul de scriere doar proprietarului (de exemplu: chmod go-w &quot;%1&quot;), apoi porniți din nou Tallomer.</source>
+        <translation>Let only its owner write to it (for example: chmod go-w "%1"), then start Tallomer again.</translation>
+    </message>
+    <message>
+        <source>Cereți administratorului calculatorului să îl treacă pe contul dumneavoastră (chown) sau să îl mute din instalarea veche, apoi porniți din nou Tallomer.</source>
+        <translation>Ask the computer&apos;s administrator to give it to your account (chown) or to move it out of the older installation, then start Tallomer again.</translation>
+    </message>
+    <message>
+        <source>Dați contului dumneavoastră dreptul de a-l citi (de exemplu: chmod u+rX &quot;%1&quot;), apoi porniți din nou Tallomer; comenzile din el sunt preluate atunci.</source>
+        <translation>Give your account the right to read it (for example: chmod u+rX "%1"), then start Tallomer again; the orders in it are taken over then.</translation>
+    </message>
+    <message>
+        <source>Verificați spațiul liber și drepturile dosarului de date, apoi porniți din nou Tallomer.</source>
+        <translation>Check the free space and the rights of the data folder, then start Tallomer again.</translation>
+    </message>
 </context>
 <context>
     <name>AppSettings</name>
@@ -1364,6 +1408,17 @@
     <message>
         <source>2. Repetă Verifică cererea cu requestId-ul primit până când starea este %1, %2 sau %3.</source>
         <translation>2. Repeat Check request with the requestId you received until the state is %1, %2 or %3.</translation>
+    </message>
+</context>
+<context>
+    <name>MigrationProblemMessageBox</name>
+    <message>
+        <source>Instalarea veche nu a putut fi preluată</source>
+        <translation>The older installation could not be taken over</translation>
+    </message>
+    <message>
+        <source>Tallomer se închide acum; preluarea se reia la următoarea pornire.</source>
+        <translation>Tallomer closes now; the takeover is tried again at the next start.</translation>
     </message>
 </context>
 <context>
@@ -2474,11 +2529,39 @@
     </message>
     <message>
         <source>Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare a fost păstrat neschimbat; verificați-l înainte de a salva o imprimantă.</source>
-        <translation>The saved printer list could not be read. The settings file was kept unchanged; check it before you save a printer.</translation>
+        <translation type="vanished">The saved printer list could not be read. The settings file was kept unchanged; check it before you save a printer.</translation>
     </message>
     <message>
         <source>Parola salvată a imprimantei nu a putut fi citită (a fost protejată pentru alt cont sau alt calculator). Introduceți din nou parola în setările imprimantei.</source>
         <translation>The printer&apos;s saved password could not be read (it was protected for another account or another computer). Enter the password again in the printer&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>Lista imprimantelor salvată nu a putut fi citită; verificați fișierul de configurare înainte de a salva o imprimantă.</source>
+        <translation>The saved printer list could not be read; check the configuration file before saving a printer.</translation>
+    </message>
+    <message>
+        <source>Lista imprimantelor salvată nu a putut fi citită. Fișierul de configurare, așa cum era, a fost păstrat în %1; verificați-l înainte de a salva o imprimantă.</source>
+        <translation>The saved printer list could not be read. The configuration file, as it was, is kept in %1; check it before saving a printer.</translation>
+    </message>
+    <message>
+        <source>Imprimanta %1 (numărul %2) are același nume ca imprimanta numărul %3; cererile HTTP pentru acest nume ajung doar la prima. Redenumiți una dintre ele în setările imprimantei.</source>
+        <translation>Printer %1 (number %2) has the same name as printer number %3; HTTP requests for this name reach only the first. Rename one of them in the printer settings.</translation>
+    </message>
+    <message>
+        <source>Setări incomplete: %1 este același cu %2: %3</source>
+        <translation>Incomplete settings: %1 is the same as %2: %3</translation>
+    </message>
+    <message>
+        <source>Setări incomplete: %1 %2 este folosit și de imprimanta %3.</source>
+        <translation>Incomplete settings: %1 %2 is also used by printer %3.</translation>
+    </message>
+    <message>
+        <source>fișierul de răspuns</source>
+        <translation>the answer file</translation>
+    </message>
+    <message>
+        <source>fișierul de erori</source>
+        <translation>the error file</translation>
     </message>
 </context>
 <context>
@@ -3001,7 +3084,7 @@ Do you want to save them before leaving?</translation>
     </message>
     <message>
         <source>Închide</source>
-        <translation>Close</translation>
+        <translation type="vanished">Close</translation>
     </message>
     <message>
         <source>O altă instanță rulează deja, iar driverul fiscal continuă să funcționeze în fundal.</source>
@@ -3010,6 +3093,17 @@ Do you want to save them before leaving?</translation>
     <message>
         <source>Pentru a deschide interfața existentă, folosește pictograma Tallomer din zona de notificări, lângă ceas.</source>
         <translation>To open the existing window, use the Tallomer icon in the notification area, next to the clock.</translation>
+    </message>
+    <message>
+        <source>Am înțeles</source>
+        <translation type="vanished">Got it</translation>
+    </message>
+</context>
+<context>
+    <name>StartupNotice</name>
+    <message>
+        <source>Închide</source>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Am înțeles</source>

@@ -18,11 +18,13 @@ public:
 
     // Folder of all sequence files, below the user's generic data location.
     static QString directory();
-    // File name (without folder) for a printer name; never contains a path separator.
+    // File name (without folder) for a printer name; never contains a path separator, and no two
+    // names share one.
     static QString fileNameFor(const QString& printerName);
     // Absolute path of the printer's sequence file; creates the folder.
     static QString filePathFor(const QString& printerName);
-    // Reserves the number after the stored one and stores it. Returns it, or -1 when the lock could
+    // Reserves the number after the stored one and stores it; a keyed file not yet written counts on
+    // from the file its name shared before. Returns the number, or -1 when the lock could
     // not be taken or the file not be replaced. `sequence` receives the computed number as soon as
     // it is known, even when storing it fails.
     static int reserveNext(const QString& filePath, int& sequence);

@@ -22,6 +22,14 @@ QJsonObject savedPrinter(int index, const QString &name, const Folders &folders)
             {"anafDirectory", folders.anaf}};
 }
 
+// The folders and files of a stored record, with "@" standing for the test's own folder.
+struct StoredFolders
+{
+    Folders folders;
+    QString answerFile;
+    QString errFile;
+};
+
 void setFolders(Printer *printer, const Folders &folders)
 {
     printer->setNewOrderDirectory(folders.newOrders);
@@ -38,6 +46,7 @@ const QString AnafLabel = QStringLiteral("Directorul pentru descarcarea fișiere
 } // namespace
 
 Q_DECLARE_METATYPE(Folders)
+Q_DECLARE_METATYPE(StoredFolders)
 
 class PrinterFoldersTest : public QObject
 {
@@ -53,6 +62,8 @@ private slots:
     void completePreparationStillSaves();
     void clashes_data();
     void clashes();
+    void storedFolderClashes_data();
+    void storedFolderClashes();
     void editedSavedPrinterIsNotComparedWithItself();
     void serverModeChecksNoFolders();
     void deletingRemovesOnlyTheDriversSequenceFile();
@@ -150,6 +161,8 @@ void PrinterFoldersTest::problemsBecomeConfigurationErrors()
                           "Setări incomplete: nu s-a putut crea directorul pentru bonuri emise: " + path,
                           "Setări incomplete: nu s-a putut crea directorul fișierului "
                               + QDir::toNativeSeparators(fixture.folder("ocupat/Fisier Raspuns.txt")) + ".",
+                          "Setări incomplete: directorul pentru bonuri emise este același cu directorul pentru bonuri noi: "
+                              + path,
                           "Verificați directoarele din setările imprimantei."}));
     QVERIFY(printers->printers.first()->configurationIncomplete());
     QCOMPARE(finished.count(), 1);
@@ -190,8 +203,15 @@ void PrinterFoldersTest::clashes_data()
     QTest::newRow("another printer's ANAF folder")
         << Folders{"/w/noi", "/w/emise", "/d/anaf", "/w/anaf"}
         << QStringList{ErrLabel + " este folosit ca director pentru descărcarea fișierelor ANAF pentru imprimanta Depozit"};
-    QTest::newRow("trailing separator and case do not clash")
-        << Folders{"/d/noi/", "/D/emise", "/w/eronate", "/w/anaf"} << QStringList{};
+    QTest::newRow("a trailing separator names the same folder")
+        << Folders{"/d/noi/", "/w/emise", "/w/eronate", "/w/anaf"}
+        << QStringList{NewLabel + " este folosit ca director pentru crearea bonurilor noi pentru imprimanta Depozit"};
+    QTest::newRow("a dot segment on one printer")
+        << Folders{"/w/x", "/w/./x", "/w/eronate", "/w/anaf"}
+        << QStringList{NewLabel + " nu poate fi același cu cel pentru bonuile emise",
+                       IssuedLabel + " nu poate fi același cu cel pentru crearea bonurilor noi"};
+    QTest::newRow("letter case names another folder")
+        << Folders{"/D/noi", "/D/emise", "/w/eronate", "/w/anaf"} << QStringList{};
     QTest::newRow("missing folders")
         << Folders{"", "/w/emise", "", "/w/anaf"}
         << QStringList{"Vă rugam selectați directorul pentru crearea bonurilor noi",
@@ -223,6 +243,89 @@ void PrinterFoldersTest::clashes()
     setFolders(wizard, edited);
     QCOMPARE(printers->validateSetupStep_Folders(), !expected.isEmpty());
     QCOMPARE(panelMessages(), expected);
+}
+
+void PrinterFoldersTest::storedFolderClashes_data()
+{
+    QTest::addColumn<QList<StoredFolders>>("stored");
+    QTest::addColumn<int>("clashingRow");
+    QTest::addColumn<QStringList>("messages");
+    const StoredFolders first{{"@/a/noi", "@/a/emise", "@/a/eronate", "@/a/anaf"}, "@/a/raspuns.txt", ""};
+    const auto second = [](const Folders &folders, const QString &answer = "@/b/raspuns.txt",
+                           const QString &errors = QString()) { return StoredFolders{folders, answer, errors}; };
+    const Folders own{"@/b/noi", "@/b/emise", "@/b/eronate", "@/b/anaf"};
+    const QString check = "Verificați directoarele din setările imprimantei.";
+    QTest::newRow("issued folder is the new-order folder")
+        << QList<StoredFolders>{{{"@/a/noi", "@/a/noi", "@/a/eronate", "@/a/anaf"}, "@/a/raspuns.txt", ""}} << 0
+        << QStringList{"Setări incomplete: directorul pentru bonuri emise este același cu directorul pentru bonuri noi: @/a/noi",
+                       check};
+    QTest::newRow("error folder is the new-order folder with a trailing separator")
+        << QList<StoredFolders>{{{"@/a/noi", "@/a/emise", "@/a/noi/", "@/a/anaf"}, "@/a/raspuns.txt", ""}} << 0
+        << QStringList{"Setări incomplete: directorul pentru bonuri eronate este același cu directorul pentru bonuri noi: @/a/noi",
+                       check};
+    QTest::newRow("two printers, one new-order folder")
+        << QList<StoredFolders>{first, second({"@/a/noi", "@/b/emise", "@/b/eronate", "@/b/anaf"})} << 1
+        << QStringList{"Setări incomplete: directorul pentru bonuri noi @/a/noi este folosit și de imprimanta Casa 1.", check};
+    QTest::newRow("two printers, one new-order folder with a trailing separator")
+        << QList<StoredFolders>{first, second({"@/a/noi/", "@/b/emise", "@/b/eronate", "@/b/anaf"})} << 1
+        << QStringList{"Setări incomplete: directorul pentru bonuri noi @/a/noi este folosit și de imprimanta Casa 1.", check};
+    QTest::newRow("new orders in the other printer's issued folder")
+        << QList<StoredFolders>{first, second({"@/a/emise", "@/b/emise", "@/b/eronate", "@/b/anaf"})} << 1
+        << QStringList{"Setări incomplete: directorul pentru bonuri noi @/a/emise este folosit și de imprimanta Casa 1.", check};
+    QTest::newRow("errors moved into the other printer's new-order folder")
+        << QList<StoredFolders>{first, second({"@/b/noi", "@/b/emise", "@/a/noi", "@/b/anaf"})} << 1
+        << QStringList{"Setări incomplete: directorul pentru bonuri eronate @/a/noi este folosit și de imprimanta Casa 1.", check};
+    QTest::newRow("one answer file")
+        << QList<StoredFolders>{first, second(own, "@/a//raspuns.txt")} << 1
+        << QStringList{"Setări incomplete: fișierul de răspuns @/a/raspuns.txt este folosit și de imprimanta Casa 1.", check};
+    QTest::newRow("an error file that is the other printer's answer file")
+        << QList<StoredFolders>{first, second(own, "@/b/raspuns.txt", "@/a/raspuns.txt")} << 1
+        << QStringList{"Setări incomplete: fișierul de erori @/a/raspuns.txt este folosit și de imprimanta Casa 1.", check};
+    QTest::newRow("letter case makes another folder")
+        << QList<StoredFolders>{first, second({"@/A/noi", "@/b/emise", "@/b/eronate", "@/b/anaf"})} << -1 << QStringList{};
+}
+
+void PrinterFoldersTest::storedFolderClashes()
+{
+    QFETCH(QList<StoredFolders>, stored);
+    QFETCH(int, clashingRow);
+    QFETCH(QStringList, messages);
+    PrintersFixture fixture;
+    const auto place = [&](QString path) {
+        return path.isEmpty() ? path : path.replace(QLatin1Char('@'), fixture.root());
+    };
+    QJsonArray records;
+    for (int i = 0; i < stored.size(); ++i) {
+        const Folders &f = stored.at(i).folders;
+        QJsonObject record = savedPrinter(i + 1, QStringLiteral("Casa %1").arg(i + 1),
+                                          {place(f.newOrders), place(f.issued), place(f.erroneous), place(f.anaf)});
+        record.insert("mainDirectory", fixture.root());
+        record.insert("answerFile", place(stored.at(i).answerFile));
+        record.insert("writeErrInDifferentFile", !stored.at(i).errFile.isEmpty());
+        record.insert("errFile", place(stored.at(i).errFile));
+        records.append(record);
+    }
+    fixture.presetCommunicationType("file");
+    fixture.presetPrinters(records);
+    Printers *printers = fixture.load(false);
+    printers->preparePrintersForFileMode();
+
+    for (int row = 0; row < printers->count(); ++row) {
+        QStringList expected;
+        if (row == clashingRow) {
+            for (const QString &message : messages)
+                expected << place(message);
+        }
+        QCOMPARE(printers->printers.at(row)->configurationErrors(), expected);
+    }
+    QCOMPARE(printers->hasFileConfigurationErrors(), clashingRow >= 0);
+    // The record stays as the user wrote it, so that the user can correct it.
+    const QJsonArray after = fixture.storedArray();
+    QCOMPARE(after.size(), records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        for (const char *key : {"newOrderDirectory", "issueOrderDirectory", "errOrderDirectory", "answerFile"})
+            QCOMPARE(after.at(i).toObject().value(key), records.at(i).toObject().value(key));
+    }
 }
 
 void PrinterFoldersTest::editedSavedPrinterIsNotComparedWithItself()
@@ -260,8 +363,9 @@ void PrinterFoldersTest::deletingRemovesOnlyTheDriversSequenceFile()
     const QString directory = QOrvaneFiscalPrinter::DatecsSequenceStore::directory();
     QDir().mkpath(directory);
     const QString outside = QDir(directory).filePath("../victima.seq");
-    const QString inside = QDir(directory).filePath(".._victima.seq");
-    QCOMPARE(QOrvaneFiscalPrinter::DatecsSequenceStore::filePathFor("../victima"), inside);
+    const QString inside = QOrvaneFiscalPrinter::DatecsSequenceStore::filePathFor("../victima");
+    QCOMPARE(QFileInfo(inside).absolutePath(), QFileInfo(directory).absoluteFilePath());
+    QVERIFY(QFileInfo(inside).fileName().startsWith(".._victima"));
     for (const QString &path : {outside, inside}) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -200,6 +200,18 @@ void SetupChecksTest::answerFiles_data()
         p->setWriteErrInDifferentFile(true);
         p->setErrFile("/r/1/raspuns.txt");
     }) << QStringList{"Fisierul de erori este folosit ca si fisier de raspuns pentru imprimanta Casa"};
+    // Another text for one file is still that file.
+    QTest::newRow("answer file of another printer written another way")
+        << Setup([](Printer *p) { p->setAnswerFile("/r/./1//raspuns.txt"); })
+        << QStringList{"Fisierul de raspuns este folosit ca si fisier de raspuns pentru imprimanta Casa"};
+    QTest::newRow("same answer and error file written two ways") << Setup([](Printer *p) {
+        p->setWriteErrInDifferentFile(true);
+        p->setErrFile("/w/../w/raspuns.txt");
+    }) << QStringList{"Fisierul de raspuns nu poate fi același cu cel de erori"};
+    QTest::newRow("error file of another printer written another way") << Setup([](Printer *p) {
+        p->setWriteErrInDifferentFile(true);
+        p->setErrFile("/r/2/./erori.txt");
+    }) << QStringList{"Fisierul de erori este folosit ca si fisier de erori pentru imprimanta Depozit"};
 }
 
 void SetupChecksTest::answerFiles()

@@ -8,6 +8,9 @@
 #include "vats.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
 #include <QSignalSpy>
 
 using QOrvaneFiscalPrinter::DatecsSequenceStore;
@@ -37,6 +40,16 @@ QJsonObject record(int index, const QString &tag, const QString &mainDirectory)
                                                   {"interzis", false},
                                                   {"name", "Numerar"},
                                                   {"value", "plata-" + tag}}}}};
+}
+
+// One record of its own for each index, in the order given.
+QJsonArray recordsWithIndexes(const QList<int> &indexes, const QString &mainDirectory)
+{
+    const QStringList tags{"unu", "doi", "trei"};
+    QJsonArray records;
+    for (int i = 0; i < indexes.size(); ++i)
+        records.append(record(indexes.at(i), tags.at(i), mainDirectory));
+    return records;
 }
 
 Printer *byUuid(Printers *printers, const QString &uuid)
@@ -77,6 +90,17 @@ void verifyOwnFields(Printer *printer, const QJsonObject &stored)
              stored.value("payMethods").toArray().first().toObject().value("value").toString());
 }
 
+// The text with every password this account sealed opened again, as a JSON string.
+QString withSealsOpened(QString text)
+{
+    static const QRegularExpression sealed(QStringLiteral("\"(VFFY[A-Za-z0-9+/=]*)\""));
+    for (QRegularExpressionMatchIterator it = sealed.globalMatch(QString(text)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text.replace(match.captured(0), QLatin1Char('"') + opened(match.captured(1)) + QLatin1Char('"'));
+    }
+    return text;
+}
+
 // A blob of the sealed form that no key of this machine and account made.
 QString foreignSeal(char fill)
 {
@@ -105,6 +129,14 @@ private slots:
     void longNameGetsAFolderTheFileSystemTakes();
     void deletingRemovesTheDriversSequenceFile_data();
     void deletingRemovesTheDriversSequenceFile();
+    void largestIndexLeavesPositiveFreshIndexes_data();
+    void largestIndexLeavesPositiveFreshIndexes();
+    void repeatedExactNameIsShownOnTheLaterPrinter_data();
+    void repeatedExactNameIsShownOnTheLaterPrinter();
+    void clearPasswordsAreSealedAtLoad_data();
+    void clearPasswordsAreSealedAtLoad();
+    void handWrittenList_data();
+    void handWrittenList();
 };
 
 void StoredListsTest::cleanup()
@@ -130,10 +162,7 @@ void StoredListsTest::repeatedIndexes()
     QFETCH(uint, nextIndex);
     PrintersFixture fixture;
     fixture.presetCommunicationType("server");
-    QJsonArray stored;
-    const QStringList tags{"unu", "doi", "trei"};
-    for (int i = 0; i < storedIndexes.size(); ++i)
-        stored.append(record(storedIndexes.at(i), tags.at(i), fixture.root()));
+    const QJsonArray stored = recordsWithIndexes(storedIndexes, fixture.root());
     fixture.presetPrinters(stored);
 
     Printers *printers = fixture.load(false);
@@ -251,7 +280,10 @@ void StoredListsTest::unreadableList()
     printers->savePrinter();
     QCOMPARE(fixture.storedArray().size(), 1);
     QCOMPARE(fixture.storedArray().first().toObject().value("name").toString(), QStringLiteral("Casa noua"));
-    QCOMPARE(QSettings(fixture.configPath(), QSettings::IniFormat).value("App/PrintersBackup").toString(), text);
+    // Kept as it was, but for its passwords, which are sealed now.
+    const QString kept = QSettings(fixture.configPath(), QSettings::IniFormat).value("App/PrintersBackup").toString();
+    QVERIFY(!kept.contains(QStringLiteral("lan-unu")));
+    QCOMPARE(withSealsOpened(kept), text);
 }
 
 void StoredListsTest::namesSharingAFolder_data()
@@ -382,8 +414,10 @@ void StoredListsTest::deletingRemovesTheDriversSequenceFile_data()
     QTest::addColumn<QString>("kept");
     QTest::addColumn<bool>("removed");
     QTest::newRow("a name of its own") << QStringLiteral("Casa 1 / Bar") << QStringLiteral("Depozit") << true;
-    QTest::newRow("a name sharing the file with another printer")
-        << QStringLiteral("Casa 1 / Bar") << QStringLiteral("Casa_1_Bar") << false;
+    // They shared one file once; each has its own now, and the other printer keeps its own.
+    QTest::newRow("a name that shared a file with another printer")
+        << QStringLiteral("Casa 1 / Bar") << QStringLiteral("Casa_1_Bar") << true;
+    QTest::newRow("a name another printer bears too") << QStringLiteral("Casa 1") << QStringLiteral("Casa 1") << false;
 }
 
 void StoredListsTest::deletingRemovesTheDriversSequenceFile()
@@ -408,10 +442,194 @@ void StoredListsTest::deletingRemovesTheDriversSequenceFile()
     QVERIFY(seq.open(QIODevice::WriteOnly));
     seq.write("57");
     seq.close();
+    const QString keptFile = DatecsSequenceStore::filePathFor(kept);
+    QFile keptSeq(keptFile);
+    QVERIFY(keptSeq.open(QIODevice::WriteOnly));
+    keptSeq.write("88");
+    keptSeq.close();
     printers->deletePrinter(1);
     QCOMPARE(printers->count(), 1);
     QCOMPARE(QFileInfo::exists(file), !removed);
+    QVERIFY(QFileInfo::exists(keptFile));
     QFile::remove(file);
+    QFile::remove(keptFile);
+}
+
+void StoredListsTest::largestIndexLeavesPositiveFreshIndexes_data()
+{
+    QTest::addColumn<QList<int>>("storedIndexes");
+    QTest::addColumn<QList<int>>("loadedIndexes");
+    QTest::addColumn<int>("wizardIndex");
+    const int largest = std::numeric_limits<int>::max();
+    QTest::newRow("the largest index alone") << QList<int>{largest} << QList<int>{largest} << 1;
+    QTest::newRow("the largest index twice") << QList<int>{largest, largest} << QList<int>{largest, 1} << 2;
+    QTest::newRow("an index 0 after the largest") << QList<int>{largest, 0, 2} << QList<int>{largest, 1, 2} << 3;
+}
+
+void StoredListsTest::largestIndexLeavesPositiveFreshIndexes()
+{
+    QFETCH(QList<int>, storedIndexes);
+    QFETCH(QList<int>, loadedIndexes);
+    QFETCH(int, wizardIndex);
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    const QJsonArray stored = recordsWithIndexes(storedIndexes, fixture.root());
+    fixture.presetPrinters(stored);
+    Printers *printers = fixture.load(false);
+    for (int i = 0; i < stored.size(); ++i)
+        QCOMPARE(byUuid(printers, stored.at(i).toObject().value("uuid").toString())->index(), loadedIndexes.at(i));
+
+    Printer *added = printers->newPrinter();
+    added->setName("Casa noua");
+    printers->savePrinter();
+    QCOMPARE(added->index(), wizardIndex);
+    QSet<int> indexes;
+    for (const QJsonValue &value : fixture.storedArray())
+        indexes.insert(value.toObject().value("index").toInt());
+    QCOMPARE(indexes.size(), stored.size() + 1);
+    QVERIFY(!indexes.contains(0) && *std::min_element(indexes.begin(), indexes.end()) > 0);
+}
+
+void StoredListsTest::repeatedExactNameIsShownOnTheLaterPrinter_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("one exact name twice") << QStringList{"Casa", "Depozit", "Casa"} << 1;
+    QTest::newRow("names that differ in letter case") << QStringList{"Casa", "casa"} << 0;
+}
+
+void StoredListsTest::repeatedExactNameIsShownOnTheLaterPrinter()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, warnings);
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    QJsonArray stored;
+    const QStringList tags{"unu", "doi", "trei"};
+    for (int i = 0; i < names.size(); ++i) {
+        QJsonObject one = record(i + 1, tags.at(i), fixture.root());
+        one.insert("name", names.at(i));
+        stored.append(one);
+    }
+    fixture.presetPrinters(stored);
+    Printers *printers = fixture.load(false);
+    QCOMPARE(printers->count(), names.size());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QStringList shown = validation()->errors();
+    QCOMPARE(shown.size(), warnings);
+    if (warnings == 0)
+        return;
+    // The later printer of the two, the one a request by that name never reaches.
+    QCOMPARE(shown.first(),
+             QStringLiteral("Casa: Imprimanta Casa (numărul 3) are același nume ca imprimanta numărul 1; cererile HTTP "
+                            "pentru acest nume ajung doar la prima. Redenumiți una dintre ele în setările imprimantei."));
+}
+
+void StoredListsTest::clearPasswordsAreSealedAtLoad_data()
+{
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("a record of an older version in server mode") << false;
+    QTest::newRow("an unreadable list kept aside") << true;
+}
+
+void StoredListsTest::clearPasswordsAreSealedAtLoad()
+{
+    QFETCH(bool, keptAside);
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    QJsonObject older = record(1, "unu", fixture.root());
+    older.insert("lanPassword", "parola-lan");
+    older.insert("fpPassword", 4321);
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{older}).toJson(QJsonDocument::Compact));
+    if (keptAside) {
+        // As the first save after an unreadable list keeps it.
+        QString unreadable = text;
+        unreadable.insert(unreadable.size() - 1, QLatin1Char(','));
+        fixture.preset({{"App/PrintersBackup", unreadable}});
+        fixture.presetPrinters({record(2, "doi", fixture.root())});
+    } else {
+        fixture.presetPrinters({older});
+    }
+    Printers *printers = fixture.load(false);
+    QCOMPARE(printers->count(), 1);
+    fixture.settings()->sync();
+
+    const QString key = keptAside ? QStringLiteral("App/PrintersBackup") : QStringLiteral("App/Printers");
+    const QString after = QSettings(fixture.configPath(), QSettings::IniFormat).value(key).toString();
+    QVERIFY2(!after.contains("parola-lan") && !after.contains("4321"), qPrintable(after));
+    static const QRegularExpression lan(QStringLiteral("\"lanPassword\":\"([^\"]+)\""));
+    static const QRegularExpression fp(QStringLiteral("\"fpPassword\":\"([^\"]+)\""));
+    QCOMPARE(opened(lan.match(after).captured(1)), QStringLiteral("parola-lan"));
+    QCOMPARE(opened(fp.match(after).captured(1)), QStringLiteral("4321"));
+    if (keptAside) {
+        // Everything else of the kept text stays as it was.
+        QString expected = text;
+        expected.insert(expected.size() - 1, QLatin1Char(','));
+        QCOMPARE(withSealsOpened(after).replace(QStringLiteral("\"fpPassword\":\"4321\""), QStringLiteral("\"fpPassword\":4321")),
+                 expected);
+    }
+}
+
+void StoredListsTest::handWrittenList_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("readable");
+    const QJsonArray list{record(1, "unu", "/srv/bonuri"), record(2, "doi", "/srv/bonuri")};
+    QTest::newRow("plain JSON on one line")
+        << QByteArray("Printers=" + QJsonDocument(list).toJson(QJsonDocument::Compact) + "\n") << true;
+    QTest::newRow("plain JSON over several lines")
+        << QByteArray("Printers=" + QJsonDocument(list).toJson(QJsonDocument::Indented)) << true;
+    QTest::newRow("neither JSON nor a quoted text") << QByteArray("Printers=[{index:1, name:Casa}]\n") << false;
+}
+
+void StoredListsTest::handWrittenList()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, readable);
+    PrintersFixture fixture;
+    const QByteArray original = "[App]\nCommunicationType=server\n" + line + "ThemeName=dark\n\n[Fiscal]\nMonetarMaxExclusive=700\n";
+    {
+        QFile file(fixture.configPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+    }
+    if (!readable)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("stored printer list could not be read")));
+    Printers *printers = fixture.load(false);
+    fixture.settings()->sync();
+
+    // The file as the user wrote it stays beside the settings, for the owner only.
+    const QDir folder(QFileInfo(fixture.configPath()).absolutePath());
+    const QStringList copies = folder.entryList({"Tallomer.config.ini.unreadable-*"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Tallomer\\.config\\.ini\\.unreadable-\\d{8}T\\d{6}Z$")).match(copies.first()).hasMatch(),
+             qPrintable(copies.first()));
+    QFile copy(folder.filePath(copies.first()));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(copy.permissions() & others, QFileDevice::Permissions());
+
+    QSettings ini(fixture.configPath(), QSettings::IniFormat);
+    QCOMPARE(ini.value("App/ThemeName").toString(), QStringLiteral("dark"));
+    QCOMPARE(ini.value("Fiscal/MonetarMaxExclusive").toInt(), 700);
+    if (readable) {
+        QCOMPARE(printers->count(), 2);
+        QCOMPARE(printers->printers.at(1)->name(), QStringLiteral("Casa doi"));
+        QCOMPARE(printers->printers.at(1)->lanPassword(), QStringLiteral("lan-doi"));
+        // Written back as the program writes it, with no stray keys from the lines of the list.
+        QCOMPARE(fixture.storedArray().size(), 2);
+        QCOMPARE(ini.status(), QSettings::NoError);
+        for (const QString &stored : ini.allKeys())
+            QVERIFY2(!stored.contains('"') && !stored.contains('{'), qPrintable(stored));
+        return;
+    }
+    QCOMPARE(printers->count(), 0);
+    QTRY_COMPARE(validation()->errors().size(), 1);
+    QVERIFY2(validation()->errors().first().contains(QDir::toNativeSeparators(folder.filePath(copies.first()))),
+             qPrintable(validation()->errors().first()));
 }
 
 QTEST_MAIN(StoredListsTest)

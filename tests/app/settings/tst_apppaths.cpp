@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "validation.h"
 
@@ -278,6 +279,117 @@ private slots:
         QVERIFY(QFileInfo::exists(AppPaths::configFilePath()));
         QCOMPARE(readFile(data("Imprimante/Casa 1/a.bon")), QByteArray("mine"));
         QVERIFY(QFileInfo::exists(data(copied)));
+    }
+
+    void finishedMigrationIsNotRepeatedWithoutSettings_data()
+    {
+        QTest::addColumn<bool>("byAnEarlierVersion");
+        QTest::addColumn<bool>("dataFolderDeleted");
+        QTest::newRow("a migration of this version") << false << false;
+        // It left no record: its settings file stands for it once.
+        QTest::newRow("a migration of an earlier version") << true << false;
+        // Everything of the program is gone: the older layout is taken over again, but not its orders.
+        QTest::newRow("the data folder deleted too") << false << true;
+    }
+
+    void finishedMigrationIsNotRepeatedWithoutSettings()
+    {
+        QFETCH(bool, byAnEarlierVersion);
+        QFETCH(bool, dataFolderDeleted);
+        writeLegacyConfig("[]", QString());
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/Bonuri Noi/a.bon"), "order"));
+        if (byAnEarlierVersion)
+            QVERIFY(writeFile(AppPaths::configFilePath(), "[App]\nThemeName=light\n"));
+        else
+            QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
+        QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
+
+        // Printed and archived, then the settings reset by deleting the file.
+        QFile::remove(data("Imprimante/Casa 1/Bonuri Noi/a.bon"));
+        QVERIFY(QFile::remove(AppPaths::configFilePath()));
+        if (dataFolderDeleted) {
+            QVERIFY(QDir(AppPaths::dataRoot()).removeRecursively());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] waiting order of the older installation not carried"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] the waiting orders of the older installation were taken over"));
+        }
+        QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
+        QCOMPARE(QFileInfo::exists(AppPaths::configFilePath()), dataFolderDeleted);
+        QVERIFY(!QFileInfo::exists(data("Imprimante/Casa 1/Bonuri Noi/a.bon")));
+        QVERIFY(QFileInfo(AppPaths::printersRoot()).isDir());
+        Validation::GetInstance()->reset();
+    }
+
+    void secondDataRootLeavesTheWaitingOrders()
+    {
+        const QString old = legacy();
+        const QJsonArray printers = {QJsonObject{{"name", "Casa 2"}, {"newOrderDirectory", old + "/Imprimante/Casa 2/noi/"}}};
+        writeLegacyConfig(QString::fromUtf8(QJsonDocument(printers).toJson(QJsonDocument::Compact)), QString());
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/Bonuri Noi/a.bon"), "order"));
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/Bonuri Noi/sub/b.bon"), "order"));
+        QVERIFY(writeFile(legacy("Imprimante/Casa 2/noi/c.bon"), "order"));
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/Bonuri Emise/z.bon"), "archived"));
+        QVERIFY(AppPaths::ensureWritableDirectories(old));
+        QVERIFY(QFileInfo::exists(data("Imprimante/Casa 1/Bonuri Noi/a.bon")));
+        QVERIFY(QFileInfo::exists(data("Imprimante/Casa 2/noi/c.bon")));
+
+        // Another account: its own home, its own data root.
+        const QByteArray home = qgetenv("HOME");
+        QTemporaryDir other;
+        qputenv("HOME", QFile::encodeName(other.path()));
+        QVERIFY(AppPaths::dataRoot().startsWith(other.path()));
+        Validation::GetInstance()->reset();
+        for (const char *order : {"Casa 1/Bonuri Noi/a.bon", "Casa 1/Bonuri Noi/sub/b.bon", "Casa 2/noi/c.bon"})
+            QTest::ignoreMessage(QtWarningMsg, qPrintable("[PATHS] waiting order of the older installation not carried "
+                                                          "into this data root: " + legacy(QStringLiteral("Imprimante/") + order)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] the waiting orders of the older installation were taken over"));
+        const bool migrated = AppPaths::ensureWritableDirectories(old);
+        const QString otherRoot = AppPaths::dataRoot();
+        qputenv("HOME", home);
+        QVERIFY(migrated);
+        QVERIFY(QFileInfo::exists(QDir(otherRoot).filePath("Imprimante/Casa 1/Bonuri Emise/z.bon")));
+        QVERIFY(QFileInfo(QDir(otherRoot).filePath("Imprimante/Casa 1/Bonuri Noi")).isDir());
+        QVERIFY(!QFileInfo::exists(QDir(otherRoot).filePath("Imprimante/Casa 1/Bonuri Noi/a.bon")));
+        QVERIFY(!QFileInfo::exists(QDir(otherRoot).filePath("Imprimante/Casa 1/Bonuri Noi/sub/b.bon")));
+        QVERIFY(!QFileInfo::exists(QDir(otherRoot).filePath("Imprimante/Casa 2/noi/c.bon")));
+        const QStringList shown = Validation::GetInstance()->errors();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QStringLiteral("(3 fișiere din %1)").arg(old)), qPrintable(shown.first()));
+        Validation::GetInstance()->reset();
+    }
+
+    void refusedEntryIsNamed_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a link") << "Imprimante/Casa 1/link" << int(AppPaths::MigrationProblem::Link);
+        QTest::newRow("a folder others can write") << "Imprimante/Casa 1" << int(AppPaths::MigrationProblem::OthersCanWrite);
+    }
+
+    void refusedEntryIsNamed()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, kind);
+        writeLegacyConfig("[]", QString());
+        QVERIFY(writeFile(legacy("Imprimante/Casa 1/a.bon"), "x"));
+        if (kind == AppPaths::MigrationProblem::Link)
+            QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), legacy(entry)));
+        else
+            QVERIFY(QFile::setPermissions(legacy(entry), QFileDevice::Permissions(0x7777)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[PATHS\\] the older installation is not migrated: %1 ")
+                                                                  .arg(QRegularExpression::escape(legacy(entry)))));
+        QVERIFY(!AppPaths::ensureWritableDirectories(legacy()));
+        const AppPaths::MigrationProblem problem = AppPaths::migrationProblem();
+        QCOMPARE(int(problem.kind), kind);
+        QCOMPARE(problem.path, legacy(entry));
+        QVERIFY(AppPaths::migrationProblemText(problem).contains(legacy(entry)));
+        QVERIFY(!AppPaths::migrationProblemFix(problem).isEmpty());
+        // Put right, the next start migrates and the problem is gone.
+        if (kind == AppPaths::MigrationProblem::Link)
+            QVERIFY(QFile::remove(legacy(entry)));
+        else
+            QVERIFY(QFile::setPermissions(legacy(entry), QFileDevice::Permissions(0x7700)));
+        QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
+        QCOMPARE(int(AppPaths::migrationProblem().kind), int(AppPaths::MigrationProblem::None));
     }
 
     void writeRightsOfTheOwnersPrivateGroupAreTrusted()

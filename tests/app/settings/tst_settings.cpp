@@ -96,6 +96,40 @@ private slots:
         QCOMPARE(f.stored(key).toString(), fileAfter);
     }
 
+    void numbersWrittenWithDecimals_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<int>("loaded");
+        // A number that is no whole number keeps the default and stays in the file as written.
+        QTest::newRow("cash limit with two decimals") << "Fiscal/MonetarMaxExclusive" << "5000.00" << QByteArray("monetarMaxExclusive") << 5000;
+        QTest::newRow("a smaller cash limit with a decimal") << "Fiscal/MonetarMaxExclusive" << "250.5" << QByteArray("monetarMaxExclusive") << 5000;
+        QTest::newRow("background poll with a decimal") << "App/BackgroundStatusPollIntervalMs" << "20000.0" << QByteArray("backgroundStatusPollIntervalMs") << 15000;
+        QTest::newRow("active poll in exponent form") << "App/ActiveStatusPollIntervalMs" << "6e3" << QByteArray("activeStatusPollIntervalMs") << 5000;
+        QTest::newRow("port with a decimal") << "App/HttpPort" << "9090.0" << QByteArray("httpPort") << 8080;
+        QTest::newRow("cash limit beyond the integers") << "Fiscal/MonetarMaxExclusive" << "99999999999" << QByteArray("monetarMaxExclusive") << 5000;
+    }
+
+    void numbersWrittenWithDecimals()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, property);
+        QFETCH(int, loaded);
+        SettingsFixture f;
+        f.preset({{key, stored}});
+        Validation::GetInstance()->reset();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[SETTINGS\\] %1 holds \"%2\", which is not a whole number")
+                                                    .arg(QRegularExpression::escape(key), QRegularExpression::escape(stored))));
+        Settings *s = f.load();
+        s->sync();
+        QCOMPARE(s->property(property.constData()).toInt(), loaded);
+        QCOMPARE(f.stored(key).toString(), stored);
+        QVERIFY(!Validation::GetInstance()->hasError());
+    }
+
     void handWrittenSwitches_data()
     {
         QTest::addColumn<QString>("key");

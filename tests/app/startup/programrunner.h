@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -135,6 +136,59 @@ inline bool waitForOutput(QProcess &process, QByteArray &seen, const QByteArray 
         seen += process.readAll();
     }
     return true;
+}
+
+// A Datecs printer on the emulator's port, as the setup wizard stores one.
+inline QJsonObject datecsLanRecord(int index, const QString &name, quint16 port, const QString &mainDirectory)
+{
+    return {{"index", index},
+            {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {"name", name},
+            {"fiscalPrinterType", 1},
+            {"connectionType", 2},
+            {"ip", "127.0.0.1"},
+            {"port", int(port)},
+            {"fpOperator", 1},
+            {"fpPassword", "1"},
+            {"useImplicitPaymentMethod", true},
+            {"fileType", "json"},
+            {"fileExtension", "json"},
+            {"mainDirectory", mainDirectory},
+            {"vats", QJsonArray{QJsonObject{{"name", "19%"}, {"index", "1"}, {"value", "19"}, {"disabled", false}}}},
+            {"payMethods", QJsonArray{QJsonObject{{"name", "Numerar"},
+                                                  {"index", 0},
+                                                  {"value", "cash"},
+                                                  {"interzis", false},
+                                                  {"implicitPaymentMethod", true}}}}};
+}
+
+// A fiscal receipt of one item paid in cash, as a billing program writes it.
+inline QByteArray cashReceipt()
+{
+    const QJsonObject item{{"type", "P"}, {"productName", "Proba"}, {"price", 3}, {"quantity", 1}, {"vatId", "19"}};
+    const QJsonObject pay{{"type", "MP"}, {"paymentType", "cash"}, {"paymentValue", 3}};
+    return QJsonDocument(QJsonObject{{"type", "BF"}, {"commands", QJsonArray{item, pay}}}).toJson(QJsonDocument::Compact);
+}
+
+// waitForOutput that keeps everything read in `output`; true at once when the line was read before.
+inline bool waitForLine(QProcess &process, QByteArray &output, const QByteArray &needle, int timeoutMs = 60000)
+{
+    QByteArray seen;
+    const bool found = output.contains(needle) || waitForOutput(process, seen, needle, 1, timeoutMs);
+    output += seen;
+    return found;
+}
+
+// Asks the program to end, as a SIGTERM from the session does, and keeps what it writes until it has.
+inline void closeCollecting(QProcess &process, QByteArray &output, int timeoutMs = 30000)
+{
+    process.terminate();
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForFinished(100);
+        output += process.readAll();
+    }
+    output += process.readAll();
 }
 
 // A positive number from the environment, or the fallback: the long forms of the proof runs are set this way.

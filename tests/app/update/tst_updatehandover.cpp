@@ -373,8 +373,14 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(fx.auditActions(), QStringList{QStringLiteral("update.install.completed")});
 
-        // Once the file can go, the next result is reported again.
+        // Once it can go, the next start removes it without reporting it again, and forgets it.
         undeletable.release();
+        fx.service().reset();
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(fx.auditActions().size(), 1);
+        QVERIFY(!fx.storedContains(QStringLiteral("Update/ReportedResult")));
+
+        // The next result is reported again.
         writeFile(path, R"({"success": false, "toVersion": "3.7"})");
         fx.service().reset();
         QVERIFY(!QFileInfo::exists(path));

@@ -283,21 +283,23 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
-    void namesThatDifferOnlyInSeparatorsShareANumbering()
+    void namesThatDifferOnlyInSeparatorsNumberApart()
     {
+        // Taking turns on one counter, each printer could get the number of its own previous frame.
         Datecs a(QStringLiteral("Casa 1 / Bar"), serialInfo(), 48, nullptr);
         Datecs b(QStringLiteral("Casa_1_Bar"), serialInfo(), 48, nullptr);
-        QCOMPARE(a.m_sequenceFile->fileName(), b.m_sequenceFile->fileName());
-        QVERIFY(a.m_sequenceFile->fileName().endsWith(QLatin1String("/Casa_1_Bar.seq")));
+        QVERIFY(a.m_sequenceFile->fileName() != b.m_sequenceFile->fileName());
+        QVERIFY(b.m_sequenceFile->fileName().endsWith(QLatin1String("/Casa_1_Bar.seq")));
         QCOMPARE(a.getNextSequence(), 33);
-        QCOMPARE(b.getNextSequence(), 34);
-        QCOMPARE(a.getNextSequence(), 35);
-        QCOMPARE(b.m_sequence, 34);
+        QCOMPARE(b.getNextSequence(), 33);
+        QCOMPARE(a.getNextSequence(), 34);
+        QCOMPARE(b.m_sequence, 33);
 
         // The file is fixed at construction.
+        const QString file = a.m_sequenceFile->fileName();
         a.m_printerName = QStringLiteral("Other");
-        QVERIFY(a.m_sequenceFile->fileName().endsWith(QLatin1String("/Casa_1_Bar.seq")));
-        QCOMPARE(a.getNextSequence(), 36);
+        QCOMPARE(a.m_sequenceFile->fileName(), file);
+        QCOMPARE(a.getNextSequence(), 35);
     }
 };
 

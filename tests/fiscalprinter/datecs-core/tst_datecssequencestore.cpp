@@ -1,5 +1,7 @@
 #include "datecssequencestore.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <cstdio>
@@ -72,28 +74,80 @@ private slots:
         QVERIFY(m_dir.isValid());
     }
 
-    void fileNames_data()
+    void plainNamesKeepTheirFile_data()
     {
         QTest::addColumn<QString>("printerName");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("words and slash") << "Casa 1 / Bar" << "Casa_1_Bar.seq";
-        QTest::newRow("same with underscores") << "Casa_1_Bar" << "Casa_1_Bar.seq";
-        QTest::newRow("trimmed") << "  P1\t" << "P1.seq";
-        QTest::newRow("only spaces") << "   " << "printer.seq";
-        QTest::newRow("empty") << "" << "printer.seq";
-        QTest::newRow("romanian letters") << "Bucătărie" << "Buc_t_rie.seq";
-        QTest::newRow("dot and hyphen kept") << "fp-700.a" << "fp-700.a.seq";
-        QTest::newRow("parent reference") << "../x" << ".._x.seq";
-        QTest::newRow("root") << "/" << "_.seq";
-        QTest::newRow("deep escape") << "../../etc/passwd" << ".._.._etc_passwd.seq";
-        QTest::newRow("backslash") << "..\\..\\x" << ".._.._x.seq";
+        QTest::newRow("underscores") << "Casa_1_Bar" << "Casa_1_Bar.seq";
+        QTest::newRow("dot and hyphen") << "fp-700.a" << "fp-700.a.seq";
+        QTest::newRow("letters and digits") << "P1" << "P1.seq";
+        QTest::newRow("the word printer") << "printer" << "printer.seq";
     }
 
-    void fileNames()
+    void plainNamesKeepTheirFile()
     {
         QFETCH(QString, printerName);
         QFETCH(QString, fileName);
         QCOMPARE(DatecsSequenceStore::fileNameFor(printerName), fileName);
+    }
+
+    void otherNamesGetAFileOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("printerName");
+        QTest::addColumn<QString>("sharedBase");
+        // The second column is the file such names shared before: "Casa 1 / Bar" and "Casa_1_Bar" counted on one.
+        QTest::newRow("words and slash") << "Casa 1 / Bar" << "Casa_1_Bar";
+        QTest::newRow("a blank") << "Casa 1" << "Casa_1";
+        QTest::newRow("two blanks") << "Casa  1" << "Casa_1";
+        QTest::newRow("surrounding blanks") << "  P1\t" << "P1";
+        QTest::newRow("only spaces") << "   " << "printer";
+        QTest::newRow("empty") << "" << "printer";
+        QTest::newRow("romanian letters") << "Bucătărie" << "Buc_t_rie";
+        QTest::newRow("parent reference") << "../x" << ".._x";
+        QTest::newRow("root") << "/" << "_";
+        QTest::newRow("deep escape") << "../../etc/passwd" << ".._.._etc_passwd";
+        QTest::newRow("backslash") << "..\\..\\x" << ".._.._x";
+    }
+
+    void otherNamesGetAFileOfTheirOwn()
+    {
+        QFETCH(QString, printerName);
+        QFETCH(QString, sharedBase);
+        const QString fileName = DatecsSequenceStore::fileNameFor(printerName);
+        QCOMPARE(DatecsSequenceStore::fileNameFor(printerName), fileName);
+        const QRegularExpression keyed(QStringLiteral("^%1~[0-9a-f]{16}\\.seq$").arg(QRegularExpression::escape(sharedBase)));
+        QVERIFY2(keyed.match(fileName).hasMatch(), qPrintable(fileName));
+    }
+
+    void noTwoNamesShareAFile()
+    {
+        const QStringList names{"Casa 1 / Bar", "Casa_1_Bar", "Casa 1", "Casa_1", "Casa  1", "Casa 1 ", "casa 1", "  P1\t",
+                                "P1", "   ", "", "printer", "Bucătărie", "Buc_t_rie", "Bucătărie ", "../x", ".._x"};
+        QSet<QString> files;
+        for (const QString& name : names)
+            files.insert(DatecsSequenceStore::fileNameFor(name));
+        QCOMPARE(files.size(), names.size());
+    }
+
+    void ownFileContinuesTheNumberingOfTheSharedOne()
+    {
+        // An older start numbered "Casa 1" and "Casa_1" in one file; each now counts on from it apart.
+        const QString shared = QDir(DatecsSequenceStore::directory()).filePath(QStringLiteral("Casa_1.seq"));
+        QVERIFY(QDir().mkpath(DatecsSequenceStore::directory()));
+        writeFile(shared, "57");
+        const QString own = DatecsSequenceStore::filePathFor(QStringLiteral("Casa 1"));
+        QVERIFY(own != shared);
+        int seq = 0;
+        QCOMPARE(DatecsSequenceStore::reserveNext(own, seq), 58);
+        QCOMPARE(readFile(shared), QByteArray("57"));
+        QCOMPARE(readFile(own), QByteArray("58"));
+        // The printer whose name is the file's keeps it where it is.
+        QCOMPARE(DatecsSequenceStore::filePathFor(QStringLiteral("Casa_1")), shared);
+        QCOMPARE(DatecsSequenceStore::reserveNext(shared, seq), 58);
+        QCOMPARE(DatecsSequenceStore::reserveNext(own, seq), 59);
+        QCOMPARE(DatecsSequenceStore::reserveNext(shared, seq), 59);
+        QFile::remove(shared);
+        QFile::remove(own);
     }
 
     void pathNeverLeavesItsFolder_data()
