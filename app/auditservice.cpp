@@ -242,7 +242,7 @@ bool AuditService::initialize(const QString &dataRoot)
     if (m_worker || m_shutDown)
         return !m_shutDown;
     const QString auditDir = QDir(dataRoot).filePath(QStringLiteral("audit"));
-    if (!QDir().mkpath(auditDir)) {
+    if (!AuditWorker::makeFolder(auditDir)) {
         applyState(false, tr("Dosarul de audit nu poate fi creat: %1").arg(QDir::toNativeSeparators(auditDir)));
         return false;
     }

@@ -22,6 +22,7 @@ struct SqliteApi
     decltype(&sqlite3_errmsg) errmsg = nullptr;
     decltype(&sqlite3_errcode) errcode = nullptr;
     decltype(&sqlite3_file_control) fileControl = nullptr;
+    decltype(&sqlite3_last_insert_rowid) lastInsertRowid = nullptr;
     bool ok = false;
 };
 
@@ -44,8 +45,10 @@ const SqliteApi &api()
         a.errmsg = reinterpret_cast<decltype(a.errmsg)>(dlsym(library, "sqlite3_errmsg"));
         a.errcode = reinterpret_cast<decltype(a.errcode)>(dlsym(library, "sqlite3_errcode"));
         a.fileControl = reinterpret_cast<decltype(a.fileControl)>(dlsym(library, "sqlite3_file_control"));
+        a.lastInsertRowid =
+            reinterpret_cast<decltype(a.lastInsertRowid)>(dlsym(library, "sqlite3_last_insert_rowid"));
         a.ok = a.prepare && a.bindText && a.bindInt64 && a.bindDouble && a.bindNull && a.step && a.reset
-               && a.finalize && a.errmsg && a.errcode && a.fileControl;
+               && a.finalize && a.errmsg && a.errcode && a.fileControl && a.lastInsertRowid;
         // The reference taken by dlopen keeps the library loaded for the life of the process.
         return a;
     }();
@@ -131,6 +134,11 @@ bool AuditSqliteInserter::insert(const AuditBacklog::Row &row, const QString &pr
         *code = a.errcode(m_db) & 0xff;
     a.reset(m_statement);
     return ok;
+}
+
+qint64 AuditSqliteInserter::lastInsertId() const
+{
+    return m_db ? qint64(api().lastInsertRowid(m_db)) : 0;
 }
 
 void AuditSqliteInserter::reset()

@@ -24,6 +24,8 @@ public:
     // On failure, error and code (SQLite's primary result code) say why.
     bool insert(const AuditBacklog::Row &row, const QString &previousHash, const QString &hash, QString *error,
                 int *code);
+    // The id the last successful insert got.
+    qint64 lastInsertId() const;
     void reset();
     void release();
 

@@ -300,10 +300,18 @@ void AuditWorker::retry()
 
 void AuditWorker::closeConnection()
 {
+    // Closing writes this connection's journal into the file at the path: one changed in place meanwhile
+    // is moved out of its way first.
+    if (isOpen() && fileIsStillOurs()) {
+        QString ignored;
+        if (checkInPlace(&ignored) == InPlace::Changed)
+            setChangedFileApart(&ignored);
+    }
     m_direct.release();
     m_useDirect = false;
     m_insert.reset();
-    m_newestHash.reset();
+    m_newestRow.reset();
+    m_rowHash.reset();
     if (m_db.isValid() && m_db.isOpen()) {
         if (!fileIsStillOurs())
             AuditSqliteInserter::keepJournalOnClose(m_db);
@@ -320,14 +328,29 @@ void AuditWorker::closeConnection()
 
 AuditWorker::FileIdentity AuditWorker::identityOf(const QString &path)
 {
-    FileIdentity identity;
+    return stampOf(path).identity;
+}
+
+AuditWorker::FileStamp AuditWorker::stampOf(const QString &path)
+{
+    FileStamp stamp;
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        identity.exists = true;
-        identity.device = quint64(info.st_dev);
-        identity.inode = quint64(info.st_ino);
+        stamp.identity = {quint64(info.st_dev), quint64(info.st_ino), true};
+        stamp.size = qint64(info.st_size);
+        stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     }
-    return identity;
+    return stamp;
+}
+
+bool AuditWorker::makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QFileInfo info(folder);
+    return QDir().mkpath(info.absolutePath())
+           && QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 bool AuditWorker::fileIsStillOurs() const
@@ -376,6 +399,14 @@ AuditWorker::FileState AuditWorker::inspectFile(QStringList *columns, Failure *f
 bool AuditWorker::open(QString *error, QString *notice)
 {
     QString movedTo;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    // A folder removed under the store is made again; the new file in it says what went with the old one.
+    const bool folderMade = m_lastOpened.exists && !QFileInfo(folder).isDir();
+    if (!makeFolder(folder)) {
+        *error = tr("Dosarul de audit nu poate fi creat: %1").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    bool replaced = false;
     for (int attempt = 0;; ++attempt) {
         closeConnection();
         m_connectionName = QStringLiteral("TallomerAudit-%1").arg(AuditService::newCorrelationId());
@@ -388,11 +419,8 @@ bool AuditWorker::open(QString *error, QString *notice)
         m_identity = identityOf(m_path);
         // Another file than the one this run wrote to last, and not one it made itself. A new file
         // may get the inode of a deleted one, so a replacement seen while open is passed in.
-        if (attempt == 0 && (m_replacedWhileOpen || (m_lastOpened.exists && !(m_identity == m_lastOpened)))) {
-            noteReplacedFile(notice);
-            m_replacedWhileOpen = false;
-            m_lastOpened = m_identity;
-        }
+        if (attempt == 0)
+            replaced = m_replacedWhileOpen || folderMade || (m_lastOpened.exists && !(m_identity == m_lastOpened));
         // Read before anything writes to the file: a file of another program or version is kept as it is.
         QStringList columns;
         Failure failure;
@@ -447,20 +475,93 @@ bool AuditWorker::open(QString *error, QString *notice)
         }
     }
     m_insert = std::make_unique<QSqlQuery>(m_db);
-    m_newestHash = std::make_unique<QSqlQuery>(m_db);
-    m_newestHash->setForwardOnly(true);
+    m_newestRow = std::make_unique<QSqlQuery>(m_db);
+    m_newestRow->setForwardOnly(true);
+    m_rowHash = std::make_unique<QSqlQuery>(m_db);
+    m_rowHash->setForwardOnly(true);
     if (!m_insert->prepare(kInsertSql)
-        || !m_newestHash->prepare(QStringLiteral("SELECT event_hash FROM audit_events ORDER BY id DESC LIMIT 1"))) {
-        const QString text = m_insert->lastError().isValid() ? m_insert->lastError().text()
-                                                             : m_newestHash->lastError().text();
+        || !m_newestRow->prepare(
+            QStringLiteral("SELECT id,event_hash,timestamp_utc FROM audit_events ORDER BY id DESC LIMIT 1"))
+        || !m_rowHash->prepare(QStringLiteral("SELECT event_hash FROM audit_events WHERE id=?"))) {
+        QString text = m_insert->lastError().text();
+        for (const QSqlQuery *q : {m_newestRow.get(), m_rowHash.get()}) {
+            if (q->lastError().isValid())
+                text = q->lastError().text();
+        }
         m_insert.reset();
-        m_newestHash.reset();
+        m_newestRow.reset();
+        m_rowHash.reset();
         *error = tr("Schema audit invalidă: %1").arg(text);
         return false;
     }
     m_useDirect = m_direct.prepare(m_db, kInsertSql);
+
+    // The file may also have lost the last row known while keeping its inode, as when it is emptied
+    // while the store retries.
+    Failure failure;
+    if (!replaced && m_lastKnown.id > 0)
+        replaced = holdsLastKnown(*m_rowHash, &failure) == Holding::Lacks;
+    if (replaced) {
+        noteReplacedFile(notice, folderMade);
+        m_replacedWhileOpen = false;
+    }
+    KnownRow newest;
+    readNewest(&newest, &failure);
+    m_lastKnown = newest;
     m_lastOpened = m_identity;
+    m_checkedStamp = stampOf(m_path);
     return true;
+}
+
+bool AuditWorker::readNewest(KnownRow *row, Failure *failure)
+{
+    *row = KnownRow();
+    QSqlQuery &q = *m_newestRow;
+    if (!q.exec()) {
+        failure->text = q.lastError().text();
+        failure->code = sqliteCode(q.lastError());
+        return false;
+    }
+    if (q.next())
+        *row = {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+    q.finish();
+    return true;
+}
+
+AuditWorker::Holding AuditWorker::holdsLastKnown(QSqlQuery &lookup, Failure *failure) const
+{
+    lookup.bindValue(0, m_lastKnown.id);
+    if (!lookup.exec()) {
+        failure->text = lookup.lastError().text();
+        failure->code = sqliteCode(lookup.lastError());
+        // A file that is no database, or no longer a sound one, holds nothing.
+        return failure->code == SQLITE_NOTADB || failure->code == SQLITE_CORRUPT ? Holding::Lacks : Holding::Unknown;
+    }
+    const bool holds = lookup.next() && lookup.value(0).toString() == m_lastKnown.hash;
+    lookup.finish();
+    return holds ? Holding::Holds : Holding::Lacks;
+}
+
+qint64 AuditWorker::missingRows()
+{
+    const KnownRow known = m_lastKnown;
+    Failure failure;
+    if (known.id <= 0 || holdsLastKnown(*m_rowHash, &failure) == Holding::Holds)
+        return 0;
+    // Rows from another writer's notice of this same change on were written after it, never known here.
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT MIN(id) FROM audit_events WHERE action='audit.store.replaced' AND id<=? "
+                             "AND timestamp_utc>?"));
+    q.addBindValue(known.id);
+    q.addBindValue(known.timestamp);
+    if (q.exec() && q.next() && !q.value(0).isNull())
+        return known.id - (q.value(0).toLongLong() - 1);
+    // A file that ends before the last known row is taken for an older state of the same file; one that
+    // goes past it with another row there holds none of the rows known.
+    KnownRow newest;
+    if (!readNewest(&newest, &failure) || newest.id >= known.id)
+        return known.id;
+    return known.id - newest.id;
 }
 
 bool AuditWorker::setForeignFileAside(QString *movedTo)
@@ -531,22 +632,46 @@ bool AuditWorker::reopenReplacedFile(QString *error)
     return true;
 }
 
-void AuditWorker::noteReplacedFile(QString *notice)
+void AuditWorker::noteReplacedFile(QString *notice, bool folderMade)
 {
     const QString path = QDir::toNativeSeparators(m_path);
-    qWarning("[AUDIT] the audit file %s was replaced or removed under the store; the log continues in the file "
-             "now at that path",
-             qUtf8Printable(path));
-    *notice = tr("Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul "
-                 "continuă în fișierul aflat acum la această cale.")
-                  .arg(path);
+    const qint64 missing = missingRows();
+    QString text;
+    if (folderMade) {
+        qWarning("[AUDIT] the audit folder %s was removed under the store and is made again: %lld rows written "
+                 "before are missing",
+                 qUtf8Printable(QDir::toNativeSeparators(QFileInfo(m_path).absolutePath())),
+                 static_cast<long long>(missing));
+        text = tr("Dosarul de audit %1 a fost șters în timpul rulării și a fost creat din nou; lipsesc %2 "
+                  "evenimente salvate deja. Jurnalul continuă într-un fișier nou.")
+                   .arg(QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()))
+                   .arg(missing);
+    } else {
+        qWarning("[AUDIT] the audit file %s was replaced or removed under the store, or changed in place: %lld rows "
+                 "written before are missing; the log continues in the file now at that path",
+                 qUtf8Printable(path), static_cast<long long>(missing));
+        text = missing > 0 ? tr("Fișierul de audit %1 a fost înlocuit, golit sau modificat în timpul rulării; "
+                                "lipsesc %2 evenimente salvate deja. Jurnalul continuă în fișierul aflat acum la "
+                                "această cale.")
+                                 .arg(path)
+                                 .arg(missing)
+                           : tr("Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul "
+                                "continuă în fișierul aflat acum la această cale.")
+                                 .arg(path);
+    }
+    if (notice->isEmpty())
+        *notice = text;
     QJsonObject details;
     details.insert(QStringLiteral("previousFile"), path);
     details.insert(QStringLiteral("replacedWhileOpen"), true);
-    m_notices << replacedEvent(*notice, details);
+    details.insert(QStringLiteral("lastId"), m_lastKnown.id);
+    details.insert(QStringLiteral("lastHash"), m_lastKnown.hash);
+    details.insert(QStringLiteral("missing"), missing);
+    m_notices << replacedEvent(text, details);
 }
 
-bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure)
+bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, KnownRow *lastRow,
+                             Failure *failure)
 {
     const auto fail = [&](const QSqlError &error, bool rollBack) {
         failure->text = error.text();
@@ -560,12 +685,26 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
     if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return fail(tx.lastError(), false);
     // The newest row is read inside the write lock: another writer may have added rows since our last batch.
-    QString last;
-    if (!m_newestHash->exec())
-        return fail(m_newestHash->lastError(), true);
-    if (m_newestHash->next())
-        last = m_newestHash->value(0).toString();
-    m_newestHash->finish();
+    KnownRow newest;
+    if (!readNewest(&newest, failure)) {
+        rollback(m_db);
+        return false;
+    }
+    // The rows written before must still be there: another connection may have removed or changed them.
+    if (m_lastKnown.id > 0) {
+        const Holding holding = holdsLastKnown(*m_rowHash, failure);
+        if (holding == Holding::Unknown) {
+            rollback(m_db);
+            return false;
+        }
+        if (holding == Holding::Lacks) {
+            QString notice;
+            noteReplacedFile(&notice, false);
+            m_lastKnown = newest;
+            emit stateChanged(true, notice);
+        }
+    }
+    QString last = newest.hash;
 
     // From here the batch is being written: what the bound pushed out while it waited is skipped,
     // and counted with the rest of the outage in one event, read under the lock too.
@@ -613,9 +752,10 @@ bool AuditWorker::commitRows(const QList<AuditBacklog::Row> &batch, Prefix *pref
             break;
     }
     insert.finish();
+    const qint64 lastId = m_useDirect ? m_direct.lastInsertId() : insert.lastInsertId().toLongLong();
     if (!tx.exec(QStringLiteral("COMMIT")))
         return fail(tx.lastError(), true);
-    m_lastHash = last;
+    *lastRow = {lastId, last, rows.at(n - 1).values.value(0).toString()};
     *written = n;
     return true;
 }
@@ -628,12 +768,33 @@ AuditWorker::BatchResult AuditWorker::writeBatch(QString *error, int *stored)
     *stored = 0;
     if (isOpen() && !fileIsStillOurs() && !reopenReplacedFile(error))
         return BatchResult::Failed;
+    if (isOpen()) {
+        switch (checkInPlace(error)) {
+        case InPlace::Unchanged:
+            break;
+        case InPlace::Changed:
+            if (!setChangedFileApart(error) || !reopenReplacedFile(error))
+                return BatchResult::Failed;
+            break;
+        case InPlace::Unreadable:
+            return BatchResult::Failed;
+        }
+    }
     for (;;) {
         Failure failure;
         int taken = 0;
         const BatchResult result = writeOneBatch(&failure, &taken, stored);
-        if (result != BatchResult::Failed)
+        if (result != BatchResult::Failed) {
+            // Once the disk was full, what a batch adds to the write-ahead file goes into the file at once,
+            // so that emptying it after a failed attempt never needs room that the journal holds itself.
+            if (result == BatchResult::Written && m_diskFull)
+                truncateJournal();
             return result;
+        }
+        if (failure.code == SQLITE_FULL) {
+            m_diskFull = true;
+            truncateJournal();
+        }
         // A full disk may still hold a smaller transaction: what fits is kept rather than nothing.
         if (failure.code == SQLITE_FULL && taken > 1) {
             m_batchRows = qMax(1, taken / 2);
@@ -642,6 +803,90 @@ AuditWorker::BatchResult AuditWorker::writeBatch(QString *error, int *stored)
         *error = failure.text;
         return BatchResult::Failed;
     }
+}
+
+void AuditWorker::truncateJournal()
+{
+    // What was committed goes into the file, and the write-ahead file gives back the space that failed
+    // attempts took, before the next attempt would take what was freed meanwhile.
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+AuditWorker::Holding AuditWorker::pathHoldsLastKnown(Failure *failure) const
+{
+    Holding holding = Holding::Unknown;
+    const QString name = QStringLiteral("TallomerAuditCheck-%1").arg(AuditService::newCorrelationId());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_path);
+        if (!db.open()) {
+            failure->text = db.lastError().text();
+        } else {
+            QSqlQuery lookup(db);
+            if (lookup.prepare(QStringLiteral("SELECT event_hash FROM audit_events WHERE id=?"))) {
+                holding = holdsLastKnown(lookup, failure);
+            } else {
+                failure->text = lookup.lastError().text();
+                failure->code = sqliteCode(lookup.lastError());
+                // Only a fault of the moment leaves it open; a file without the table holds nothing.
+                const bool passing = failure->code == SQLITE_BUSY || failure->code == SQLITE_LOCKED
+                                     || failure->code == SQLITE_IOERR || failure->code == SQLITE_CANTOPEN
+                                     || failure->code == SQLITE_NOMEM;
+                holding = passing ? Holding::Unknown : Holding::Lacks;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return holding;
+}
+
+AuditWorker::InPlace AuditWorker::checkInPlace(QString *error)
+{
+    if (m_lastKnown.id <= 0 || !m_rowHash)
+        return InPlace::Unchanged;
+    const FileStamp stamp = stampOf(m_path);
+    if (stamp == m_checkedStamp)
+        return InPlace::Unchanged;
+    // This connection's pages stay cached while only the file changes under them: a connection of its
+    // own reads the file as it is now.
+    Failure failure;
+    const Holding there = pathHoldsLastKnown(&failure);
+    if (there == Holding::Unknown) {
+        *error = tr("Baza de audit nu poate fi citită: %1").arg(failure.text);
+        return InPlace::Unreadable;
+    }
+    m_checkedStamp = stamp;
+    if (there == Holding::Holds)
+        return InPlace::Unchanged;
+    // Gone for this connection too, the rows were removed through SQLite, and the batch notes it itself.
+    return holdsLastKnown(*m_rowHash, &failure) == Holding::Lacks ? InPlace::Unchanged : InPlace::Changed;
+}
+
+bool AuditWorker::setChangedFileApart(QString *error)
+{
+    // The journal files beside the file describe it as it was before the change, and applied to the file
+    // now there they would corrupt it. The file goes on as it is now, as a copy that no connection has
+    // open, and the journals of the old one are dropped; this connection is left on the old one.
+    const QFileInfo info(m_path);
+    const QString copy = info.dir().filePath(
+        QStringLiteral(".%1.%2").arg(info.fileName(), AuditService::newCorrelationId()));
+    bool ok = QFile::copy(m_path, copy);
+    if (ok) {
+        QFile f(copy);
+        ok = f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+    }
+    if (ok) {
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(m_path + QLatin1String(suffix));
+        ok = ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(m_path).constData()) == 0;
+    }
+    if (!ok) {
+        QFile::remove(copy);
+        *error = tr("Fișierul de audit %1 a fost modificat în timpul rulării și nu poate fi preluat așa cum este.")
+                     .arg(QDir::toNativeSeparators(m_path));
+    }
+    return ok;
 }
 
 AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken, int *stored)
@@ -653,7 +898,8 @@ AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken
 
     Prefix prefix;
     int written = 0;
-    if (!commitRows(batch, &prefix, &written, failure)) {
+    KnownRow lastRow;
+    if (!commitRows(batch, &prefix, &written, &lastRow, failure)) {
         m_backlog->settle(0);
         return BatchResult::Failed;
     }
@@ -670,6 +916,7 @@ AuditWorker::BatchResult AuditWorker::writeOneBatch(Failure *failure, int *taken
         return BatchResult::Written;
     }
     *stored = fromBatch;
+    m_lastKnown = lastRow;
     m_notices.remove(0, prefix.notices);
     if (prefix.loss.count > 0) {
         m_backlog->acknowledgeLoss(prefix.loss.count);

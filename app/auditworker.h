@@ -40,6 +40,9 @@ public:
     static QString chainHash(const QString &previousHash, const QVariantMap &event);
     static AuditBacklog::Row prepareRow(const QVariantMap &event);
 
+    // Makes the audit folder, readable by its owner only, with the folders above it when they are missing.
+    static bool makeFolder(const QString &folder);
+
     // Both before initialize, from the thread that creates the worker.
     void setBacklog(std::shared_ptr<AuditBacklog> backlog);
     void setTiming(const AuditStoreTiming &timing);
@@ -80,6 +83,14 @@ private:
         QString text;
         int code = 0; // SQLite's primary result code, 0 when unknown
     };
+    // A row by its id and hash, with the time it was recorded.
+    struct KnownRow
+    {
+        qint64 id = 0;
+        QString hash;
+        QString timestamp;
+    };
+    enum class Holding { Holds, Lacks, Unknown };
     // Device and inode of a file: what tells the file opened from another put at the same path.
     struct FileIdentity
     {
@@ -89,6 +100,19 @@ private:
         bool operator==(const FileIdentity &other) const
         {
             return exists == other.exists && device == other.device && inode == other.inode;
+        }
+    };
+    // What any write to the file changes, SQLite's checkpoints included, even when the inode stays.
+    struct FileStamp
+    {
+        FileIdentity identity;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileStamp &other) const
+        {
+            return identity == other.identity && size == other.size && modifiedNs == other.modifiedNs
+                   && changedNs == other.changedNs;
         }
     };
 
@@ -101,12 +125,27 @@ private:
     bool setForeignFileAside(QString *movedTo);
     void closeConnection();
     static FileIdentity identityOf(const QString &path);
+    static FileStamp stampOf(const QString &path);
     bool fileIsStillOurs() const;
     bool reopenReplacedFile(QString *error);
-    void noteReplacedFile(QString *notice);
+    // How many of the rows up to the last one known are no longer in the open file, as they were.
+    qint64 missingRows();
+    void noteReplacedFile(QString *notice, bool folderMade);
+    Holding holdsLastKnown(QSqlQuery &lookup, Failure *failure) const;
+    bool readNewest(KnownRow *row, Failure *failure);
+    // Changed: the file at the path no longer holds the last known row while this connection still shows
+    // it, so it was written to outside SQLite, as truncate or cp do, keeping its inode.
+    enum class InPlace { Unchanged, Changed, Unreadable };
+    InPlace checkInPlace(QString *error);
+    // The last known row as a connection of its own finds it in the file at the path.
+    Holding pathHoldsLastKnown(Failure *failure) const;
+    bool setChangedFileApart(QString *error);
+    // Checkpoints and empties the write-ahead file, which on a full disk holds the failed attempts' pages.
+    void truncateJournal();
     BatchResult writeBatch(QString *error, int *stored = nullptr);
     BatchResult writeOneBatch(Failure *failure, int *taken, int *stored);
-    bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, Failure *failure);
+    bool commitRows(const QList<AuditBacklog::Row> &batch, Prefix *prefix, int *written, KnownRow *lastRow,
+                    Failure *failure);
     void failed(const QString &message);
     void retry();
     void becomeReady(const QString &notice);
@@ -122,15 +161,19 @@ private:
     std::unique_ptr<QSqlQuery> m_insert; // prepared once per connection, reused for every row
     AuditSqliteInserter m_direct;        // the same insert, bound without the Qt layer when possible
     bool m_useDirect = false;
-    std::unique_ptr<QSqlQuery> m_newestHash;
+    std::unique_ptr<QSqlQuery> m_newestRow;
+    std::unique_ptr<QSqlQuery> m_rowHash;
     QString m_connectionName;
     QString m_path;
-    QString m_lastHash;
+    // The newest row this writer committed, or found on opening the file: the file must still hold it.
+    KnownRow m_lastKnown;
+    FileStamp m_checkedStamp;     // the file at the path when it was last found to hold m_lastKnown
     QList<QVariantMap> m_notices; // files set aside or replaced under the store; written first
     FileIdentity m_identity;      // of the file this connection opened
     FileIdentity m_checkedIdentity; // the last file whose pages were checked in this run
     FileIdentity m_lastOpened;      // the file this run last opened for writing
     bool m_replacedWhileOpen = false;
+    bool m_diskFull = false;      // an attempt of this run met a full disk
     int m_batchRows = 0;          // rows per transaction now: halved while the disk is full
     // The count of the view's last filter and the newest id it covers, so that a reload only counts
     // the rows added since.

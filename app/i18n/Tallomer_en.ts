@@ -758,6 +758,26 @@
         <source>Fișierul de audit %1 a fost înlocuit sau șters în timpul rulării; jurnalul continuă în fișierul aflat acum la această cale.</source>
         <translation>The audit file %1 was replaced or deleted while the program ran; the log continues in the file now at that path.</translation>
     </message>
+    <message>
+        <source>Dosarul de audit nu poate fi creat: %1</source>
+        <translation>The audit folder cannot be created: %1</translation>
+    </message>
+    <message>
+        <source>Dosarul de audit %1 a fost șters în timpul rulării și a fost creat din nou; lipsesc %2 evenimente salvate deja. Jurnalul continuă într-un fișier nou.</source>
+        <translation>The audit folder %1 was deleted while the program ran and has been made again; %2 events already saved are missing. The log continues in a new file.</translation>
+    </message>
+    <message>
+        <source>Fișierul de audit %1 a fost înlocuit, golit sau modificat în timpul rulării; lipsesc %2 evenimente salvate deja. Jurnalul continuă în fișierul aflat acum la această cale.</source>
+        <translation>The audit file %1 was replaced, emptied or changed while the program ran; %2 events already saved are missing. The log continues in the file now at that path.</translation>
+    </message>
+    <message>
+        <source>Baza de audit nu poate fi citită: %1</source>
+        <translation>The audit database cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Fișierul de audit %1 a fost modificat în timpul rulării și nu poate fi preluat așa cum este.</source>
+        <translation>The audit file %1 was changed while the program ran and cannot be taken over as it is.</translation>
+    </message>
 </context>
 <context>
     <name>ChangelogPopup</name>

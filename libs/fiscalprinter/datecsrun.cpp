@@ -144,7 +144,12 @@ void Datecs::Continue()
     m_status.reset();
     m_commands = m_continueCommands;
     m_continueCommands.clear();
-    if (m_frameFailed && !m_currentFrame.isEmpty() && !m_commands.isEmpty()) {
+    if (m_commands.isEmpty()) {
+        ReceiptOutcome::refuseContinue(m_status, QStringLiteral("Datecs"));
+        print();
+        return;
+    }
+    if (m_frameFailed && !m_currentFrame.isEmpty()) {
         setPrintStarted(true);
         emit printBegin();
         const CommandEntry entry = m_commands.takeFirst();

@@ -284,8 +284,12 @@ void Datecs::onPrinterConnected(bool connected)
 
 void Datecs::CloseConnection()
 {
+    // Cut off inside a fiscal receipt, the printer may have done more of it than was answered.
+    const bool receiptCut = m_fiscalReceiptOpened;
     closeLink();
     discardRunState();
+    if (receiptCut)
+        m_receiptUncertain = true;
 }
 
 void Datecs::closeLink()

@@ -227,9 +227,12 @@ void Partner::CloseConnection()
 {
     // Nothing scheduled by the run that is being cut off may send afterwards, nor be reported with the next.
     ++m_runGeneration;
+    // Cut off inside a fiscal receipt, the printer may have done more of it than was answered.
+    const bool receiptCut = m_fiscalReceiptOpened;
     m_pending.clear();
     m_validationWarnings.clear();
     resetReceiptTracking();
+    m_receiptUncertain = receiptCut;
     if (m_responseTimer)
         m_responseTimer->stop();
     if (m_serialPort && m_serialPort->isOpen())

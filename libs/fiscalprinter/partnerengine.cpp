@@ -193,9 +193,7 @@ void Partner::Continue()
             m_pending.prepend(m_pending.takeLast());
         }
     } else {
-        m_status.hasErrors = true;
-        m_status.error = FPCommunicationError::Validation;
-        m_status.errors.append(tr("Nu exista nicio comanda Partner care poate fi continuata."));
+        ReceiptOutcome::refuseContinue(m_status, QStringLiteral("Partner"));
     }
     print();
 }

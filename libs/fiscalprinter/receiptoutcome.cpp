@@ -37,4 +37,17 @@ void ReceiptOutcome::markUncertain(FPCommunicationStatus& status)
     status.hasWarnings = true;
 }
 
+QString ReceiptOutcome::nothingToContinue(const QString& family)
+{
+    return QCoreApplication::translate("ReceiptOutcome", "Nu exista nicio comanda %1 care poate fi continuata.")
+        .arg(family);
+}
+
+void ReceiptOutcome::refuseContinue(FPCommunicationStatus& status, const QString& family)
+{
+    status.hasErrors = true;
+    status.error = FPCommunicationError::Validation;
+    status.errors.append(nothingToContinue(family));
+}
+
 } // namespace QOrvaneFiscalPrinter

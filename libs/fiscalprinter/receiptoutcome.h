@@ -18,6 +18,9 @@ public:
     static QString leftOutError();
     // Adds the warning once.
     static void markUncertain(FPCommunicationStatus& status);
+    // Continue found nothing kept to send: a refusal, never a success, whatever is open on the printer.
+    static QString nothingToContinue(const QString& family);
+    static void refuseContinue(FPCommunicationStatus& status, const QString& family);
 };
 
 } // namespace QOrvaneFiscalPrinter

@@ -287,6 +287,15 @@ void Tremol::Continue()
     m_status.reset();
     m_validationWarnings.clear();
     QList<CommandEntry> kept = m_savedCommands;
+    // A receipt that lacks a command left out before is read again below instead.
+    if (kept.isEmpty() && !m_commandLeftOut) {
+        m_commands.clear();
+        m_statusCheckDue = false;
+        m_checkingStatus = false;
+        ReceiptOutcome::refuseContinue(m_status, QStringLiteral("Tremol"));
+        print();
+        return;
+    }
     if (m_savedOutcomeUnknown && !kept.isEmpty()) {
         // Its answer was lost, not necessarily its work: sent again, a sale or a payment would count twice.
         qWarning() << "Tremol Continue leaves out the command whose outcome is unknown" << "printer=" << m_printerName
@@ -1224,12 +1233,15 @@ void Tremol::handleSerialError(QSerialPort::SerialPortError error)
 
 void Tremol::CloseConnection()
 {
+    // Cut off inside a fiscal receipt, the printer may have done more of it than was answered.
+    const bool receiptCut = m_fiscalReceiptOpened;
     m_commands.clear();
     m_savedCommands.clear();
     m_savedOutcomeUnknown = false;
     m_validationWarnings.clear();
     m_awaiting = Awaiting::Nothing;
     resetReceiptTracking();
+    m_receiptUncertain = receiptCut;
     m_rxBuffer.clear();
     m_lastFrame.clear();
     m_replyBytes.clear();

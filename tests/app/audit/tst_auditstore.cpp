@@ -1,6 +1,7 @@
 #include "auditchainverifier.h"
 #include "auditfixture.h"
 #include "auditservice.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <limits>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 class TestAuditStore : public QObject
 {
@@ -76,6 +79,30 @@ private:
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static ino_t inodeOf(const QString &file)
+    {
+        struct stat info;
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    static unsigned modeOf(const QString &path)
+    {
+        struct stat info;
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
+    }
+
+    static QString quickCheck(const QString &file)
+    {
+        QString verdict;
+        withAuditFile(file, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next())
+                verdict = q.value(0).toString();
+            return true;
+        });
+        return verdict;
     }
 
     static QStringList actionsIn(const QString &file)
@@ -549,6 +576,197 @@ private slots:
         QVERIFY(rows[0].value("session_id") != rows.last().value("session_id"));
         const AuditChainReport report = verifyAuditChain(auditFileIn(dir.path()));
         QVERIFY2(report.ok, qPrintable(QStringLiteral("%1 at row %2").arg(report.reason).arg(report.firstBadId)));
+        // Each store checks that its own last row is still there, not that it wrote the newest one.
+        QVERIFY(!actionsIn(auditFileIn(dir.path())).contains(QStringLiteral("audit.store.replaced")));
+    }
+
+    // The file is changed in place, as `truncate -s 0` or `cp older.sqlite TallomerAudit.sqlite` do: the
+    // path keeps its inode, and the store's own connection still sees its rows. What the file holds now
+    // is kept, a row says how many of the rows already written are missing, and the chain goes on from it.
+    void fileChangedInPlaceUnderARunningStoreSaysWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("whileDown");
+        QTest::addColumn<int>("missing");
+        QTest::newRow("emptied in place") << "truncate" << false << 6;
+        QTest::newRow("emptied in place while the store is down and retrying") << "truncate" << true << 6;
+        QTest::newRow("overwritten in place by a copy older than the last checkpoint") << "older copy" << false << 3;
+        QTest::newRow("overwritten in place by a copy the write-ahead file still covers")
+            << "covered copy" << false << 0;
+        QTest::newRow("rows deleted by another program through SQLite") << "delete" << false << 3;
+    }
+
+    void fileChangedInPlaceUnderARunningStoreSaysWhatIsMissing()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, whileDown);
+        QFETCH(int, missing);
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        // A store that is down tries again only well after the file was changed: an attempt that closes its
+        // connection at the very moment of the change writes its journal back into the changed file.
+        AuditStoreTiming timing;
+        timing.retryFirstMs = 1000;
+        timing.retryMaxMs = 1000;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        const auto checkpoint = [&] {
+            return withAuditFile(file, [](QSqlDatabase &db) { return execOn(db, "PRAGMA wal_checkpoint(TRUNCATE)"); });
+        };
+        const auto recordBefore = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                service->record(auditEvent(QStringLiteral("before.%1").arg(i)));
+            QTRY_COMPARE(service->pendingCount(), 0);
+        };
+        recordBefore(0, 3);
+        QVERIFY(checkpoint());
+        const QByteArray older = bytesOf(file);
+        recordBefore(3, 6);
+        if (change == QLatin1String("older copy"))
+            QVERIFY(checkpoint());
+        QCOMPARE(auditRows(file).size(), 6);
+
+        if (whileDown) {
+            QVERIFY(refuseInserts(file));
+            service->record(auditEvent(QStringLiteral("down")));
+            QTRY_VERIFY(!service->available());
+        }
+        const ino_t before = inodeOf(file);
+        if (change == QLatin1String("truncate"))
+            QVERIFY(QFile::resize(file, 0));
+        else if (change == QLatin1String("delete"))
+            QVERIFY(withAuditFile(file, [](QSqlDatabase &db) {
+                return execOn(db, "DELETE FROM audit_events WHERE id > 3");
+            }));
+        else
+            QVERIFY(writeBytes(file, older));
+        QCOMPARE(inodeOf(file), before);
+        if (missing > 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                "^\\[AUDIT\\] the audit file .* was replaced or removed under the store, or changed in place: %1 rows "
+                "written before are missing")
+                                                                       .arg(missing)));
+        const int recorded = 10;
+        for (int i = 0; i < recorded; ++i)
+            service->record(auditEvent(QStringLiteral("after.%1").arg(i)));
+        QTRY_COMPARE(service->pendingCount(), 0);
+        service->shutdown();
+        QCOMPARE(service->lostCount(), qint64(0));
+
+        const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,summary,details_json"));
+        const int kept = 6 - missing;
+        // The notice, then the event that waited while the store was down.
+        const int between = (missing > 0 ? 1 : 0) + (whileDown ? 1 : 0);
+        QCOMPARE(rows.size(), kept + between + recorded);
+        for (int i = 0; i < kept; ++i)
+            QCOMPARE(rows[i].value("action").toString(), QStringLiteral("before.%1").arg(i));
+        if (missing > 0) {
+            const QVariantMap &notice = rows[kept];
+            QCOMPARE(notice.value("action").toString(), QStringLiteral("audit.store.replaced"));
+            QVERIFY2(notice.value("summary").toString().startsWith(QStringLiteral("Fișierul de audit ")),
+                     qPrintable(notice.value("summary").toString()));
+            const QJsonObject details = QJsonDocument::fromJson(notice.value("details_json").toByteArray()).object();
+            QCOMPARE(details.value("missing").toInt(), missing);
+            QCOMPARE(details.value("lastId").toInt(), 6);
+            QCOMPARE(details.value("previousFile").toString(), QDir::toNativeSeparators(file));
+        }
+        if (whileDown)
+            QCOMPARE(rows[kept + 1].value("action").toString(), QStringLiteral("down"));
+        for (int i = 0; i < recorded; ++i)
+            QCOMPARE(rows[kept + between + i].value("action").toString(), QStringLiteral("after.%1").arg(i));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+        QCOMPARE(quickCheck(file), QStringLiteral("ok"));
+    }
+
+    // Two programs on one file, which is emptied in place: each store finds its own last row gone, says so
+    // from what it knew, and the two keep one chain in the file now there.
+    void fileEmptiedInPlaceUnderTwoStoresKeepsOneChain()
+    {
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        auto first = openAuditService(dir.path());
+        auto second = openAuditService(dir.path());
+        QVERIFY(first->available());
+        QVERIFY(second->available());
+        for (int round = 0; round < 3; ++round) {
+            first->record(auditEvent(QStringLiteral("first.before")));
+            QTRY_COMPARE(first->pendingCount(), 0);
+            second->record(auditEvent(QStringLiteral("second.before")));
+            QTRY_COMPARE(second->pendingCount(), 0);
+        }
+        QCOMPARE(auditRows(file).size(), 6);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^\\[AUDIT\\] the audit file .* changed in place: 6 rows written before are missing")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^\\[AUDIT\\] the audit file .* changed in place: 5 rows written before are missing")));
+        QVERIFY(QFile::resize(file, 0));
+        for (int i = 0; i < 4; ++i)
+            first->record(auditEvent(QStringLiteral("first.after")));
+        QTRY_COMPARE(first->pendingCount(), 0);
+        for (int i = 0; i < 4; ++i)
+            second->record(auditEvent(QStringLiteral("second.after")));
+        QTRY_COMPARE(second->pendingCount(), 0);
+        first->shutdown();
+        second->shutdown();
+
+        const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,session_id,details_json"));
+        QStringList actions;
+        for (const QVariantMap &row : rows)
+            actions << row.value("action").toString();
+        const QString replaced = QStringLiteral("audit.store.replaced");
+        QCOMPARE(actions, (QStringList{replaced, "first.after", "first.after", "first.after", "first.after", replaced,
+                                       "second.after", "second.after", "second.after", "second.after"}));
+        // The second store wrote the last row before the file was emptied, the first the one before it.
+        QCOMPARE(rows[0].value("session_id").toString(), first->sessionId());
+        QCOMPARE(QJsonDocument::fromJson(rows[0].value("details_json").toByteArray()).object().value("missing").toInt(), 5);
+        QCOMPARE(rows[5].value("session_id").toString(), second->sessionId());
+        QCOMPARE(QJsonDocument::fromJson(rows[5].value("details_json").toByteArray()).object().value("missing").toInt(), 6);
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+        QCOMPARE(quickCheck(file), QStringLiteral("ok"));
+    }
+
+    // The audit folder is removed while the program runs: it is made again, owner only, and a new file
+    // begins with a row that counts what went with the old one.
+    void removedFolderIsMadeAgainAndANewFileSaysWhatWasLost()
+    {
+        QTemporaryDir dir;
+        const QString file = auditFileIn(dir.path());
+        const QString folder = QFileInfo(file).absolutePath();
+        AuditStoreTiming timing;
+        timing.retryFirstMs = 20;
+        timing.retryMaxMs = 100;
+        auto service = openAuditService(dir.path(), timing);
+        QVERIFY(service->available());
+        for (int i = 0; i < 3; ++i)
+            service->record(auditEvent(QStringLiteral("before.%1").arg(i)));
+        QTRY_COMPARE(service->pendingCount(), 0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^\\[AUDIT\\] the audit folder .* was removed under the store and is made again: 3 rows written "
+            "before are missing")));
+        QVERIFY(QDir(folder).removeRecursively());
+        for (int i = 0; i < 5; ++i)
+            service->record(auditEvent(QStringLiteral("after.%1").arg(i)));
+        QTRY_COMPARE(service->pendingCount(), 0);
+        QVERIFY(service->available());
+        service->shutdown();
+        QCOMPARE(service->lostCount(), qint64(0));
+
+        QCOMPARE(modeOf(folder), 0700u);
+        const QList<QVariantMap> rows = auditRows(file, QStringLiteral("action,summary,previous_hash,details_json"));
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[0].value("action").toString(), QStringLiteral("audit.store.replaced"));
+        QVERIFY(rows[0].value("previous_hash").isNull());
+        QVERIFY2(rows[0].value("summary").toString().startsWith(QStringLiteral("Dosarul de audit ")),
+                 qPrintable(rows[0].value("summary").toString()));
+        QCOMPARE(QJsonDocument::fromJson(rows[0].value("details_json").toByteArray()).object().value("missing").toInt(), 3);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(rows[i + 1].value("action").toString(), QStringLiteral("after.%1").arg(i));
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
     }
 
     void fileWithAnotherLayoutIsSetAsideAndANewChainStarts_data()
@@ -858,6 +1076,59 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(service->lostCount() > 0);
+        QCOMPARE(lostInChain(file), service->lostCount());
+        const AuditChainReport report = verifyAuditChain(file);
+        QVERIFY2(report.ok, qPrintable(report.reason));
+    }
+
+    // A small disk, as on a point-of-sale box: the audit file, its journals and the shop's other files
+    // share it. Once the disk is full, every failed attempt leaves its pages in the write-ahead file, and
+    // the space the shop frees later must go to the store's rows, not to that file.
+    void smallDiskThatFillsRecoversOnceSpaceIsFreed()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(root));
+        SmallDisk disk(root, 1200 * 1024);
+        QVERIFY(disk.ok());
+        AuditStoreTiming timing;
+        timing.retryFirstMs = 20;
+        timing.retryMaxMs = 100;
+        auto service = openAuditService(root, timing);
+        QVERIFY(service->available());
+        const QString file = auditFileIn(root);
+        const QString other = QDir(root).filePath(QStringLiteral("other.bin"));
+        QVERIFY(writeBytes(other, QByteArray(int(SmallDisk::freeBytes() - 100 * 1024), 'o')));
+
+        int recorded = 0;
+        const auto recordSome = [&](int n) {
+            for (int i = 0; i < n; ++i, ++recorded)
+                service->record(auditEvent(QStringLiteral("e.%1").arg(recorded)));
+        };
+        recordSome(400);
+        QTRY_VERIFY(!service->available());
+        QVERIFY2(service->errorMessage().contains(QStringLiteral("full")), qPrintable(service->errorMessage()));
+        // The store keeps trying while the disk stays full.
+        QTest::qWait(20 * timing.retryMaxMs);
+        recordSome(50);
+        QVERIFY(service->pendingCount() > 0);
+
+        // The shop frees 300 KiB, room enough for what waits.
+        QVERIFY(QFile::resize(other, QFileInfo(other).size() - 300 * 1024));
+        QTRY_VERIFY_WITH_TIMEOUT(service->available(), 10000);
+        QCOMPARE(service->pendingCount(), 0);
+        // It stays up while the events go on coming, one by one.
+        for (int i = 0; i < 50; ++i) {
+            recordSome(1);
+            QTRY_COMPARE(service->pendingCount(), 0);
+        }
+        QVERIFY(service->available());
+        service->shutdown();
+
+        const QList<int> stored = numbersIn(actionsIn(file), QStringLiteral("e."));
+        verifyNewestKept(stored, recorded, service->lostCount());
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lostInChain(file), service->lostCount());
         const AuditChainReport report = verifyAuditChain(file);
         QVERIFY2(report.ok, qPrintable(report.reason));

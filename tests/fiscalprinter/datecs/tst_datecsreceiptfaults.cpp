@@ -107,6 +107,69 @@ private slots:
         }
     }
 
+    // The receipt is left open on the printer with two or three of its sales, and Continue finds nothing
+    // kept: the link was closed while sale 3 was on the wire, or a status read came between the failed
+    // receipt and Continue. Continue refuses, sends nothing, and warns about the receipt when the run it
+    // follows was that receipt.
+    void continueWithNothingKept_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("saleCarriedOut");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("link closed while sale 3 is on the wire") << "close" << false << true;
+        QTest::newRow("link closed with sale 3 carried out, its answer on the way") << "close" << true << true;
+        QTest::newRow("status read after the receipt failed at sale 3") << "status" << false << false;
+    }
+
+    void continueWithNothingKept()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, saleCarriedOut);
+        QFETCH(bool, warns);
+
+        DatecsRig r(DatecsRig::Tcp);
+        QVERIFY2(r.ok(), qPrintable(r.startError));
+        Datecs::Timing timing;
+        timing.connectAttemptMs = 1000;
+        timing.responseTimeoutMs = 300;
+        r.driver->setTiming(timing);
+        r.emulator->setFault(QStringLiteral("REGISTER_SALE#3"), 0, QStringLiteral("silence"),
+                             {{"execute", saleCarriedOut}});
+
+        ReceiptBuilder builder;
+        OwnedBill<FiscalBill> bill(builder.fiscal(FourSales));
+        r.driver->PrintFiscalBill(&bill, nullptr);
+        if (between == QLatin1String("close")) {
+            QTRY_COMPARE(r.emulator->receivedCount(QStringLiteral("REGISTER_SALE")), 3);
+            r.driver->CloseConnection();
+        } else {
+            QVERIFY(r.result(30000).hasErrors);
+            r.driver->GetPrinterStatus();
+            const FPCommunicationStatus read = r.result(30000);
+            QVERIFY2(!read.errors.value(0).startsWith(QLatin1String("RIG:")), qPrintable(read.errors.value(0)));
+            QCOMPARE(int(read.receiptState), 2);
+        }
+        r.emulator->clearFaults();
+        QTest::qWait(100);
+        r.emulator->clearLog();
+
+        r.driver->Continue();
+        const FPCommunicationStatus status = r.result(30000);
+        QCOMPARE(status.errors, QStringList{QStringLiteral("Nu exista nicio comanda Datecs care poate fi continuata.")});
+        QVERIFY(status.hasErrors);
+        QCOMPARE(status.error, FPCommunicationError::Validation);
+        QCOMPARE(status.warnings.contains(ReceiptOutcome::uncertainWarning()), warns);
+        QVERIFY2(r.emulator->frameLog().isEmpty(), "Continue sent a command");
+
+        const DatecsEmulatorState state = r.emulator->state();
+        QVERIFY(state.fiscalReceiptOpen);
+        QCOMPARE(soldOn(state.openReceipt),
+                 saleCarriedOut ? (QStringList{"a", "b", "c"}) : (QStringList{"a", "b"}));
+        QVERIFY(r.emulator->receipts().isEmpty());
+        if (warns)
+            checkDevice(r, "Continue", status);
+    }
+
 private:
     static void checkDevice(DatecsRig& r, const char* what, const FPCommunicationStatus& status)
     {

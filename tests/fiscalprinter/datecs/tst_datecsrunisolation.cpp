@@ -262,7 +262,8 @@ private slots:
         QCOMPARE(r.emulator->executionCount(QStringLiteral("CLOSE_FISCAL_RECEIPT")), 0);
     }
 
-    // A link lost between runs is only let go: no answer goes out and nothing is kept for Continue.
+    // A link lost between runs is only let go: no answer goes out and nothing is kept for Continue, which
+    // then refuses without sending anything.
     void idleLinkLossAnswersNothing()
     {
         DatecsRig r(DatecsRig::Tcp);
@@ -287,7 +288,8 @@ private slots:
         r.emulator->clearLog();
         r.driver->Continue();
         s = r.result();
-        QVERIFY2(!s.hasErrors, qPrintable(s.errors.join('|')));
+        QCOMPARE(s.errors, QStringList{QStringLiteral("Nu exista nicio comanda Datecs care poate fi continuata.")});
+        QCOMPARE(s.error, FPCommunicationError::Validation);
         QVERIFY(receivedCommands(*r.emulator).isEmpty());
         r.driver->PollPrinterStatus();
         s = r.result();

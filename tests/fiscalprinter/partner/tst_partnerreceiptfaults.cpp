@@ -76,6 +76,63 @@ private slots:
         }
     }
 
+    // The receipt is left open on the printer with two or three of its sales, and Continue finds nothing
+    // kept: the link was closed while sale 3 was on the wire, or a status read came between the failed
+    // receipt and Continue. Continue refuses, sends nothing, and warns about the receipt when the run it
+    // follows was that receipt.
+    void continueWithNothingKept_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("saleCarriedOut");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("link closed while sale 3 is on the wire") << "close" << false << true;
+        QTest::newRow("link closed with sale 3 carried out, its answer on the way") << "close" << true << true;
+        QTest::newRow("status read after the receipt failed at sale 3") << "status" << false << false;
+    }
+
+    void continueWithNothingKept()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, saleCarriedOut);
+        QFETCH(bool, warns);
+
+        PartnerRig rig(400);
+        QVERIFY2(rig.serial, qPrintable(rig.error));
+        rig.engine->faults().add(QStringLiteral("S"), 3, EmulatorFault{QStringLiteral("silence"), {{"execute", saleCarriedOut}}});
+
+        ReceiptBuilder builder;
+        OwnedBill<FiscalBill> bill(builder.fiscal(FourSales));
+        int before = int(rig.done->size());
+        rig.driver->PrintFiscalBill(&bill);
+        if (between == QLatin1String("close")) {
+            QTRY_COMPARE(rig.received().count(QStringLiteral("S")), 3);
+            rig.driver->CloseConnection();
+        } else {
+            QVERIFY(rig.result(before).hasErrors);
+            before = int(rig.done->size());
+            rig.driver->GetPrinterStatus();
+            QVERIFY2(!rig.result(before).errors.value(0).startsWith(QLatin1String("RIG:")), "status read");
+        }
+        rig.engine->faults().clear();
+        QTest::qWait(100);
+        rig.engine->log().clear();
+
+        before = int(rig.done->size());
+        rig.driver->Continue();
+        const FPCommunicationStatus status = rig.result(before);
+        QCOMPARE(status.errors, QStringList{QStringLiteral("Nu exista nicio comanda Partner care poate fi continuata.")});
+        QCOMPARE(status.error, FPCommunicationError::Validation);
+        QCOMPARE(status.warnings.contains(ReceiptOutcome::uncertainWarning()), warns);
+        QCOMPARE(rig.received(), QStringList());
+
+        const PartnerEmulatorEngine::State state = rig.engine->state();
+        QVERIFY(state.receiptOpen);
+        QCOMPARE(state.saleNames, saleCarriedOut ? (QStringList{"a", "b", "c"}) : (QStringList{"a", "b"}));
+        QVERIFY(state.closedReceiptSales.isEmpty());
+        if (warns)
+            checkDevice(rig, "Continue", status);
+    }
+
 private:
     static void checkDevice(const PartnerRig& rig, const char* what, const FPCommunicationStatus& status)
     {

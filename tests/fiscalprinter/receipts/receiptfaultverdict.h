@@ -30,8 +30,22 @@ inline void recordSales(ReceiptRecord& record, const QStringList& openSales, con
         record.lastClosed = closedSales.last();
 }
 
+// Continue found nothing kept, and sent nothing.
+inline bool isContinueRefusal(const QOrvaneFiscalPrinter::FPCommunicationStatus& status)
+{
+    using QOrvaneFiscalPrinter::ReceiptOutcome;
+    if (status.error != QOrvaneFiscalPrinter::FPCommunicationError::Validation || status.errors.size() != 1)
+        return false;
+    for (const char* family : {"Datecs", "Tremol", "Partner"}) {
+        if (status.errors.first() == ReceiptOutcome::nothingToContinue(QLatin1String(family)))
+            return true;
+    }
+    return false;
+}
+
 // No sale carried out twice; a plain success only for a receipt closed whole; once the opening went out,
-// every failed answer warns that the receipt must be checked.
+// every failed answer warns that the receipt must be checked, but for a Continue that has nothing to send
+// after the receipt was closed whole.
 inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& allSales, const char* what,
                                const QOrvaneFiscalPrinter::FPCommunicationStatus& status)
 {
@@ -40,12 +54,13 @@ inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& a
                                      record.sold.join(QLatin1Char(',')), record.deviceLog);
     for (const QString& sale : allSales)
         QVERIFY2(record.sold.count(sale) <= 1, qPrintable(QStringLiteral("sold twice; ") + context));
+    QStringList last = record.lastClosed;
+    std::sort(last.begin(), last.end());
+    const bool closedWhole = !record.receiptOpen && last == allSales;
     if (!status.hasErrors) {
         QVERIFY2(!record.receiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
-        QStringList last = record.lastClosed;
-        std::sort(last.begin(), last.end());
         QVERIFY2(last == allSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
-    } else if (record.openingReceived) {
+    } else if (record.openingReceived && !(closedWhole && isContinueRefusal(status))) {
         QVERIFY2(status.warnings.contains(QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning()),
                  qPrintable(QStringLiteral("no uncertain warning; ") + context));
     }

@@ -239,14 +239,16 @@ private slots:
         QVERIFY(!rig.run([&] { rig.driver->GetPrinterStatus(); }).status.hasErrors);
         QVERIFY(rig.driver->m_serialPort->isOpen());
 
-        // The device went away between runs: the port is let go, and nothing is left for Continue.
+        // The device went away between runs: the port is let go, and nothing is left for Continue, which
+        // refuses without sending anything.
         rig.driver->handleSerialError(QSerialPort::ResourceError);
         QVERIFY(!rig.driver->m_serialPort->isOpen());
         QTest::qWait(50);
         QCOMPARE(rig.results.size(), 1);
         QVERIFY(rig.driver->m_savedCommands.isEmpty());
         const TremolRig::Result continued = rig.run([&] { rig.driver->Continue(); });
-        QVERIFY(!continued.status.hasErrors);
+        QCOMPARE(continued.status.errors,
+                 QStringList{QStringLiteral("Nu exista nicio comanda Tremol care poate fi continuata.")});
         QCOMPARE(rig.emulator->receivedCommands(), (QStringList{"PING", "READ_STATUS"}));
 
         // The next run opens the port again.

@@ -210,10 +210,13 @@ private slots:
         QCOMPARE(ids.first(), 3);
         QCOMPARE(d->m_requestId, -1);
 
-        // Nothing kept: Continue ends at once, without error.
+        // Nothing kept: Continue ends at once, refused.
         d->Continue();
         QCOMPARE(results.size(), 2);
-        QVERIFY(!results.last().hasErrors);
+        QVERIFY(results.last().hasErrors);
+        QCOMPARE(results.last().error, QOrvaneFiscalPrinter::FPCommunicationError::Validation);
+        QCOMPARE(results.last().errors,
+                 QStringList{QStringLiteral("Nu exista nicio comanda Tremol care poate fi continuata.")});
     }
 };
 

@@ -223,12 +223,15 @@ private slots:
         QCOMPARE(rig.emulator->violations(), QStringList());
         QVERIFY(d->m_savedCommands.isEmpty());
 
-        // Kept commands are sent once: a second Continue has nothing left, and only reads the status again
-        // of a receipt that lacks a command.
+        // Kept commands are sent once: a second Continue has nothing left, so it refuses, or only reads the
+        // status again of a receipt that lacks a command.
         rig.emulator->clearLog();
         const int begins = rig.begins;
         const TremolRig::Result again = rig.run([&] { d->Continue(); }, 9);
-        QCOMPARE(again.status.hasErrors, uncertain);
+        QVERIFY(again.status.hasErrors);
+        if (!uncertain)
+            QCOMPARE(again.status.errors,
+                     QStringList{QStringLiteral("Nu exista nicio comanda Tremol care poate fi continuata.")});
         QVERIFY(!again.status.hasWarnings);
         QCOMPARE(again.id, 9);
         QCOMPARE(rig.begins, begins + (uncertain ? 1 : 0));

@@ -81,6 +81,58 @@ private slots:
         QCOMPARE(rig.results.size(), 3);
     }
 
+    // The receipt is left open on the printer with two or three of its sales, and Continue finds nothing
+    // kept, since the link was closed while sale 3 was on the wire. Continue refuses, sends nothing, and
+    // warns about the receipt. (A status read that finds the receipt open keeps itself for Continue.)
+    void continueWithNothingKept_data()
+    {
+        QTest::addColumn<bool>("saleCarriedOut");
+        QTest::newRow("link closed while sale 3 is on the wire") << false;
+        QTest::newRow("link closed with sale 3 carried out, its answer on the way") << true;
+    }
+
+    void continueWithNothingKept()
+    {
+        QFETCH(bool, saleCarriedOut);
+
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Serial));
+        Tremol::Timing timing = TremolRig::fastTiming();
+        timing.responseTimeoutMs = 400;
+        timing.pingTimeoutMs = 150;
+        rig.driver->setTiming(timing);
+        rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 3, QStringLiteral("silence"),
+                               {{"execute", saleCarriedOut}});
+
+        ReceiptBuilder builder;
+        OwnedBill<FiscalBill> bill(builder.fiscal(FourSales));
+        rig.driver->m_requestId = 61;
+        rig.driver->PrintFiscalBill(&bill);
+        QTRY_COMPARE(rig.emulator->receivedCount(QStringLiteral("REGISTER_SALE")), 3);
+        rig.driver->CloseConnection();
+        rig.emulator->clearFaults();
+        QTest::qWait(100);
+        rig.emulator->clearLog();
+
+        const int before = int(rig.results.size());
+        const TremolRig::Result continued = rig.run([&] { rig.driver->Continue(); }, 63);
+        QCOMPARE(continued.id, 63);
+        const FPCommunicationStatus& status = continued.status;
+        QCOMPARE(status.errors, QStringList{QStringLiteral("Nu exista nicio comanda Tremol care poate fi continuata.")});
+        QVERIFY(status.hasErrors);
+        QCOMPARE(status.error, FPCommunicationError::Validation);
+        QVERIFY(status.warnings.contains(ReceiptOutcome::uncertainWarning()));
+        QCOMPARE(rig.emulator->receivedCommands(), QStringList());
+
+        const TremolEmulatorState state = rig.emulator->state();
+        QCOMPARE(state.receipt, TremolEmulatorState::FiscalOpen);
+        QCOMPARE(state.saleNames, saleCarriedOut ? (QStringList{"a", "b", "c"}) : (QStringList{"a", "b"}));
+        QVERIFY(state.closedReceiptSales.isEmpty());
+        checkDevice(rig, "Continue", status);
+        QTest::qWait(100);
+        QCOMPARE(rig.resultsSince(before), 1);
+    }
+
 private:
     static void checkDevice(TremolRig& rig, const char* what, const FPCommunicationStatus& status)
     {
