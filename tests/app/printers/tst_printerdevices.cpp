@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DeviceWaitMs = 30000;
@@ -62,6 +64,8 @@ private slots:
     void leavingACopyTestGivesTheSavedPrinterItsLinkBack();
     void renamedPrinterStillAnswers();
     void interfaceOperationsReachTheDevice();
+    void closeWaitsForAReportOrCashOnTheWire_data();
+    void closeWaitsForAReportOrCashOnTheWire();
     void nonFiscalTextIsSplitIntoLines();
     void logoFromAnImageFileReachesTheDevice();
     void testReceiptOverUsb();
@@ -296,6 +300,51 @@ void PrinterDevicesTest::interfaceOperationsReachTheDevice()
     printers->printReportInterval(0, QDate(2026, 1, 1), QDate(2026, 1, 31));
     QVERIFY(settle(printer));
     QVERIFY(emulator->executionCount("FISCAL_MEMORY_REPORT_BY_DATE") >= 1);
+}
+
+void PrinterDevicesTest::closeWaitsForAReportOrCashOnTheWire_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("X report from the status page") << "DAILY_REPORT";
+    QTest::newRow("cash-in from the status page") << "CASH_IN_OUT";
+}
+
+// The cashier closes the program while the status page's X report or cash-in is with the printer, which
+// takes its time over it: the program ends only once the printer has answered.
+void PrinterDevicesTest::closeWaitsForAReportOrCashOnTheWire()
+{
+    QFETCH(QString, command);
+    QString slave;
+    QString error;
+    DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
+    QVERIFY2(emulator, qPrintable(error));
+    PrintersFixture fixture;
+    fixture.presetCommunicationType("server");
+    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
+    Printers *printers = fixture.load(true);
+    Printer *printer = printers->printers.first();
+    QVERIFY(settle(printer));
+    emulator->setBusyTime(command, 2000);
+    QSignalSpy received(emulator, &DatecsEmulator::requestReceived);
+    if (command == QLatin1String("DAILY_REPORT"))
+        printers->printReport(1, "Casa D");
+    else
+        printers->monetar(true, "12.5", "depunere", "Casa D");
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(received.cbegin(), received.cend(),
+                                         [&](const QList<QVariant> &request) { return request.first().toString() == command; }),
+                             DeviceWaitMs);
+
+    QSignalSpy ended(printers, &Printers::allPrintersDonePrinting);
+    bool busyAtTheEnd = true;
+    connect(printers, &Printers::allPrintersDonePrinting, this, [&] { busyAtTheEnd = printer->printerBusy(); });
+    printers->setAppAboutToClose(true);
+    QVERIFY(ended.wait(DeviceWaitMs));
+    QVERIFY2(!busyAtTheEnd, "the program ended while the printer was still at work");
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(emulator->executionCount(command), 1);
+    QVERIFY2(!printer->hasErrors(), qPrintable(printer->errors().join('\n')));
+    if (command == QLatin1String("CASH_IN_OUT"))
+        QCOMPARE(emulator->state().cashInCents, qint64(1250));
 }
 
 void PrinterDevicesTest::nonFiscalTextIsSplitIntoLines()
