@@ -38,34 +38,14 @@ class EmulatedPrinter
 {
 public:
     explicit EmulatedPrinter(const QString& fileType = QStringLiteral("json"), PrinterTimings timings = fastTimings())
+        : m_fileType(fileType), m_timings(timings)
     {
         thread.start();
         emulator = DatecsEmulator::startOnPty(thread, &slavePath, &error);
         if (!emulator)
             return;
-        printer = std::make_unique<Printer>();
-        printer->setTimings(timings);
         files = std::make_shared<RecordingFileSystem>();
-        printer->setFileSystem(files);
-        printer->setName(QStringLiteral("Casa D"));
-        printer->setIndex(1);
-        printer->setFiscalPrinterType(1);
-        printer->setFpOperator(1);
-        printer->setFpPassword(1);
-        printer->setFileType(fileType);
-        printer->setFileExtension(fileType == QLatin1String("json") ? QStringLiteral("json") : QStringLiteral("bon"));
-        printer->vats()->addVat(new QOrvaneFiscalPrinter::Vat("19%", "1", "1", false, printer->vats()));
-        printer->payMethods()->addPayMethod(
-            new QOrvaneFiscalPrinter::PayMethod("Numerar", 0, "0", false, true, printer->payMethods()));
-        printer->payMethods()->addPayMethod(
-            new QOrvaneFiscalPrinter::PayMethod("Card", 1, "1", false, false, printer->payMethods()));
-        printer->setMainDirectory(dir.path(), false);
-        for (const QString& folder : {printer->newOrderDirectory(), printer->issueOrderDirectory(),
-                                      printer->errOrderDirectory(), printer->anafDirectory()})
-            QDir().mkpath(folder);
-        // The watcher needs the folder to exist.
-        printer->setNewOrderDirectory(printer->newOrderDirectory());
-        connectWorker(slavePath);
+        startPrinter();
     }
 
     ~EmulatedPrinter()
@@ -77,6 +57,17 @@ public:
     }
 
     bool ok() const { return emulator && printer && dir.isValid(); }
+
+    // The program started again: a fresh Printer on the same folders and the same device, which looks at
+    // the orders waiting there as a printer that prints at start does.
+    void restartPrinter()
+    {
+        printer.reset();
+        // The old worker lets go of the line before the new one opens it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        startPrinter();
+        printer->filesReadyToProcess();
+    }
 
     void connectWorker(const QString& port)
     {
@@ -132,11 +123,24 @@ public:
     // The cable back in on freshPort: the device has dealt with the open receipt and answers every command again.
     void restoreLink(const QString& freshPort)
     {
-        DatecsEmulatorState state = emulator->state();
-        state.fiscalReceiptOpen = false;
-        emulator->setState(state);
+        cancelOpenReceipt();
+        reconnect(freshPort);
+    }
+
+    // The cable back in on freshPort, with whatever the device has open still open.
+    void reconnect(const QString& freshPort)
+    {
         emulator->clearFaults();
         connectWorker(freshPort);
+    }
+
+    // The cashier cancels the open receipt on the device itself.
+    void cancelOpenReceipt()
+    {
+        DatecsEmulatorState state = emulator->state();
+        state.fiscalReceiptOpen = false;
+        state.openReceipt = DatecsEmulatorReceipt();
+        emulator->setState(state);
     }
 
     // A background poll as the heartbeat asks for it.
@@ -157,6 +161,40 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<Printer> printer;
     std::shared_ptr<RecordingFileSystem> files;
+
+private:
+    void startPrinter()
+    {
+        printer = std::make_unique<Printer>();
+        printer->setTimings(m_timings);
+        printer->setFileSystem(files);
+        printer->setName(QStringLiteral("Casa D"));
+        printer->setIndex(1);
+        printer->setFiscalPrinterType(1);
+        printer->setFpOperator(1);
+        printer->setFpPassword(1);
+        printer->setFileType(m_fileType);
+        printer->setFileExtension(m_fileType == QLatin1String("json") ? QStringLiteral("json") : QStringLiteral("bon"));
+        printer->vats()->addVat(new QOrvaneFiscalPrinter::Vat("19%", "1", "1", false, printer->vats()));
+        printer->payMethods()->addPayMethod(
+            new QOrvaneFiscalPrinter::PayMethod("Numerar", 0, "0", false, true, printer->payMethods()));
+        printer->payMethods()->addPayMethod(
+            new QOrvaneFiscalPrinter::PayMethod("Card", 1, "1", false, false, printer->payMethods()));
+        printer->setMainDirectory(dir.path(), false);
+        for (const QString& folder : {printer->newOrderDirectory(), printer->errOrderDirectory(), printer->anafDirectory()})
+            QDir().mkpath(folder);
+        // A test may have taken "Bonuri Emise" away on purpose; only a first start makes it.
+        if (!m_started)
+            QDir().mkpath(printer->issueOrderDirectory());
+        m_started = true;
+        // The watcher needs the folder to exist.
+        printer->setNewOrderDirectory(printer->newOrderDirectory());
+        connectWorker(slavePath);
+    }
+
+    QString m_fileType;
+    PrinterTimings m_timings;
+    bool m_started = false;
 };
 
 inline QJsonObject answerJson(const QByteArray& bytes)
