@@ -17,6 +17,8 @@ struct ReceiptRecord
     QStringList lastClosed; // the sales of the last receipt closed
     bool receiptOpen = false;
     bool openingReceived = false;
+    // The answer is the device's own refusal: what the receipt holds is known, not in doubt.
+    bool refusedByTheDevice = false;
     QString deviceLog;
 };
 
@@ -31,7 +33,7 @@ inline void recordSales(ReceiptRecord& record, const QStringList& openSales, con
 }
 
 // No sale carried out twice; a plain success only for a receipt closed whole; once the opening went out,
-// every failed answer warns that the receipt must be checked.
+// every failed answer but the device's own refusal warns that the receipt must be checked.
 inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& allSales, const char* what,
                                const QOrvaneFiscalPrinter::FPCommunicationStatus& status)
 {
@@ -45,7 +47,7 @@ inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& a
         QStringList last = record.lastClosed;
         std::sort(last.begin(), last.end());
         QVERIFY2(last == allSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
-    } else if (record.openingReceived) {
+    } else if (record.openingReceived && !record.refusedByTheDevice) {
         QVERIFY2(status.warnings.contains(QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning()),
                  qPrintable(QStringLiteral("no uncertain warning; ") + context));
     }
