@@ -2,6 +2,8 @@
 
 #include "datecsemulator.h"
 #include "emulatorthread.h"
+#include "enums.h"
+#include "fiscalprinter.h"
 #include "orderjournal.h"
 #include "printertestaccess.h"
 
@@ -11,8 +13,22 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
+
+inline QJsonObject answerJson(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+inline QByteArray receiptOrder(const QString& product, const QString& price = QStringLiteral("5.00"))
+{
+    return QStringLiteral(R"({"type":"BF","commands":[{"type":"P","productName":"%1","price":"%2","quantity":1,
+                          "vatId":"1"},{"type":"MP","paymentType":"0"}]})")
+        .arg(product, price)
+        .toUtf8();
+}
 
 // Records the answer writes and archive moves of a printer; moves can be made to fail.
 class RecordingFileSystem : public PrinterFileSystem
@@ -120,6 +136,15 @@ public:
         emulator->setFault(command, 0, EmulatorFault{QStringLiteral("silence"), {}});
     }
 
+    // An order whose link is pulled at its sale, after the receipt was opened; true once its answer says
+    // it failed.
+    bool dropOrderAndCutTheLinkAtTheSale(QString& freshPort)
+    {
+        cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
+        drop(QStringLiteral("bon.json"), receiptOrder(QStringLiteral("Lapte")));
+        return QTest::qWaitFor([this] { return answerJson(answer()).value("hasErrors").toBool(); }, 40000);
+    }
+
     // The cable back in on freshPort: the device has dealt with the open receipt and answers every command again.
     void restoreLink(const QString& freshPort)
     {
@@ -141,6 +166,20 @@ public:
         state.fiscalReceiptOpen = false;
         state.openReceipt = DatecsEmulatorReceipt();
         emulator->setState(state);
+    }
+
+    // The status page's X report, queued as its button queues it.
+    int xReport(Printer::Completion completion)
+    {
+        return printer->enqueueOperation(
+            PrinterOperationType::Report, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
+            QStringLiteral("printReport:1"), true,
+            [p = printer.get()](int requestId) {
+                if (p->fiscalPrinter())
+                    p->fiscalPrinter()->post(&QOrvaneFiscalPrinter::FiscalPrinter::PrintFiscalReport,
+                                             QOrvaneFiscalPrinter::Enums::X, requestId);
+            },
+            std::move(completion));
     }
 
     // A background poll as the heartbeat asks for it.
@@ -197,11 +236,6 @@ private:
     bool m_started = false;
 };
 
-inline QJsonObject answerJson(const QByteArray& bytes)
-{
-    return QJsonDocument::fromJson(bytes).object();
-}
-
 // What the order journal marks for the order now in path; empty when it cannot be read.
 inline OrderJournal::Identity identityOf(const QString& path)
 {
@@ -209,12 +243,4 @@ inline OrderJournal::Identity identityOf(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return OrderJournal::Identity::of(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
-}
-
-inline QByteArray receiptOrder(const QString& product, const QString& price = QStringLiteral("5.00"))
-{
-    return QStringLiteral(R"({"type":"BF","commands":[{"type":"P","productName":"%1","price":"%2","quantity":1,
-                          "vatId":"1"},{"type":"MP","paymentType":"0"}]})")
-        .arg(product, price)
-        .toUtf8();
 }

@@ -254,9 +254,7 @@ private slots:
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QVERIFY(rig.dropOrderAndCutTheLinkAtTheSale(freshPort));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QVERIFY2(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()),
                  qPrintable(rig.printer->warnings().join('|')));
@@ -277,16 +275,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
             QCOMPARE(int(failed.first().error), int(QOrvaneFiscalPrinter::FPCommunicationError::Cancelled));
         } else {
-            const int id = rig.printer->enqueueOperation(
-                PrinterOperationType::Report, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
-                QStringLiteral("printReport:1"), true,
-                [p = rig.printer.get()](int requestId) {
-                    if (p->fiscalPrinter())
-                        p->fiscalPrinter()->post(&QOrvaneFiscalPrinter::FiscalPrinter::PrintFiscalReport,
-                                                 QOrvaneFiscalPrinter::Enums::X, requestId);
-                },
-                [&](const FPCommunicationStatus& s) { failed.append(s); });
-            QVERIFY(id > 0);
+            QVERIFY(rig.xReport([&](const FPCommunicationStatus& s) { failed.append(s); }) > 0);
             QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
         }
         QVERIFY(failed.first().hasErrors);

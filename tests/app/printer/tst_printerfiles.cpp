@@ -22,6 +22,16 @@ class PrinterFilesTest : public QObject
 {
     Q_OBJECT
 
+    // An order printed while "Bonuri Emise" is missing: answered "ok" and held in its folder.
+    static void printWithoutTheArchiveFolder(EmulatedPrinter& rig)
+    {
+        QVERIFY(QDir(rig.issued()).removeRecursively());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+    }
+
 private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -127,9 +137,7 @@ private slots:
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QVERIFY(rig.dropOrderAndCutTheLinkAtTheSale(freshPort));
         QVERIFY(!freshPort.isEmpty());
         QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
         QVERIFY(rig.printer->fileOnHold());
@@ -161,9 +169,7 @@ private slots:
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QVERIFY(rig.dropOrderAndCutTheLinkAtTheSale(freshPort));
         QVERIFY(rig.printer->fileOnHold());
         QVERIFY(rig.emulator->state().fiscalReceiptOpen);
 
@@ -223,11 +229,9 @@ private slots:
     {
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
-        QVERIFY(QDir(rig.issued()).removeRecursively());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
-        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        printWithoutTheArchiveFolder(rig);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(rig.printer->hasErrors());
         QVERIFY(rig.printer->errors().last().startsWith(QStringLiteral("Fisierul bon.json nu a putut fi mutat")));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
@@ -259,11 +263,9 @@ private slots:
     {
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
-        QVERIFY(QDir(rig.issued()).removeRecursively());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
-        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        printWithoutTheArchiveFolder(rig);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QCOMPARE(rig.emulator->receipts().size(), 1);
 

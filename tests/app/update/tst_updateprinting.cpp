@@ -1,8 +1,6 @@
 #include "emulatedprinter.h"
 #include "updatefixture.h"
 
-#include "enums.h"
-#include "fiscalprinter.h"
 #include "printer.h"
 #include "printerworker.h"
 #include "usbmodel.h"
@@ -72,19 +70,10 @@ private slots:
             stateWhenPrinted = service.state();
             updaterStartedBeforeTheAnswer = QFileInfo::exists(args);
         };
-        if (report) {
-            rig.printer->enqueueOperation(
-                PrinterOperationType::Report, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
-                QStringLiteral("printReport:1"), true,
-                [p = rig.printer.get()](int requestId) {
-                    if (p->fiscalPrinter())
-                        p->fiscalPrinter()->post(&QOrvaneFiscalPrinter::FiscalPrinter::PrintFiscalReport,
-                                                 QOrvaneFiscalPrinter::Enums::X, requestId);
-                },
-                done);
-        } else {
+        if (report)
+            rig.xReport(done);
+        else
             rig.printer->enqueueHttpPrint(receiptOrder(QStringLiteral("Paine")), done);
-        }
         QVERIFY(rig.printer->hasOperationActivity());
 
         service.installUpdate();
