@@ -28,6 +28,17 @@ QJsonObject datecsSerial(int index, const QString &name, const QString &port)
             {"maxCharactersPerLine", 32}};
 }
 
+// The saved Datecs printer "Casa D" on the serial port, loaded as the program loads it at start.
+Printers *loadDatecs(PrintersFixture &fixture, const QString &port, const QJsonObject &extra = {})
+{
+    fixture.presetCommunicationType("server");
+    QJsonObject record = datecsSerial(1, "Casa D", port);
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        record.insert(it.key(), it.value());
+    fixture.presetPrinters({record});
+    return fixture.load(true);
+}
+
 QJsonObject tremolLan(int index, const QString &name, quint16 port)
 {
     return {{"index", index}, {"name", name}, {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
@@ -130,9 +141,7 @@ void PrinterDevicesTest::serialDiscoveryListsThePseudoTerminal()
 
     // The port as the page stores it opens the emulated printer.
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", entry.value("value").toString())});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, entry.value("value").toString());
     Printer *printer = printers->printers.first();
     QSignalSpy finished(printer, &Printer::manualConnectionTestFinished);
     printers->testConnection("Casa D");
@@ -147,9 +156,7 @@ void PrinterDevicesTest::connectionTestOfASavedPrinterOverThePseudoTerminal()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
     QSignalSpy finished(printer, &Printer::manualConnectionTestFinished);
     printers->testConnection("Casa D");
@@ -261,9 +268,7 @@ void PrinterDevicesTest::interfaceOperationsReachTheDevice()
     state.cashInDrawerCents = 100000;
     emulator->setState(state);
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
 
     printers->printReport(1, "Casa D");
@@ -319,9 +324,7 @@ void PrinterDevicesTest::closeWaitsForAReportOrCashOnTheWire()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
     QVERIFY(settle(printer));
     emulator->setBusyTime(command, 2000);
@@ -354,11 +357,7 @@ void PrinterDevicesTest::nonFiscalTextIsSplitIntoLines()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    QJsonObject record = datecsSerial(1, "Casa D", slave);
-    record.insert("splitNonFiscalText", true);
-    fixture.presetPrinters({record});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave, {{"splitNonFiscalText", true}});
     Printer *printer = printers->printers.first();
     printers->setCurrentPrinter(printer);
     const QString longLine(70, QLatin1Char('x'));
@@ -386,9 +385,7 @@ void PrinterDevicesTest::logoFromAnImageFileReachesTheDevice()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
     printers->setCurrentPrinter(printer);
 
