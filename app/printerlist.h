@@ -132,7 +132,7 @@ public:
     int printingCount() const { return m_printingCount; }
     // A close and an update hand-over wait while this holds: a printer has a receipt, report, cash
     // operation or maintenance queued or running, or an order-file run whose archive move must follow its
-    // answer. Status reads keep nothing: a printer that does not answer keeps its reads going for long.
+    // answer. A status read holds nothing: a printer that does not answer keeps its reads going for long.
     bool holdsWorkThatMustFinish() const;
     int printersBusyCount() const { return m_printersBusy; }
 
