@@ -12,7 +12,6 @@
 #include "printerfilter.h"
 #include "printerworker.h"
 #include "usbmodel.h"
-#include "printer.h"
 #include "printerlist.h"
 #include "server.h"
 #include "updateservice.h"
@@ -421,41 +420,12 @@ UpdateService *createUpdateService(QQmlContext *context, Printers *printers, Ser
     return updateService;
 }
 
-// A status read keeps no receipt: a close waits only for what prints, reports, moves cash or changes the
-// printer, and for order files being handled, whose archive move must follow their answer.
-bool printersHoldWork(const Printers *printers)
-{
-    for (const Printer *printer : printers->printers) {
-        if (printer && (printer->hasCriticalOperation() || printer->getPrintingFiles()))
-            return true;
-    }
-    return false;
-}
-
 // The tray's close entry, the window without a tray, the update hand-over and SIGTERM or SIGINT all end
-// the same way: the program waits until no printer holds work that must not be cut, then the event loop ends.
+// the same way: the printer list says when no printer holds work that must not be cut, then the event loop ends.
 void endWhenPrintersAreDone(Printers *printers, TerminationSignals *terminationSignals)
 {
     QObject::connect(printers, &Printers::allPrintersDonePrinting, QCoreApplication::instance(),
                      []() { QCoreApplication::exit(0); });
-    // A printer that does not answer keeps its status reads going for a long time; they do not hold the close.
-    auto *closeWatch = new QTimer(printers);
-    closeWatch->setInterval(200);
-    const auto endIfIdle = [printers]() {
-        if (printers->appAboutToClose() && !printersHoldWork(printers)) {
-            qInfo("[SHUTDOWN] no printer holds a receipt, report or order file: ending");
-            QCoreApplication::exit(0);
-        }
-    };
-    QObject::connect(closeWatch, &QTimer::timeout, printers, endIfIdle);
-    QObject::connect(printers, &Printers::appAboutToCloseChanged, closeWatch, [printers, closeWatch, endIfIdle]() {
-        if (!printers->appAboutToClose()) {
-            closeWatch->stop();
-            return;
-        }
-        closeWatch->start();
-        endIfIdle();
-    });
     if (terminationSignals)
         QObject::connect(terminationSignals, &TerminationSignals::closeRequested, printers,
                          [printers]() { printers->setAppAboutToClose(true); });

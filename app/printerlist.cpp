@@ -227,6 +227,7 @@ Printers::Printers(QObject *parent, bool runtime) : QAbstractListModel(parent), 
     m_settings = Settings::GetInstance(QString(), QString());
     m_logoPreviewPath = AppPaths::logoPreviewFilePath();
     setUpPollTimer();
+    setUpCloseWatch();
     createBluetoothManager();
     m_validation = Validation::GetInstance();
 
@@ -717,8 +718,10 @@ void Printers::printerFinishedPrinting()
     m_printingCount = qMax(0, m_printingCount - 1);
     if (m_printingCount == 0) {
         m_printing = false;
-        if (m_appAboutToClose)
+        if (m_appAboutToClose) {
+            m_closeWatch.stop();
             emit allPrintersDonePrinting();
+        }
     }
 }
 
@@ -734,8 +737,36 @@ void Printers::setAppAboutToClose(bool newAppAboutToClose)
         return;
     m_appAboutToClose = newAppAboutToClose;
     emit appAboutToCloseChanged();
-    if (m_printingCount == 0 && newAppAboutToClose)
+    if (!newAppAboutToClose) {
+        m_closeWatch.stop();
+        return;
+    }
+    if (m_printingCount == 0)
         emit allPrintersDonePrinting();
+    else
+        m_closeWatch.start();
+}
+
+bool Printers::holdsWorkThatMustFinish() const
+{
+    return std::any_of(printers.cbegin(), printers.cend(), [](const Printer *printer) {
+        return printer && (printer->hasCriticalOperation() || printer->getPrintingFiles());
+    });
+}
+
+void Printers::setUpCloseWatch()
+{
+    m_closeWatch.setInterval(200);
+    connect(&m_closeWatch, &QTimer::timeout, this, &Printers::endCloseWhenIdle);
+}
+
+void Printers::endCloseWhenIdle()
+{
+    if (!m_appAboutToClose || holdsWorkThatMustFinish())
+        return;
+    qInfo("[SHUTDOWN] no printer holds a receipt, report or order file: ending");
+    m_closeWatch.stop();
+    emit allPrintersDonePrinting();
 }
 
 void Printers::movePrinterByHasError(QString _printerName)

@@ -130,6 +130,10 @@ public:
     UsbModel* usbModel() const;
     QString logoPreviewPath() const { return m_logoPreviewPath; }
     int printingCount() const { return m_printingCount; }
+    // A close and an update hand-over wait while this holds: a printer has a receipt, report, cash
+    // operation or maintenance queued or running, or an order-file run whose archive move must follow its
+    // answer. A status read holds nothing: a printer that does not answer keeps its reads going for long.
+    bool holdsWorkThatMustFinish() const;
     int printersBusyCount() const { return m_printersBusy; }
 
     QString logoToProcessPath() const { return m_logoToProcessPath; }
@@ -330,6 +334,7 @@ private:
 
     // Start-up.
     void setUpPollTimer();
+    void setUpCloseWatch();
     QJsonArray readStoredList();
     static bool storedListLacksUuid(const QJsonArray& stored);
     QList<Printer*> restorePrinters(const QJsonArray& stored, bool* resave);
@@ -340,6 +345,9 @@ private:
     void prepareFileModeAtStartup();
     void logStartupSummary() const;
     void showDeferredError(const QString& message, const QString& printerName);
+
+    // Closing.
+    void endCloseWhenIdle();
 
     // The stored record.
     bool saveAutomatically();
@@ -393,6 +401,8 @@ private:
     int m_printersInitializing = 0;
     int m_printingCount = 0;
     bool m_appAboutToClose = false;
+    // While closing, looks again for the moment no printer holds work that must finish.
+    QTimer m_closeWatch;
     QPointer<UsbModel> m_usbModel;
     // A BluetoothModel.
     QPointer<QObject> m_bluetoothModel;

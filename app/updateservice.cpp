@@ -822,19 +822,11 @@ bool UpdateService::applicationBusy() const
     return m_host ? m_host->printersBusy() : printersBusy();
 }
 
-// The same rule as the quit handshake: any operation of any origin queued or running on any printer,
-// or an order-file run in progress, keeps the installation waiting.
+// The close that follows the hand-over waits by the same rule, so the updater is started only when
+// that close can end the program at once.
 bool UpdateService::printersBusy() const
 {
-    if (!printers)
-        return false;
-    if (printers->printingCount() > 0)
-        return true;
-    for (Printer *printer : std::as_const(printers->printers)) {
-        if (printer && printer->hasOperationActivity())
-            return true;
-    }
-    return false;
+    return printers && printers->holdsWorkThatMustFinish();
 }
 
 // Every printer's end of work is a reason to look again; queued, so that the printer list has counted

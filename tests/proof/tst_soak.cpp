@@ -370,6 +370,9 @@ void SoakTest::receiptsUnderFaultsArePrintedAtMostOnceAndAnsweredTruly()
         if (outcome != Outcome::None && auditedFiles.value(orderName(n), Outcome::None) != outcome)
             faults << QStringLiteral("the audit log tells another outcome for %1").arg(orderName(n));
     }
+    // Without a receipt free of faults, "every fault-free receipt printed once" held for none.
+    if (clean == 0)
+        faults << QStringLiteral("none of the %1 receipts ran without a fault").arg(sent);
     if (auditedPrinted != printed || auditedOther != failed + uncertain)
         faults << QStringLiteral("the audit log has %1 printed and %2 failed, the answers %3 and %4")
                       .arg(auditedPrinted).arg(auditedOther).arg(printed).arg(failed + uncertain);

@@ -2,6 +2,8 @@
 
 #include "datecsemulator.h"
 #include "emulatorthread.h"
+#include "enums.h"
+#include "fiscalprinter.h"
 #include "orderjournal.h"
 #include "printertestaccess.h"
 
@@ -11,8 +13,22 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
+
+inline QJsonObject answerJson(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+inline QByteArray receiptOrder(const QString& product, const QString& price = QStringLiteral("5.00"))
+{
+    return QStringLiteral(R"({"type":"BF","commands":[{"type":"P","productName":"%1","price":"%2","quantity":1,
+                          "vatId":"1"},{"type":"MP","paymentType":"0"}]})")
+        .arg(product, price)
+        .toUtf8();
+}
 
 // Records the answer writes and archive moves of a printer; moves can be made to fail.
 class RecordingFileSystem : public PrinterFileSystem
@@ -38,34 +54,14 @@ class EmulatedPrinter
 {
 public:
     explicit EmulatedPrinter(const QString& fileType = QStringLiteral("json"), PrinterTimings timings = fastTimings())
+        : m_fileType(fileType), m_timings(timings)
     {
         thread.start();
         emulator = DatecsEmulator::startOnPty(thread, &slavePath, &error);
         if (!emulator)
             return;
-        printer = std::make_unique<Printer>();
-        printer->setTimings(timings);
         files = std::make_shared<RecordingFileSystem>();
-        printer->setFileSystem(files);
-        printer->setName(QStringLiteral("Casa D"));
-        printer->setIndex(1);
-        printer->setFiscalPrinterType(1);
-        printer->setFpOperator(1);
-        printer->setFpPassword(1);
-        printer->setFileType(fileType);
-        printer->setFileExtension(fileType == QLatin1String("json") ? QStringLiteral("json") : QStringLiteral("bon"));
-        printer->vats()->addVat(new QOrvaneFiscalPrinter::Vat("19%", "1", "1", false, printer->vats()));
-        printer->payMethods()->addPayMethod(
-            new QOrvaneFiscalPrinter::PayMethod("Numerar", 0, "0", false, true, printer->payMethods()));
-        printer->payMethods()->addPayMethod(
-            new QOrvaneFiscalPrinter::PayMethod("Card", 1, "1", false, false, printer->payMethods()));
-        printer->setMainDirectory(dir.path(), false);
-        for (const QString& folder : {printer->newOrderDirectory(), printer->issueOrderDirectory(),
-                                      printer->errOrderDirectory(), printer->anafDirectory()})
-            QDir().mkpath(folder);
-        // The watcher needs the folder to exist.
-        printer->setNewOrderDirectory(printer->newOrderDirectory());
-        connectWorker(slavePath);
+        startPrinter();
     }
 
     ~EmulatedPrinter()
@@ -77,6 +73,17 @@ public:
     }
 
     bool ok() const { return emulator && printer && dir.isValid(); }
+
+    // The program started again: a fresh Printer on the same folders and the same device, which looks at
+    // the orders waiting there as a printer that prints at start does.
+    void restartPrinter()
+    {
+        printer.reset();
+        // The old worker lets go of the line before the new one opens it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        startPrinter();
+        printer->filesReadyToProcess();
+    }
 
     void connectWorker(const QString& port)
     {
@@ -129,14 +136,50 @@ public:
         emulator->setFault(command, 0, EmulatorFault{QStringLiteral("silence"), {}});
     }
 
+    // An order whose link is pulled at its sale, after the receipt was opened; true once its answer says
+    // it failed.
+    bool dropOrderAndCutTheLinkAtTheSale(QString& freshPort)
+    {
+        cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
+        drop(QStringLiteral("bon.json"), receiptOrder(QStringLiteral("Lapte")));
+        return QTest::qWaitFor([this] { return answerJson(answer()).value("hasErrors").toBool(); }, 40000);
+    }
+
     // The cable back in on freshPort: the device has dealt with the open receipt and answers every command again.
     void restoreLink(const QString& freshPort)
     {
-        DatecsEmulatorState state = emulator->state();
-        state.fiscalReceiptOpen = false;
-        emulator->setState(state);
+        cancelOpenReceipt();
+        reconnect(freshPort);
+    }
+
+    // The cable back in on freshPort, with whatever the device has open still open.
+    void reconnect(const QString& freshPort)
+    {
         emulator->clearFaults();
         connectWorker(freshPort);
+    }
+
+    // The cashier cancels the open receipt on the device itself.
+    void cancelOpenReceipt()
+    {
+        DatecsEmulatorState state = emulator->state();
+        state.fiscalReceiptOpen = false;
+        state.openReceipt = DatecsEmulatorReceipt();
+        emulator->setState(state);
+    }
+
+    // The status page's X report, queued as its button queues it.
+    int xReport(Printer::Completion completion)
+    {
+        return printer->enqueueOperation(
+            PrinterOperationType::Report, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
+            QStringLiteral("printReport:1"), true,
+            [p = printer.get()](int requestId) {
+                if (p->fiscalPrinter())
+                    p->fiscalPrinter()->post(&QOrvaneFiscalPrinter::FiscalPrinter::PrintFiscalReport,
+                                             QOrvaneFiscalPrinter::Enums::X, requestId);
+            },
+            std::move(completion));
     }
 
     // A background poll as the heartbeat asks for it.
@@ -157,12 +200,41 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<Printer> printer;
     std::shared_ptr<RecordingFileSystem> files;
-};
 
-inline QJsonObject answerJson(const QByteArray& bytes)
-{
-    return QJsonDocument::fromJson(bytes).object();
-}
+private:
+    void startPrinter()
+    {
+        printer = std::make_unique<Printer>();
+        printer->setTimings(m_timings);
+        printer->setFileSystem(files);
+        printer->setName(QStringLiteral("Casa D"));
+        printer->setIndex(1);
+        printer->setFiscalPrinterType(1);
+        printer->setFpOperator(1);
+        printer->setFpPassword(1);
+        printer->setFileType(m_fileType);
+        printer->setFileExtension(m_fileType == QLatin1String("json") ? QStringLiteral("json") : QStringLiteral("bon"));
+        printer->vats()->addVat(new QOrvaneFiscalPrinter::Vat("19%", "1", "1", false, printer->vats()));
+        printer->payMethods()->addPayMethod(
+            new QOrvaneFiscalPrinter::PayMethod("Numerar", 0, "0", false, true, printer->payMethods()));
+        printer->payMethods()->addPayMethod(
+            new QOrvaneFiscalPrinter::PayMethod("Card", 1, "1", false, false, printer->payMethods()));
+        printer->setMainDirectory(dir.path(), false);
+        for (const QString& folder : {printer->newOrderDirectory(), printer->errOrderDirectory(), printer->anafDirectory()})
+            QDir().mkpath(folder);
+        // A test may have taken "Bonuri Emise" away on purpose; only a first start makes it.
+        if (!m_started)
+            QDir().mkpath(printer->issueOrderDirectory());
+        m_started = true;
+        // The watcher needs the folder to exist.
+        printer->setNewOrderDirectory(printer->newOrderDirectory());
+        connectWorker(slavePath);
+    }
+
+    QString m_fileType;
+    PrinterTimings m_timings;
+    bool m_started = false;
+};
 
 // What the order journal marks for the order now in path; empty when it cannot be read.
 inline OrderJournal::Identity identityOf(const QString& path)
@@ -171,12 +243,4 @@ inline OrderJournal::Identity identityOf(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return OrderJournal::Identity::of(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
-}
-
-inline QByteArray receiptOrder(const QString& product, const QString& price = QStringLiteral("5.00"))
-{
-    return QStringLiteral(R"({"type":"BF","commands":[{"type":"P","productName":"%1","price":"%2","quantity":1,
-                          "vatId":"1"},{"type":"MP","paymentType":"0"}]})")
-        .arg(product, price)
-        .toUtf8();
 }

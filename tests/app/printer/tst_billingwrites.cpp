@@ -12,6 +12,8 @@
 #include <QTranslator>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 using QOrvaneFiscalPrinter::FPCommunicationStatus;
 using QOrvaneFiscalPrinter::ReceiptOutcome;
 
@@ -236,34 +238,48 @@ private slots:
                  rig.answer().constData());
     }
 
-    // The link is cut after the receipt was opened and the printer stays away: the uncertain warning
-    // stays on the status page through a failed X report and goes only once a status reading answers.
+    // The link is cut after the receipt was opened: the uncertain warning stays on the status page through
+    // a failed X report while the printer stays away, and through a status reading cut off when the
+    // connection is closed under it; it goes only once a status reading answers.
+    void uncertainWarningStaysUntilTheStatusAnswers_data()
+    {
+        QTest::addColumn<bool>("readingCutOff");
+        QTest::newRow("X report on the cut link") << false;
+        QTest::newRow("status reading cut off by CloseConnection") << true;
+    }
+
     void uncertainWarningStaysUntilTheStatusAnswers()
     {
+        QFETCH(bool, readingCutOff);
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QVERIFY(rig.dropOrderAndCutTheLinkAtTheSale(freshPort));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QVERIFY2(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()),
                  qPrintable(rig.printer->warnings().join('|')));
 
-        QList<FPCommunicationStatus> report;
-        const int id = rig.printer->enqueueOperation(
-            PrinterOperationType::Report, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
-            QStringLiteral("printReport:1"), true,
-            [p = rig.printer.get()](int requestId) {
-                if (p->fiscalPrinter())
-                    p->fiscalPrinter()->post(&QOrvaneFiscalPrinter::FiscalPrinter::PrintFiscalReport,
-                                             QOrvaneFiscalPrinter::Enums::X, requestId);
-            },
-            [&](const FPCommunicationStatus& s) { report.append(s); });
-        QVERIFY(id > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(report.size(), 1, Wait);
-        QVERIFY(report.first().hasErrors);
-        QCOMPARE(rig.printer->errors(), report.first().errors);
+        QList<FPCommunicationStatus> failed;
+        if (readingCutOff) {
+            // The printer is back but does not answer the reading; the connection is closed while it waits.
+            rig.reconnect(freshPort);
+            rig.emulator->setFault(QStringLiteral("READ_STATUS"), 0, EmulatorFault{QStringLiteral("silence"), {}});
+            QSignalSpy asked(rig.emulator, &DatecsEmulator::requestReceived);
+            QVERIFY(rig.printer->enqueueHttpStatus([&](const FPCommunicationStatus& s) { failed.append(s); }) > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(asked.cbegin(), asked.cend(),
+                                                 [](const QList<QVariant>& request) {
+                                                     return request.first().toString() == QLatin1String("READ_STATUS");
+                                                 }),
+                                     Wait);
+            rig.printer->fiscalPrinter()->CloseConnection();
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
+            QCOMPARE(int(failed.first().error), int(QOrvaneFiscalPrinter::FPCommunicationError::Cancelled));
+        } else {
+            QVERIFY(rig.xReport([&](const FPCommunicationStatus& s) { failed.append(s); }) > 0);
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
+        }
+        QVERIFY(failed.first().hasErrors);
+        QCOMPARE(rig.printer->errors(), failed.first().errors);
         QVERIFY2(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()),
                  qPrintable(rig.printer->warnings().join('|')));
         QVERIFY(rig.printer->hasWarnings());
@@ -272,7 +288,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
         QVERIFY(rig.poll() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()), Wait);
-        QVERIFY(!rig.printer->hasErrors() || rig.printer->errors() != report.first().errors);
+        QVERIFY(!rig.printer->hasErrors() || rig.printer->errors() != failed.first().errors);
     }
 
     // Under another language the status page shows the printer's hints translated, while the answer the

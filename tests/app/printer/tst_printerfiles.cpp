@@ -22,6 +22,16 @@ class PrinterFilesTest : public QObject
 {
     Q_OBJECT
 
+    // An order printed while "Bonuri Emise" is missing: answered "ok" and held in its folder.
+    static void printWithoutTheArchiveFolder(EmulatedPrinter& rig)
+    {
+        QVERIFY(QDir(rig.issued()).removeRecursively());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+    }
+
 private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -127,9 +137,7 @@ private slots:
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         QString freshPort;
-        rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), 40000);
+        QVERIFY(rig.dropOrderAndCutTheLinkAtTheSale(freshPort));
         QVERIFY(!freshPort.isEmpty());
         QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
         QVERIFY(rig.printer->fileOnHold());
@@ -151,6 +159,39 @@ private slots:
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 2);
         QCOMPARE(rig.files->moves, (QStringList{"bon.json", "next.json"}));
         QVERIFY(!rig.printer->fileOnHold());
+    }
+
+    // The link comes back after the cut with the receipt still open on the printer: a reading that says
+    // so keeps the order held; once the cashier has cancelled that receipt on the printer, the next
+    // reading sends the order to "Bonuri Eronate", unsent.
+    void openReceiptKeepsTheOrderHeld()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QString freshPort;
+        QVERIFY(rig.dropOrderAndCutTheLinkAtTheSale(freshPort));
+        QVERIFY(rig.printer->fileOnHold());
+        QVERIFY(rig.emulator->state().fiscalReceiptOpen);
+
+        rig.reconnect(freshPort);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        const int readings = rig.emulator->executionCount(QStringLiteral("READ_STATUS"));
+        QVERIFY(rig.poll() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.emulator->executionCount(QStringLiteral("READ_STATUS")) > readings
+                                     && !rig.printer->hasOperationActivity(),
+                                 Wait);
+        QVERIFY(rig.emulator->state().fiscalReceiptOpen);
+        QVERIFY(rig.printer->fileOnHold());
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
+        QVERIFY(rig.entries(rig.failed()).isEmpty());
+
+        rig.cancelOpenReceipt();
+        QVERIFY(rig.poll() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.failed()).size(), 1, Wait);
+        QVERIFY(rig.entries(rig.failed()).first().startsWith(QStringLiteral("bon_")));
+        QVERIFY(rig.entries(rig.newOrders()).isEmpty());
+        QVERIFY(!rig.printer->fileOnHold());
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
     }
 
     // The program was killed while this order was with the printer: at the next start it is held, not
@@ -188,11 +229,9 @@ private slots:
     {
         EmulatedPrinter rig;
         QVERIFY2(rig.ok(), qPrintable(rig.error));
-        QVERIFY(QDir(rig.issued()).removeRecursively());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold(), Wait);
-        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+        printWithoutTheArchiveFolder(rig);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(rig.printer->hasErrors());
         QVERIFY(rig.printer->errors().last().startsWith(QStringLiteral("Fisierul bon.json nu a putut fi mutat")));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
@@ -216,6 +255,29 @@ private slots:
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
         QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
         QVERIFY(rig.entries(rig.failed()).isEmpty());
+    }
+
+    // The program is started again while "Bonuri Emise" is still missing: the order it printed and could
+    // not archive is not sent a second time.
+    void printedOrderIsNotPrintedAgainAfterARestart()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        printWithoutTheArchiveFolder(rig);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Order was with the printer"));
+        rig.restartPrinter();
+        QVERIFY(!QFileInfo::exists(rig.issued()));
+        // Settled either way: set aside unsent, or printed again.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.entries(rig.failed()).isEmpty() || rig.emulator->receipts().size() > 1, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList());
     }
 
     // An answer that cannot be written leaves the order unarchived and the folder held; nothing is

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DeviceWaitMs = 30000;
@@ -24,6 +26,17 @@ QJsonObject datecsSerial(int index, const QString &name, const QString &port)
             {"fiscalPrinterType", 1}, {"connectionType", 1}, {"serialPortName", port}, {"baudRate", 115200},
             {"dataBits", 8}, {"parity", 0}, {"stopBits", 1}, {"fpOperator", 1}, {"fpPassword", 1},
             {"maxCharactersPerLine", 32}};
+}
+
+// The saved Datecs printer "Casa D" on the serial port, loaded as the program loads it at start.
+Printers *loadDatecs(PrintersFixture &fixture, const QString &port, const QJsonObject &extra = {})
+{
+    fixture.presetCommunicationType("server");
+    QJsonObject record = datecsSerial(1, "Casa D", port);
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        record.insert(it.key(), it.value());
+    fixture.presetPrinters({record});
+    return fixture.load(true);
 }
 
 QJsonObject tremolLan(int index, const QString &name, quint16 port)
@@ -62,6 +75,8 @@ private slots:
     void leavingACopyTestGivesTheSavedPrinterItsLinkBack();
     void renamedPrinterStillAnswers();
     void interfaceOperationsReachTheDevice();
+    void closeWaitsForAReportOrCashOnTheWire_data();
+    void closeWaitsForAReportOrCashOnTheWire();
     void nonFiscalTextIsSplitIntoLines();
     void logoFromAnImageFileReachesTheDevice();
     void testReceiptOverUsb();
@@ -126,9 +141,7 @@ void PrinterDevicesTest::serialDiscoveryListsThePseudoTerminal()
 
     // The port as the page stores it opens the emulated printer.
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", entry.value("value").toString())});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, entry.value("value").toString());
     Printer *printer = printers->printers.first();
     QSignalSpy finished(printer, &Printer::manualConnectionTestFinished);
     printers->testConnection("Casa D");
@@ -143,9 +156,7 @@ void PrinterDevicesTest::connectionTestOfASavedPrinterOverThePseudoTerminal()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
     QSignalSpy finished(printer, &Printer::manualConnectionTestFinished);
     printers->testConnection("Casa D");
@@ -257,9 +268,7 @@ void PrinterDevicesTest::interfaceOperationsReachTheDevice()
     state.cashInDrawerCents = 100000;
     emulator->setState(state);
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
 
     printers->printReport(1, "Casa D");
@@ -298,6 +307,49 @@ void PrinterDevicesTest::interfaceOperationsReachTheDevice()
     QVERIFY(emulator->executionCount("FISCAL_MEMORY_REPORT_BY_DATE") >= 1);
 }
 
+void PrinterDevicesTest::closeWaitsForAReportOrCashOnTheWire_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("X report from the status page") << "DAILY_REPORT";
+    QTest::newRow("cash-in from the status page") << "CASH_IN_OUT";
+}
+
+// The cashier closes the program while the status page's X report or cash-in is with the printer, which
+// takes its time over it: the program ends only once the printer has answered.
+void PrinterDevicesTest::closeWaitsForAReportOrCashOnTheWire()
+{
+    QFETCH(QString, command);
+    QString slave;
+    QString error;
+    DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
+    QVERIFY2(emulator, qPrintable(error));
+    PrintersFixture fixture;
+    Printers *printers = loadDatecs(fixture, slave);
+    Printer *printer = printers->printers.first();
+    QVERIFY(settle(printer));
+    emulator->setBusyTime(command, 2000);
+    QSignalSpy received(emulator, &DatecsEmulator::requestReceived);
+    if (command == QLatin1String("DAILY_REPORT"))
+        printers->printReport(1, "Casa D");
+    else
+        printers->monetar(true, "12.5", "depunere", "Casa D");
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(received.cbegin(), received.cend(),
+                                         [&](const QList<QVariant> &request) { return request.first().toString() == command; }),
+                             DeviceWaitMs);
+
+    QSignalSpy ended(printers, &Printers::allPrintersDonePrinting);
+    bool busyAtTheEnd = true;
+    connect(printers, &Printers::allPrintersDonePrinting, this, [&] { busyAtTheEnd = printer->printerBusy(); });
+    printers->setAppAboutToClose(true);
+    QVERIFY(ended.wait(DeviceWaitMs));
+    QVERIFY2(!busyAtTheEnd, "the program ended while the printer was still at work");
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(emulator->executionCount(command), 1);
+    QVERIFY2(!printer->hasErrors(), qPrintable(printer->errors().join('\n')));
+    if (command == QLatin1String("CASH_IN_OUT"))
+        QCOMPARE(emulator->state().cashInCents, qint64(1250));
+}
+
 void PrinterDevicesTest::nonFiscalTextIsSplitIntoLines()
 {
     QString slave;
@@ -305,11 +357,7 @@ void PrinterDevicesTest::nonFiscalTextIsSplitIntoLines()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    QJsonObject record = datecsSerial(1, "Casa D", slave);
-    record.insert("splitNonFiscalText", true);
-    fixture.presetPrinters({record});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave, {{"splitNonFiscalText", true}});
     Printer *printer = printers->printers.first();
     printers->setCurrentPrinter(printer);
     const QString longLine(70, QLatin1Char('x'));
@@ -337,9 +385,7 @@ void PrinterDevicesTest::logoFromAnImageFileReachesTheDevice()
     DatecsEmulator *emulator = DatecsEmulator::startOnPty(*m_thread, &slave, &error);
     QVERIFY2(emulator, qPrintable(error));
     PrintersFixture fixture;
-    fixture.presetCommunicationType("server");
-    fixture.presetPrinters({datecsSerial(1, "Casa D", slave)});
-    Printers *printers = fixture.load(true);
+    Printers *printers = loadDatecs(fixture, slave);
     Printer *printer = printers->printers.first();
     printers->setCurrentPrinter(printer);
 

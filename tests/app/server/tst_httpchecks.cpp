@@ -1,3 +1,4 @@
+#include "localdataprotection.h"
 #include "serverfixture.h"
 
 #include <QJsonArray>
@@ -7,9 +8,14 @@ using namespace QOrvaneFiscalPrinter;
 
 namespace {
 
-enum class Setup { Plain, Maintenance, MaintenanceMessage };
+enum class Setup { Plain, Maintenance, MaintenanceMessage, NoTokenInForce };
 
 QByteArray printerBody(const QByteArray &name) { return "{\"printerName\":\"" + name + "\"}"; }
+
+int failingRandom(unsigned char *, int)
+{
+    return 0;
+}
 
 QString parseErrorText(const QByteArray &body)
 {
@@ -101,6 +107,10 @@ void HttpChecksTest::cleanup()
 {
     m_server.reset();
     m_printers.reset();
+    qputenv("TALLOMER_HTTP_TOKEN", kToken);
+    LocalDataProtection::setRandomSourceForTesting(nullptr);
+    if (m_env->settings()->httpApiToken().isEmpty())
+        m_env->settings()->regenerateHttpApiToken();
     m_env->validation()->reset();
 }
 
@@ -133,6 +143,13 @@ void HttpChecksTest::refusals_data()
 
     QTest::newRow("no token") << Setup::Plain << QByteArray("/status") << none << printerBody("Casa 1") << 401
                               << "unauthorized" << unauthorized;
+    // Without a token in the environment or the settings, a generated token that could not be sealed is
+    // empty: nothing, not even an empty token, is let in then.
+    QTest::newRow("no token in force, none sent") << Setup::NoTokenInForce << QByteArray("/status") << none
+                                                  << printerBody("Casa 1") << 401 << "unauthorized" << unauthorized;
+    QTest::newRow("no token in force, an empty X-Tallomer-Token")
+        << Setup::NoTokenInForce << QByteArray("/state") << Headers{{"X-Tallomer-Token", ""}} << printerBody("Casa 1")
+        << 401 << "unauthorized" << unauthorized;
     QTest::newRow("wrong token") << Setup::Plain << QByteArray("/print") << bearer("tallomer-test-token-0123456788")
                                  << printerBody("Casa 1") << 401 << "unauthorized" << unauthorized;
     QTest::newRow("token prefix only") << Setup::Plain << QByteArray("/state") << bearer(kToken.left(10))
@@ -214,6 +231,15 @@ void HttpChecksTest::refusals()
     QFETCH(QString, code);
     QFETCH(QString, message);
 
+    if (setup == Setup::NoTokenInForce) {
+        qunsetenv("TALLOMER_HTTP_TOKEN");
+        LocalDataProtection::setRandomSourceForTesting(&failingRandom);
+        m_env->settings()->regenerateHttpApiToken();
+        QVERIFY(m_env->settings()->httpApiToken().isEmpty());
+        m_server = makeTestServer(*m_printers, m_port);
+        m_server->CreateServer(m_port);
+        QVERIFY(m_server->isListening());
+    }
     if (setup == Setup::Maintenance)
         m_server->setMaintenanceMode(true);
     else if (setup == Setup::MaintenanceMessage)

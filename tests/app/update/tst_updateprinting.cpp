@@ -17,7 +17,8 @@ const QByteArray kArgsRecorder = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname
 
 } // namespace
 
-// An update requested while a receipt prints on the emulated Datecs printer waits for the receipt.
+// An update requested while a receipt prints, or the status page's X report runs, on the emulated Datecs
+// printer waits for it: the hand-over waits by the rule the close after it keeps.
 class TestUpdatePrinting : public QObject
 {
     Q_OBJECT
@@ -25,8 +26,16 @@ class TestUpdatePrinting : public QObject
 private slots:
     void initTestCase() { QCoreApplication::setApplicationVersion(QStringLiteral("3.5")); }
 
-    void installWaitsUntilTheReceiptIsPrinted()
+    void installWaitsUntilThePrinterIsDone_data()
     {
+        QTest::addColumn<bool>("report");
+        QTest::newRow("receipt over HTTP") << false;
+        QTest::newRow("X report from the status page") << true;
+    }
+
+    void installWaitsUntilThePrinterIsDone()
+    {
+        QFETCH(bool, report);
         UpdateFixture fx;
         {
             QFile updater(fx.appDir.filePath(QStringLiteral("TallomerUpdater")));
@@ -56,11 +65,15 @@ private slots:
         QList<FPCommunicationStatus> results;
         QString stateWhenPrinted;
         bool updaterStartedBeforeTheAnswer = true;
-        rig.printer->enqueueHttpPrint(receiptOrder(QStringLiteral("Paine")), [&](const FPCommunicationStatus &status) {
+        const auto done = [&](const FPCommunicationStatus &status) {
             results.append(status);
             stateWhenPrinted = service.state();
             updaterStartedBeforeTheAnswer = QFileInfo::exists(args);
-        });
+        };
+        if (report)
+            rig.xReport(done);
+        else
+            rig.printer->enqueueHttpPrint(receiptOrder(QStringLiteral("Paine")), done);
         QVERIFY(rig.printer->hasOperationActivity());
 
         service.installUpdate();
@@ -72,7 +85,10 @@ private slots:
         QVERIFY2(!results.first().hasErrors, qPrintable(results.first().errors.join(QLatin1Char('|'))));
         QCOMPARE(stateWhenPrinted, QStringLiteral("waiting"));
         QVERIFY(!updaterStartedBeforeTheAnswer);
-        QCOMPARE(rig.emulator->receipts().size(), 1);
+        if (report)
+            QCOMPARE(rig.emulator->executionCount(QStringLiteral("DAILY_REPORT")), 1);
+        else
+            QCOMPARE(rig.emulator->receipts().size(), 1);
 
         QTRY_COMPARE_WITH_TIMEOUT(service.state(), QStringLiteral("installing"), 20000);
         QVERIFY(!rig.printer->hasOperationActivity());

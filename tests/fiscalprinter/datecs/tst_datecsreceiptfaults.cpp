@@ -63,7 +63,8 @@ private slots:
                                   {"lost after the work", "silence", {{"execute", true}}, 1},
                                   {"lost after the work, closed, through the first Continue", "silence", {{"execute", true}}, 2},
                                   {"lost before the work", "silence", {}, 1},
-                                  {"lost before the work, closed, through the first Continue", "silence", {}, 2}};
+                                  {"lost before the work, closed, through the first Continue", "silence", {}, 2},
+                                  {"refused by the device", "device-error", {{"code", -111008}}, 1}};
         for (const Step& step : steps) {
             for (const Fault& fault : faults)
                 QTest::addRow("%s %s", step.name, fault.name)
@@ -101,10 +102,16 @@ private slots:
             operation();
             const FPCommunicationStatus status = r.result(30000);
             QVERIFY2(!status.errors.value(0).startsWith(QLatin1String("RIG:")), what);
-            checkDevice(r, what, status);
+            const bool refused = run == 1 && kind == QLatin1String("device-error");
+            if (refused)
+                checkRefused(r, command, status);
+            checkDevice(r, what, status, refused);
             if (QTest::currentTestFailed())
                 return;
         }
+        // A refused frame is not sent again under its number, which would only fetch the refusal back.
+        if (kind == QLatin1String("device-error"))
+            QCOMPARE(r.emulator->cachedReplies(), 0);
     }
 
     // The receipt is left open on the printer with two or three of its sales, and Continue finds nothing
@@ -167,11 +174,22 @@ private slots:
                  saleCarriedOut ? (QStringList{"a", "b", "c"}) : (QStringList{"a", "b"}));
         QVERIFY(r.emulator->receipts().isEmpty());
         if (warns)
-            checkDevice(r, "Continue", status);
+            checkDevice(r, "Continue", status, false);
     }
 
 private:
-    static void checkDevice(DatecsRig& r, const char* what, const FPCommunicationStatus& status)
+    // The refusal is the answer, and the refused command did nothing: the device carried out only the
+    // frames of that command before it.
+    static void checkRefused(DatecsRig& r, const QString& command, const FPCommunicationStatus& status)
+    {
+        QVERIFY(status.hasErrors);
+        QVERIFY2(status.errors.join(QLatin1Char('|')).contains(QLatin1String("-111008")),
+                 qPrintable(status.errors.join(QLatin1Char('|'))));
+        const QStringList nameAndFrame = command.split(QLatin1Char('#'));
+        QCOMPARE(r.emulator->executionCount(nameAndFrame.first()), nameAndFrame.last().toInt() - 1);
+    }
+
+    static void checkDevice(DatecsRig& r, const char* what, const FPCommunicationStatus& status, bool refused)
     {
         const DatecsEmulatorState state = r.emulator->state();
         const QList<DatecsEmulatorReceipt> receipts = r.emulator->receipts();
@@ -184,6 +202,7 @@ private:
             record.lastClosed = soldOn(receipts.last());
         record.receiptOpen = state.fiscalReceiptOpen;
         record.openingReceived = r.emulator->receivedCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > 0;
+        record.refusedByTheDevice = refused;
         checkReceiptRecord(record, AllSales, what, status);
         if (QTest::currentTestFailed())
             return;

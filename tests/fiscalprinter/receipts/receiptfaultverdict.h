@@ -17,6 +17,8 @@ struct ReceiptRecord
     QStringList lastClosed; // the sales of the last receipt closed
     bool receiptOpen = false;
     bool openingReceived = false;
+    // The answer is the device's own refusal: what the receipt holds is known, not in doubt.
+    bool refusedByTheDevice = false;
     QString deviceLog;
 };
 
@@ -44,8 +46,8 @@ inline bool isContinueRefusal(const QOrvaneFiscalPrinter::FPCommunicationStatus&
 }
 
 // No sale carried out twice; a plain success only for a receipt closed whole; once the opening went out,
-// every failed answer warns that the receipt must be checked, but for a Continue that has nothing to send
-// after the receipt was closed whole.
+// every failed answer warns that the receipt must be checked, but the device's own refusal and a Continue
+// that has nothing to send after the receipt was closed whole.
 inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& allSales, const char* what,
                                const QOrvaneFiscalPrinter::FPCommunicationStatus& status)
 {
@@ -60,7 +62,7 @@ inline void checkReceiptRecord(const ReceiptRecord& record, const QStringList& a
     if (!status.hasErrors) {
         QVERIFY2(!record.receiptOpen, qPrintable(QStringLiteral("success for an open receipt; ") + context));
         QVERIFY2(last == allSales, qPrintable(QStringLiteral("success for a short receipt; ") + context));
-    } else if (record.openingReceived && !(closedWhole && isContinueRefusal(status))) {
+    } else if (record.openingReceived && !record.refusedByTheDevice && !(closedWhole && isContinueRefusal(status))) {
         QVERIFY2(status.warnings.contains(QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning()),
                  qPrintable(QStringLiteral("no uncertain warning; ") + context));
     }

@@ -80,6 +80,38 @@ private slots:
         QCOMPARE(state.closedReceipts, 0);
     }
 
+    // An answer of the previous frame, with its lower number, comes in while the next frame waits for its
+    // own: it is left aside and the frame's own answer is taken, although both are status answers and
+    // only their content tells them apart.
+    void answerOfTheFrameBeforeNeverPassesForTheCurrentOne()
+    {
+        TremolRig rig;
+        QVERIFY(rig.start(TremolRig::Serial));
+        const TremolRig::Result before = rig.run([&] { rig.driver->GetPrinterStatus(); });
+        QVERIFY2(!before.status.hasErrors, qPrintable(before.status.errors.join("|")));
+        QCOMPARE(int(before.status.receiptState), 1);
+
+        TremolEmulatorState open = rig.emulator->state();
+        open.receipt = TremolEmulatorState::FiscalOpen;
+        rig.emulator->setState(open);
+        rig.emulator->clearLog();
+        rig.emulator->setFault("READ_STATUS", 1, "lateDuplicate", {{"delayMs", 100}});
+        const TremolRig::Result after = rig.run([&] { rig.driver->GetPrinterStatus(); });
+        QCOMPARE(int(after.status.receiptState), 2);
+        QCOMPARE(after.status.errors, QStringList{QStringLiteral("Bon fiscal deschis")});
+
+        int awaited = -1;
+        int late = -1;
+        for (const FrameLogEntry& entry : rig.emulator->log()) {
+            if (entry.direction == QLatin1String("rx") && entry.command == QLatin1String("READ_STATUS"))
+                awaited = entry.sequence;
+            if (entry.note == QLatin1String("late duplicate"))
+                late = entry.sequence;
+        }
+        QVERIFY2(late >= 32 && late < awaited, qPrintable(QStringLiteral("late %1, awaited %2").arg(late).arg(awaited)));
+        QCOMPARE(rig.emulator->violations(), QStringList());
+    }
+
     // Two pings answered late (ping time-out 400 ms), each after the next one went out: the second late
     // "ready" arrives while the close is on the wire and must not pass for its answer.
     void lateReadyNeverPassesForAFrame()

@@ -108,6 +108,7 @@ private slots:
     void faults_data();
     void faults();
     void faultedCommandChangesNothingUnlessExecuted();
+    void lateDuplicateComesBeforeTheAnswer();
     void dataRepliesOfTheReads();
     void separatorsInFreeTextsAndBarcodesAreChecked();
 
@@ -468,6 +469,18 @@ void TestTremolEmulator::faultedCommandChangesNothingUnlessExecuted()
     QCOMPARE(m_device->state().zNumber, 2);
     QCOMPARE(m_host->command(0x24, 0x7C, "Z"), ack(0x24, '0', '0'));
     QCOMPARE(m_device->state().zNumber, 3);
+}
+
+void TestTremolEmulator::lateDuplicateComesBeforeTheAnswer()
+{
+    const QByteArray first = m_host->command(0x21, 0x20);
+    QCOMPARE(first, request(0x21, 0x20, QByteArray(6, '\0')));
+    m_device->setFault("READ_STATUS", 2, fault("lateDuplicate", {{"delayMs", 20}}));
+    QCOMPARE(m_host->exchange("\x09", 1), QByteArray("\x40"));
+    m_host->write(request(0x22, 0x20));
+    QCOMPARE(m_host->readReply(), first);
+    QCOMPARE(m_host->readReply(), request(0x22, 0x20, QByteArray(6, '\0')));
+    QCOMPARE(m_device->executedCount("READ_STATUS"), 2);
 }
 
 void TestTremolEmulator::dataRepliesOfTheReads()

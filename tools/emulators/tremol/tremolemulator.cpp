@@ -477,7 +477,8 @@ void TremolEmulator::handleFrame(int sequence, int command, const QByteArray &da
 
 bool TremolEmulator::isShapingFault(const QString &kind)
 {
-    return kind == QLatin1String("syn") || kind == QLatin1String("split") || kind == QLatin1String("delay");
+    return kind == QLatin1String("syn") || kind == QLatin1String("split") || kind == QLatin1String("delay")
+           || kind == QLatin1String("lateDuplicate");
 }
 
 TremolEmulatorDevice::Reply TremolEmulator::applyFault(const EmulatorFault &fault, Reply reply, int sequence)
@@ -514,9 +515,10 @@ void TremolEmulator::send(const QString &command, int sequence, Reply reply, int
 {
     const QString kind = fault ? fault->kind : QString();
     if (kind == QLatin1String("drop")) {
-        m_log.append({0, QStringLiteral("tx"), command, sequence, {}, attempt, QStringLiteral("drop")});
+        // Logged once done: whoever reads "drop" in the log may write to the line at once.
         if (m_link)
             m_link->disconnectPeer();
+        m_log.append({0, QStringLiteral("tx"), command, sequence, {}, attempt, QStringLiteral("drop")});
         return;
     }
     if (kind == QLatin1String("raw")) {
@@ -560,6 +562,13 @@ void TremolEmulator::send(const QString &command, int sequence, Reply reply, int
     case Reply::None:
         break;
     }
+    // The answer to the frame before this one, for a copy that comes late.
+    const QByteArray previousReply = m_lastFrameReply;
+    const int previousSequence = m_lastFrameReplySequence;
+    if (sequence >= 0) {
+        m_lastFrameReply = bytes;
+        m_lastFrameReplySequence = seq;
+    }
     if (kind == QLatin1String("badChecksum") && bytes.size() >= 3) {
         bytes[bytes.size() - 2] = char(bytes.at(bytes.size() - 2) ^ 0x01);
         note += QStringLiteral(" bad checksum");
@@ -599,6 +608,15 @@ void TremolEmulator::send(const QString &command, int sequence, Reply reply, int
         QTimer::singleShot(delay, this, [this, command, seq, rest, note, attempt] {
             QMutexLocker lock(&m_mutex);
             writeNow(command, seq, rest, note + QStringLiteral(" part 2"), attempt);
+        });
+        return;
+    }
+    if (kind == QLatin1String("lateDuplicate")) {
+        writeNow(command, previousSequence, previousReply, QStringLiteral("late duplicate"), attempt);
+        const int delay = fault->args.value(QStringLiteral("delayMs"), 50).toInt();
+        QTimer::singleShot(delay, this, [this, command, seq, bytes, note, attempt] {
+            QMutexLocker lock(&m_mutex);
+            writeNow(command, seq, bytes, note, attempt);
         });
         return;
     }

@@ -48,6 +48,8 @@ class TcpLink;
 //   "split"          the answer in two writes, cut at args["at"] (default half), args["delayMs"]
 //                    (default 50) apart
 //   "delay"          the normal answer after args["delayMs"]
+//   "lateDuplicate"  first a copy of the last answer it gave a frame, with that frame's sequence number,
+//                    then the normal answer args["delayMs"] (default 50) later
 //   "drop"           the link is dropped instead of answering
 //   "raw"            the bytes args["bytes"] (QByteArray) instead of the answer, args["repeat"]
 //                    (default 1) times, args["intervalMs"] (default 0) apart: stray bytes, chatter
@@ -143,4 +145,6 @@ private:
     QStringList m_violations;
     bool m_readyGiven = false;
     int m_lastSequence = -1;
+    QByteArray m_lastFrameReply;
+    int m_lastFrameReplySequence = -1;
 };
