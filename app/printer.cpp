@@ -616,8 +616,7 @@ Printer::~Printer()
     if (m_quietTimer)
         m_quietTimer->deleteLater();
     m_pendingOperations.clear();
-    m_activeOperation = PrinterOperation();
-    m_hasActiveOperation = false;
+    m_active.reset();
     // The lists made without a parent belong to no one else once their printer is gone.
     for (const QPointer<QObject>& list : m_ownedLists) {
         if (list && !list->parent())
@@ -814,7 +813,7 @@ int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin 
     auditPrinterOperation(*this, correlationId, operationId, requestId, origin, type, command,
                           QStringLiteral("queued"), QStringLiteral("pending"), 0, nullptr);
     refreshOperationState();
-    if (!m_hasActiveOperation)
+    if (!m_active)
         startNextOperation();
     return requestId;
 }
@@ -822,8 +821,8 @@ int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin 
 // The request id of the background poll that is running or waiting, 0 when there is none.
 int Printer::waitingBackgroundPoll() const
 {
-    if (m_hasActiveOperation && m_activeOperation.isBackgroundStatus())
-        return m_activeOperation.requestId;
+    if (m_active && m_active->op.isBackgroundStatus())
+        return m_active->op.requestId;
     for (const PrinterOperation& op : m_pendingOperations) {
         if (op.isBackgroundStatus())
             return op.requestId;
@@ -833,25 +832,24 @@ int Printer::waitingBackgroundPoll() const
 
 void Printer::startNextOperation()
 {
-    if (m_hasActiveOperation || m_pendingOperations.empty())
+    if (m_active || m_pendingOperations.empty())
         return;
     if (m_pendingOperations.front().isBackgroundStatus() && !statusPollingAllowed()) {
         const qint64 remaining = m_statusPollingBlockedUntilMs - nowMs();
         m_heldPollTimer.start(int(std::clamp<qint64>(remaining, 1, m_timings.heldPollRetryMaxMs)));
         return;
     }
-    m_activeOperation = std::move(m_pendingOperations.front());
+    m_active.emplace();
+    m_active->op = std::move(m_pendingOperations.front());
     m_pendingOperations.pop_front();
-    m_hasActiveOperation = true;
-    m_dispatchedRequestId = m_activeOperation.requestId;
-    m_activeOperation.startedAtMs = nowMs();
-    m_activeOperation.deadlineMs = m_activeOperation.startedAtMs + m_timings.operationDeadlineMs;
+    PrinterOperation& op = m_active->op;
+    m_active->dispatchedRequestId = op.requestId;
+    op.startedAtMs = nowMs();
+    op.deadlineMs = op.startedAtMs + m_timings.operationDeadlineMs;
     m_operationDeadlineTimer.start(m_timings.operationDeadlineMs);
-    m_activeCommand = m_activeOperation.command;
-    m_fileOutcomePending = m_activeOperation.critical;
+    m_active->fileOutcomePending = op.critical;
     refreshOperationState();
 
-    const PrinterOperation& op = m_activeOperation;
     qInfo() << "[TQ_OP]" << "state=started" << "printerId=" << m_index << "printer=" << m_name
             << "operationId=" << op.operationId << "requestId=" << op.requestId
             << "origin=" << printerOperationOriginWord(op.origin) << "type=" << printerOperationTypeWord(op.type)
@@ -883,29 +881,25 @@ void Printer::startNextOperation()
 
 void Printer::completeActiveOperation(const FPCommunicationStatus& status)
 {
-    if (!m_hasActiveOperation)
+    if (!m_active)
         return;
-    const QString correlationId = m_activeOperation.correlationId;
-    const quint64 operationId = m_activeOperation.operationId;
-    const PrinterOperationType type = m_activeOperation.type;
-    const PrinterOperationOrigin origin = m_activeOperation.origin;
-    const QString command = m_activeOperation.command;
-    const int requestId = m_activeOperation.requestId;
-    const qint64 startedAt = m_activeOperation.startedAtMs;
-    const bool background = m_activeOperation.isBackgroundStatus();
+    const PrinterOperation& op = m_active->op;
+    const QString correlationId = op.correlationId;
+    const quint64 operationId = op.operationId;
+    const PrinterOperationType type = op.type;
+    const PrinterOperationOrigin origin = op.origin;
+    const QString command = m_active->command();
+    const int requestId = op.requestId;
+    const qint64 startedAt = op.startedAtMs;
+    const bool background = op.isBackgroundStatus();
 
-    if (Completion completion = m_activeOperation.completion)
+    if (Completion completion = op.completion)
         completion(status);
 
-    m_hasActiveOperation = false;
+    m_active.reset();
     m_operationDeadlineTimer.stop();
     m_paperWaitTimer.stop();
     setPaperRecoveryPending(false);
-    m_activeOperation = PrinterOperation();
-    m_dispatchedRequestId = -1;
-    m_bufferedPayload.clear();
-    m_activeCommand.clear();
-    m_httpZResult.reset();
     if (!background)
         blockStatusPollingFor(m_timings.pollCooldownMs);
     refreshOperationState();
@@ -940,21 +934,61 @@ bool Printer::cancelPendingOperation(int requestId)
                           QStringLiteral("cancelled"), QStringLiteral("warning"), 0, nullptr);
     m_pendingOperations.erase(it);
     refreshOperationState();
-    if (!m_hasActiveOperation)
+    if (!m_active)
         scheduleStartNext(0);
     return true;
 }
 
+QString Printer::stepWord(OperationStep step)
+{
+    switch (step) {
+    case OperationStep::Queued:
+        break;
+    case OperationStep::StatusBeforeFile:
+        return QStringLiteral("beforePrintStatus");
+    case OperationStep::PrintingFile:
+        return QStringLiteral("printFile");
+    case OperationStep::ReadingStatusFile:
+        return QStringLiteral("getStatusFile");
+    case OperationStep::PrintingHttp:
+        return QStringLiteral("http");
+    case OperationStep::PrintingExample:
+        return QStringLiteral("fileExample");
+    case OperationStep::DailyReport:
+        return QStringLiteral("Z");
+    case OperationStep::StatusAfterReport:
+        return QStringLiteral("getStatus");
+    }
+    return QString();
+}
+
+void Printer::setStep(OperationStep step)
+{
+    if (m_active)
+        m_active->step = step;
+}
+
+// A word of a step moves the operation to that step; any other word renames its first step.
 void Printer::setActiveOperationCommand(const QString& command)
 {
-    m_activeCommand = command;
-    if (m_hasActiveOperation)
-        m_activeOperation.command = command;
+    if (!m_active)
+        return;
+    for (const OperationStep step : {OperationStep::StatusBeforeFile, OperationStep::PrintingFile,
+                                     OperationStep::ReadingStatusFile, OperationStep::PrintingHttp,
+                                     OperationStep::PrintingExample, OperationStep::DailyReport,
+                                     OperationStep::StatusAfterReport}) {
+        if (stepWord(step) == command) {
+            m_active->step = step;
+            return;
+        }
+    }
+    m_active->step = OperationStep::Queued;
+    m_active->op.command = command;
 }
 
 bool Printer::isActiveOperationCompletion(int id) const
 {
-    return m_hasActiveOperation && (id == m_activeOperation.requestId || id == m_dispatchedRequestId);
+    return m_active && (id == m_active->op.requestId || id == m_active->dispatchedRequestId);
 }
 
 bool Printer::statusPollingAllowed() const { return nowMs() >= m_statusPollingBlockedUntilMs; }
@@ -970,7 +1004,7 @@ bool Printer::hasCriticalOperation() const
         return op.type == PrinterOperationType::Print || op.type == PrinterOperationType::Report ||
                op.type == PrinterOperationType::Monetar || op.type == PrinterOperationType::Maintenance;
     };
-    if (m_hasActiveOperation && critical(m_activeOperation))
+    if (m_active && critical(m_active->op))
         return true;
     return std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), critical);
 }
@@ -985,14 +1019,14 @@ QStringList Printer::pendingCommands() const
 
 void Printer::handleOperationDeadline()
 {
-    if (!m_hasActiveOperation || m_paperRecoveryPending)
+    if (!m_active || m_paperRecoveryPending)
         return;
     expireActiveOperation();
 }
 
 void Printer::expireActiveOperation()
 {
-    if (!m_hasActiveOperation)
+    if (!m_active)
         return;
     m_paperWaitTimer.stop();
     setPaperRecoveryPending(false);
@@ -1001,44 +1035,44 @@ void Printer::expireActiveOperation()
     result.error = QOrvaneFiscalPrinter::FPCommunicationError::ResponseTimeout;
     result.errors = QStringList{QCoreApplication::translate("Printer", "Operatia %1 a depasit timpul maxim de "
                                                                        "executie.")
-                                    .arg(m_activeCommand)};
+                                    .arg(m_active->command())};
     if (receiptMayBeOpen())
         QOrvaneFiscalPrinter::ReceiptOutcome::markUncertain(result);
     qWarning() << "[TQ_OP] state=deadline-expired" << "printerId=" << m_index
-               << "operationId=" << m_activeOperation.operationId << "requestId=" << m_activeOperation.requestId
-               << "command=" << m_activeCommand;
+               << "operationId=" << m_active->op.operationId << "requestId=" << m_active->op.requestId
+               << "command=" << m_active->command();
     if (m_worker)
         m_worker->CloseConnection();
-    if (m_hasActiveOperation)
-        onPrintDone(result, m_name, m_activeOperation.requestId);
+    if (m_active)
+        onPrintDone(result, m_name, m_active->op.requestId);
 }
 
 // True while the active operation is a receipt that may have been opened on the printer.
 bool Printer::receiptMayBeOpen() const
 {
-    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
+    if (!m_active || m_active->op.type != PrinterOperationType::Print)
         return false;
     // A report, or the status reading after it.
-    if (m_activeCommand == QLatin1String("Z") || m_activeCommand == QLatin1String("getStatus"))
+    const QString command = m_active->command();
+    if (command == QLatin1String("Z") || command == QLatin1String("getStatus"))
         return false;
-    if (m_activeOperation.origin == PrinterOperationOrigin::File)
-        return m_printDispatched;
-    return m_activeCommand == QLatin1String("http") || m_activeCommand == QLatin1String("fileExample");
+    if (m_active->op.origin == PrinterOperationOrigin::File)
+        return currentOrder().dispatched;
+    return command == QLatin1String("http") || command == QLatin1String("fileExample");
 }
 
 void Printer::resumeDeadline()
 {
     m_paperWaitTimer.stop();
-    if (!m_hasActiveOperation)
+    if (!m_active)
         return;
-    m_activeOperation.deadlineMs = nowMs() + m_timings.operationDeadlineMs;
+    m_active->op.deadlineMs = nowMs() + m_timings.operationDeadlineMs;
     m_operationDeadlineTimer.start(m_timings.operationDeadlineMs);
 }
 
 void Printer::onPaperRecoveryChanged(bool waiting, int requestId)
 {
-    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print ||
-        !isActiveOperationCompletion(requestId))
+    if (!m_active || m_active->op.type != PrinterOperationType::Print || !isActiveOperationCompletion(requestId))
         return;
     setPaperRecoveryPending(waiting);
     if (waiting) {
@@ -1053,7 +1087,7 @@ void Printer::onPaperRecoveryChanged(bool waiting, int requestId)
 
 void Printer::announceActivity()
 {
-    const bool activity = m_hasActiveOperation || !m_pendingOperations.empty() || m_printingFiles;
+    const bool activity = m_active || !m_pendingOperations.empty() || m_printingFiles;
     if (activity == m_activityAnnounced)
         return;
     m_activityAnnounced = activity;
@@ -1067,11 +1101,11 @@ void Printer::refreshOperationState()
 {
     const auto printOp = [](const PrinterOperation& op) { return op.type == PrinterOperationType::Print; };
     const auto foreground = [](const PrinterOperation& op) { return !op.isBackgroundStatus(); };
-    const bool busy = (m_hasActiveOperation && foreground(m_activeOperation)) ||
+    const bool busy = (m_active && foreground(m_active->op)) ||
                       std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), foreground);
     setPrinterBusy(busy);
-    setStatusRequestBusy(m_hasActiveOperation && m_activeOperation.isBackgroundStatus());
-    const bool printing = (m_hasActiveOperation && printOp(m_activeOperation)) ||
+    setStatusRequestBusy(m_active && m_active->op.isBackgroundStatus());
+    const bool printing = (m_active && printOp(m_active->op)) ||
                           std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), printOp);
     m_noPrintOperation = !printing;
     if (printing && !m_printingFiles) {
@@ -1088,7 +1122,7 @@ void Printer::refreshOperationState()
 void Printer::setPrinterBusy(bool busy)
 {
     const auto foreground = [](const PrinterOperation& op) { return !op.isBackgroundStatus(); };
-    if (!busy && ((m_hasActiveOperation && foreground(m_activeOperation)) ||
+    if (!busy && ((m_active && foreground(m_active->op)) ||
                   std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), foreground)))
         busy = true;
     if (busy == m_printerBusy)
@@ -1118,7 +1152,7 @@ void Printer::setPrintingFiles(bool _value)
         return;
     }
     const auto printOp = [](const PrinterOperation& op) { return op.type == PrinterOperationType::Print; };
-    if ((m_hasActiveOperation && printOp(m_activeOperation)) ||
+    if ((m_active && printOp(m_active->op)) ||
         std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), printOp)) {
         if (!m_printingFiles) {
             m_printingFiles = true;
@@ -1179,7 +1213,7 @@ void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
         return;
     setPaperRecoveryPending(false);
     // A deadline paused for the old worker's paper wait would never be resumed by it.
-    if (m_hasActiveOperation && !m_operationDeadlineTimer.isActive())
+    if (m_active && !m_operationDeadlineTimer.isActive())
         resumeDeadline();
     qDebug() << "[TQ] Printer::setFiscalPrinter name=" << m_name << "index=" << m_index
              << "old_fp_null=" << boolWord(m_worker.isNull()) << "new_fp_null=" << boolWord(worker.isNull())
@@ -1212,8 +1246,8 @@ void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
         [this, bound](qulonglong, int requestId, QString) {
             if (m_worker != bound)
                 return;
-            if (m_hasActiveOperation)
-                m_dispatchedRequestId = requestId;
+            if (m_active)
+                m_active->dispatchedRequestId = requestId;
         },
         Qt::DirectConnection));
     m_workerConnections.append(connect(
@@ -1228,7 +1262,7 @@ void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
 
 void Printer::onPrintDone(FPCommunicationStatus status, QString printerName, int id)
 {
-    qDebug() << "[TQ_OP]" << "state=completion-received" << "printer=" << printerName << "command=" << m_activeCommand
+    qDebug() << "[TQ_OP]" << "state=completion-received" << "printer=" << printerName << "command=" << activeCommand()
              << "hasErrors=" << status.hasErrors << "errorCategory=" << statusErrorCategory(status)
              << "requestId=" << id;
     if (!acceptsCompletion(printerName, id))
@@ -1265,16 +1299,18 @@ bool Printer::acceptsCompletion(const QString& printerName, int id) const
 Printer::DoneContext Printer::activeDoneContext() const
 {
     DoneContext done;
-    done.command = m_activeOperation.command;
-    done.type = m_activeOperation.type;
-    done.origin = m_activeOperation.origin;
-    done.requestId = m_activeOperation.requestId;
-    done.operationId = m_activeOperation.operationId;
-    done.background = m_activeOperation.isBackgroundStatus();
+    const PrinterOperation& op = m_active->op;
+    done.command = m_active->command();
+    done.step = m_active->step;
+    done.type = op.type;
+    done.origin = op.origin;
+    done.requestId = op.requestId;
+    done.operationId = op.operationId;
+    done.background = op.isBackgroundStatus();
     done.httpPrint = done.type == PrinterOperationType::Print && done.origin == PrinterOperationOrigin::Http;
     done.exampleRun = done.type == PrinterOperationType::Print && done.origin == PrinterOperationOrigin::Ui &&
                       (done.command == QLatin1String("beforeFileExampleStatus") ||
-                       done.command == QLatin1String("fileExample"));
+                       done.step == OperationStep::PrintingExample);
     return done;
 }
 
@@ -1534,7 +1570,7 @@ void Printer::dispatchResult(const DoneContext& done, const FPCommunicationStatu
         return onHttpPrintDone(done, status);
     if (done.exampleRun)
         return onExampleDone(done, status);
-    if (m_fileOutcomePending)
+    if (m_active->fileOutcomePending)
         return onFileOutcome(done, status);
     using Row = void (Printer::*)(const DoneContext&, const FPCommunicationStatus&);
     static const QHash<QString, Row> rows{
@@ -1572,7 +1608,7 @@ void Printer::announceThenFinish(const DoneContext& done, const FPCommunicationS
 
 bool Printer::stillActive(quint64 operationId) const
 {
-    return m_hasActiveOperation && m_activeOperation.operationId == operationId;
+    return m_active && m_active->op.operationId == operationId;
 }
 
 void Printer::onHttpPreflightDone(const DoneContext& done, const FPCommunicationStatus& status)
@@ -1581,30 +1617,31 @@ void Printer::onHttpPreflightDone(const DoneContext& done, const FPCommunication
         completeActiveOperation(status);
         return;
     }
-    setActiveOperationCommand(QStringLiteral("http"));
+    setStep(OperationStep::PrintingHttp);
     QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
         if (!stillActive(operationId))
             return;
-        QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+        QByteArray payload = m_active->payload;
+        QTextStream stream(&payload, QIODevice::ReadOnly);
         printFileData_json(&stream, requestId);
     });
 }
 
 void Printer::onHttpPrintDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    if (done.command == QLatin1String("Z") && !status.hasErrors) {
+    if (done.step == OperationStep::DailyReport && !status.hasErrors) {
         if (m_worker) {
-            m_httpZResult = status;
-            setActiveOperationCommand(QStringLiteral("getStatus"));
+            m_active->zResult = status;
+            setStep(OperationStep::StatusAfterReport);
             m_worker->status(false, done.requestId);
             return;
         }
         finishDone(done, status);
         return;
     }
-    if (m_httpZResult && status.hasErrors) {
+    if (m_active->zResult && status.hasErrors) {
         // The Z report was printed; a failing status reading after it must not report it as failed.
-        FPCommunicationStatus zResult = *m_httpZResult;
+        FPCommunicationStatus zResult = *m_active->zResult;
         zResult.warnings.append(status.errors);
         zResult.hasWarnings = true;
         finishDone(done, zResult);
@@ -1619,15 +1656,16 @@ void Printer::onExampleDone(const DoneContext& done, const FPCommunicationStatus
         completeActiveOperation(status);
         return;
     }
-    setActiveOperationCommand(QStringLiteral("fileExample"));
+    setStep(OperationStep::PrintingExample);
     QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
         if (!stillActive(operationId))
             return;
-        QBuffer buffer(&m_bufferedPayload);
+        QByteArray payload = m_active->payload;
+        QBuffer buffer(&payload);
         if (buffer.open(QIODevice::ReadOnly)) {
-            m_fileOutcomePending = false;
+            m_active->fileOutcomePending = false;
             QTextStream stream(&buffer);
-            QString fileName = m_currentOrderFile;
+            QString fileName = m_active->order.fileName;
             printFileData(&stream, &fileName, requestId);
         } else if (m_worker) {
             m_worker->InvalidFile({QCoreApplication::translate("Printer", "Exemplul selectat nu a putut fi citit.")},
@@ -1645,15 +1683,15 @@ void Printer::onFileOutcome(const DoneContext& done, const FPCommunicationStatus
         m_printingList.clear();
         setPrintingFiles(false);
         setPrinterBusy(false);
-        m_fileOutcomePending = false;
+        m_active->fileOutcomePending = false;
         finishDone(done, status);
         return;
     }
-    m_fileOutcomePending = false;
+    m_active->fileOutcomePending = false;
     setPrintingFiles(false);
-    if (done.command == QLatin1String("Z")) {
+    if (done.step == OperationStep::DailyReport) {
         if (m_worker) {
-            setActiveOperationCommand(QStringLiteral("getStatus"));
+            setStep(OperationStep::StatusAfterReport);
             m_worker->status(false, done.requestId);
             return;
         }
@@ -1667,14 +1705,12 @@ void Printer::onFileOutcome(const DoneContext& done, const FPCommunicationStatus
 void Printer::onTestDone(const DoneContext&, const FPCommunicationStatus& status)
 {
     setPrinterBusy(false);
-    m_activeCommand.clear();
     completeActiveOperation(status);
 }
 
 void Printer::onInitializationDone(const DoneContext&, const FPCommunicationStatus& status)
 {
     setPrinterBusy(false);
-    m_activeCommand.clear();
     setPrintingFiles(false);
     emit printerDoneInitializing();
     completeActiveOperation(status);
@@ -1683,7 +1719,6 @@ void Printer::onInitializationDone(const DoneContext&, const FPCommunicationStat
 void Printer::onBluetoothTestDone(const DoneContext&, const FPCommunicationStatus& status)
 {
     setPrinterBusy(false);
-    m_activeCommand.clear();
     if (!status.hasErrors)
         setBluetoothConnectionValidated(true);
     completeActiveOperation(status);
@@ -1691,7 +1726,6 @@ void Printer::onBluetoothTestDone(const DoneContext&, const FPCommunicationStatu
 
 void Printer::onVatRatesDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (!status.hasErrors) {
         Vats* fresh = m_worker ? m_worker->parse(&QOrvaneFiscalPrinter::FiscalPrinter::MakeVatsFromInfo,
                                                  QList<QString>(status.info))
@@ -1711,7 +1745,6 @@ void Printer::onVatRatesDone(const DoneContext& done, const FPCommunicationStatu
 
 void Printer::onPayMethodsDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (!status.hasErrors)
         mergePayMethods(status);
     setPrinterBusy(false);
@@ -1721,15 +1754,14 @@ void Printer::onPayMethodsDone(const DoneContext& done, const FPCommunicationSta
 
 void Printer::onStatusReadDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (status.hasErrors) {
         setPrinterBusy(false);
         setPrintingFiles(false);
-    } else if (m_fileOnHold && (!m_currentOrderFile.isEmpty() || m_pendingFinish.active()) &&
+    } else if (m_lastOrder.onHold && (!currentOrderFile().isEmpty() || m_lastOrder.finish.active()) &&
                status.receiptState != 2 && status.receiptState != 3) {
         releaseHeldFile(status);
     } else if (m_printingFiles) {
-        m_fileOutcomePending = true;
+        m_active->fileOutcomePending = true;
         print();
     } else {
         setPrinterBusy(false);
@@ -1740,7 +1772,6 @@ void Printer::onStatusReadDone(const DoneContext& done, const FPCommunicationSta
 
 void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (status.hasErrors) {
         writeResponse(status, false);
         setPrintingFiles(false);
@@ -1748,7 +1779,7 @@ void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunica
         completeActiveOperation(status);
         return;
     }
-    setActiveOperationCommand(QStringLiteral("printFile"));
+    setStep(OperationStep::PrintingFile);
     QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
         if (stillActive(operationId))
             dispatchActivePrintPayload(requestId);
@@ -1757,7 +1788,6 @@ void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunica
 
 void Printer::onLogoUploadDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     setPrinterBusy(false);
     if (!status.hasErrors && m_worker)
         m_worker->CloseConnection();
@@ -1767,8 +1797,7 @@ void Printer::onLogoUploadDone(const DoneContext& done, const FPCommunicationSta
 void Printer::onOtherCommandDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
     qDebug() << "[TQ] onPrintDone completed unhandled command; clearing busy state name=" << m_name
-             << "cmd=" << m_activeCommand;
-    m_activeCommand.clear();
+             << "cmd=" << activeCommand();
     setPrinterBusy(false);
     setPrintingFiles(false);
     announceThenFinish(done, status);
@@ -1826,32 +1855,29 @@ void Printer::releaseReplacedList(QObject* old, QObject* current)
 
 void Printer::releaseHeldFile(FPCommunicationStatus status)
 {
-    if (m_pendingFinish.active()) {
+    if (m_lastOrder.finish.active()) {
         // The order's answer is final; only the steps that failed are tried again.
         if (!finishPending()) {
             setPrinterBusy(false);
             return;
         }
-    } else if (m_printDispatched) {
+    } else if (m_lastOrder.order.dispatched) {
         describeUnconfirmedOrder(status);
-        m_fileOnHold = false;
+        m_lastOrder.onHold = false;
         writeResponse(status, true);
         setHasErrors(true);
         setErrors(shownTexts(status.errors));
         setHasInfo(true);
         setInfos(shownTexts(status.info));
-        if (m_pendingFinish.active()) {
-            m_printDispatched = false;
-            m_paperUncertain = false;
-            m_currentOrderFile.clear();
+        if (m_lastOrder.finish.active()) {
+            // Held again until its answer is written; the order itself is done with.
+            m_lastOrder.order = OrderInFlight();
+            m_lastOrder.paperUncertain = false;
             setPrinterBusy(false);
             return;
         }
     }
-    m_fileOnHold = false;
-    m_printDispatched = false;
-    m_paperUncertain = false;
-    m_currentOrderFile.clear();
+    m_lastOrder = LastOrder();
     setPrinterBusy(false);
     setPrintingFiles(false);
     QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
@@ -1861,12 +1887,12 @@ void Printer::releaseHeldFile(FPCommunicationStatus status)
 void Printer::describeUnconfirmedOrder(FPCommunicationStatus& status) const
 {
     status.hasErrors = true;
-    if (m_paperUncertain) {
+    if (m_lastOrder.paperUncertain) {
         status.errors = QStringList{
             sourceText(QT_TRANSLATE_NOOP("Printer", "Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul "
                                                    "bonului nu poate fi confirmat automat; fisierul %2 a fost mutat "
                                                    "in Bonuri Eronate, fara retransmitere."),
-                       {m_name, m_currentOrderFile})};
+                       {m_name, m_lastOrder.order.fileName})};
         if (m_fiscalPrinterType == 2)
             status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
                                               "terminarea imprimarii, apoi verificati daca bonul este complet si "
@@ -1968,14 +1994,15 @@ void Printer::filesReadyToProcess()
 void Printer::processFiles()
 {
     qDebug() << "Process Files";
-    if (m_isEdited || m_printingFiles || m_fileOnHold)
+    if (m_isEdited || m_printingFiles || m_lastOrder.onHold)
         return;
     m_printingList.clear();
     QList<std::pair<QFileInfo, QDateTime>> timed = listOrderFiles();
     sortOrderFiles(timed);
     m_printingList = namesToSend(timed);
     if (m_noPrintOperation) {
-        m_fileOutcomePending = true;
+        if (m_active)
+            m_active->fileOutcomePending = true;
         print();
     }
 }
@@ -2110,8 +2137,9 @@ void Printer::print()
     OrderFileRead read;
     // Files that are gone or still being written are passed over.
     for (OrderFileRead::Result result = OrderFileRead::NotReady; result == OrderFileRead::NotReady;) {
-        if (m_printingList.isEmpty() || m_fileOnHold) {
-            m_fileOutcomePending = false;
+        if (m_printingList.isEmpty() || m_lastOrder.onHold) {
+            if (m_active)
+                m_active->fileOutcomePending = false;
             setPrintingFiles(false);
             setPrinterBusy(false);
             return;
@@ -2189,11 +2217,12 @@ void Printer::holdInterruptedOrder(const QString& fileName)
 {
     qWarning() << "[TQ_FILE] Order was with the printer when the program stopped; holding it" << fileName;
     m_printingList.clear();
-    m_currentOrderFile = fileName;
-    m_printDispatched = true;
-    m_paperUncertain = false;
-    m_fileOnHold = true;
-    m_fileOutcomePending = false;
+    m_lastOrder = LastOrder();
+    m_lastOrder.order.fileName = fileName;
+    m_lastOrder.order.dispatched = true;
+    m_lastOrder.onHold = true;
+    if (m_active)
+        m_active->fileOutcomePending = false;
     showFileError(QCoreApplication::translate("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a "
                                                          "oprit. Rezultatul bonului este incert; fisierul nu va fi "
                                                          "retrimis automat.")
@@ -2210,11 +2239,7 @@ void Printer::holdInterruptedOrder(const QString& fileName)
 
 void Printer::runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read)
 {
-    m_fileOnHold = false;
-    m_printDispatched = false;
-    m_paperUncertain = false;
-    m_currentOrderFile = fileName;
-    m_currentOrderIdentity = read.identity;
+    m_active->order = OrderInFlight{fileName, read.identity};
     if (!read.opened) {
         if (m_worker)
             m_worker->InvalidFile(
@@ -2222,14 +2247,14 @@ void Printer::runPrintAction(int requestId, const QString& fileName, const Order
                 requestId);
         return;
     }
-    m_bufferedPayload = read.content;
-    m_fileOutcomePending = true;
+    m_active->payload = read.content;
+    m_active->fileOutcomePending = true;
     setPrintingFiles(true);
     if (fileName.toLower().startsWith(StatusFilePrefix)) {
-        setActiveOperationCommand(QStringLiteral("getStatusFile"));
+        setStep(OperationStep::ReadingStatusFile);
     } else {
-        setActiveOperationCommand(QStringLiteral("beforePrintStatus"));
-        m_fileOutcomePending = false;
+        setStep(OperationStep::StatusBeforeFile);
+        m_active->fileOutcomePending = false;
     }
     if (m_worker)
         m_worker->status(false, requestId);
@@ -2241,9 +2266,22 @@ void Printer::showFileError(const QString& message)
     addError(message);
 }
 
+const Printer::OrderInFlight& Printer::currentOrder() const
+{
+    if (m_active && !m_active->order.fileName.isEmpty())
+        return m_active->order;
+    return m_lastOrder.order;
+}
+
 void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
 {
-    const QString fileName = m_currentOrderFile;
+    // The order of the active operation is answered now; from here on it is the last order.
+    if (m_active && !m_active->order.fileName.isEmpty())
+    {
+        m_lastOrder = LastOrder();
+        m_lastOrder.order = std::exchange(m_active->order, OrderInFlight());
+    }
+    const QString fileName = m_lastOrder.order.fileName;
     // Without a file there is nothing to hold; a hold without a file could never be released.
     if (fileName.isEmpty())
         return;
@@ -2276,8 +2314,8 @@ bool Printer::holdForUncertainOutcome(const QString& fileName, bool statusFile,
         if (statusFile) {
             m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
         } else {
-            m_fileOnHold = true;
-            m_paperUncertain = status.paperOut || status.coverOpen || status.error == 11;
+            m_lastOrder.onHold = true;
+            m_lastOrder.paperUncertain = status.paperOut || status.coverOpen || status.error == 11;
         }
     }
     if (!uncertain)
@@ -2291,8 +2329,8 @@ void Printer::auditFileAnswer(const QString& fileName, const QString& orderPath,
     AuditService* audit = AuditService::instance();
     if (!audit)
         return;
-    const quint64 operationId = m_hasActiveOperation ? m_activeOperation.operationId : 0;
-    const int requestId = m_hasActiveOperation ? m_activeOperation.requestId : 0;
+    const quint64 operationId = m_active ? m_active->op.operationId : 0;
+    const int requestId = m_active ? m_active->op.requestId : 0;
     QString commandJson;
     if (m_fileType == QLatin1String("json")) {
         QFile order(orderPath);
@@ -2305,7 +2343,7 @@ void Printer::auditFileAnswer(const QString& fileName, const QString& orderPath,
         }
     }
     audit->record(QVariantMap{
-        {"correlation_id", m_hasActiveOperation ? m_activeOperation.correlationId : AuditService::newCorrelationId()},
+        {"correlation_id", m_active ? m_active->op.correlationId : AuditService::newCorrelationId()},
         {"printer_uuid", m_uuid},
         {"printer_name", m_name},
         {"operation_id", QVariant::fromValue<quint64>(operationId)},
@@ -2365,8 +2403,8 @@ bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile, bool
         return false;
     }
     if (move) {
-        m_fileOnHold = true;
-        m_pendingFinish = finish;
+        m_lastOrder.onHold = true;
+        m_lastOrder.finish = finish;
     }
     return false;
 }
@@ -2385,8 +2423,8 @@ void Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
         m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
         return;
     }
-    m_fileOnHold = true;
-    m_pendingFinish =
+    m_lastOrder.onHold = true;
+    m_lastOrder.finish =
         PendingFinish{finish.fileName, QString(), QByteArray(), finish.orderPath, finish.archiveDirectory, finish.archiveName};
     showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
                                                          "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
@@ -2406,33 +2444,33 @@ bool Printer::orderFileGone(const QString& orderPath)
 
 bool Printer::finishPending()
 {
-    if (!m_pendingFinish.active())
+    if (!m_lastOrder.finish.active())
         return true;
-    if (!m_pendingFinish.answer.isEmpty() || !m_pendingFinish.answerPath.isEmpty()) {
-        if (!m_pendingFinish.answerPath.trimmed().isEmpty() &&
-            m_fileSystem->writeFile(m_pendingFinish.answerPath, m_pendingFinish.answer)) {
-            m_pendingFinish.answer.clear();
-            m_pendingFinish.answerPath.clear();
+    if (!m_lastOrder.finish.answer.isEmpty() || !m_lastOrder.finish.answerPath.isEmpty()) {
+        if (!m_lastOrder.finish.answerPath.trimmed().isEmpty() &&
+            m_fileSystem->writeFile(m_lastOrder.finish.answerPath, m_lastOrder.finish.answer)) {
+            m_lastOrder.finish.answer.clear();
+            m_lastOrder.finish.answerPath.clear();
             refreshLastFileError();
         } else {
-            qWarning() << "[TQ_FILE] Failed to write answer file" << m_pendingFinish.answerPath << "for"
-                       << m_pendingFinish.orderPath;
+            qWarning() << "[TQ_FILE] Failed to write answer file" << m_lastOrder.finish.answerPath << "for"
+                       << m_lastOrder.finish.orderPath;
             showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
                                                                  "%2.")
-                              .arg(m_pendingFinish.fileName, m_pendingFinish.answerPath));
+                              .arg(m_lastOrder.finish.fileName, m_lastOrder.finish.answerPath));
             return false;
         }
     }
-    const QString archivePath = clashFreePath(m_pendingFinish.archiveDirectory, m_pendingFinish.archiveName);
-    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath) && !orderFileGone(m_pendingFinish.orderPath)) {
-        qWarning() << "[TQ_FILE] Failed to archive processed file" << m_pendingFinish.orderPath << "to" << archivePath;
+    const QString archivePath = clashFreePath(m_lastOrder.finish.archiveDirectory, m_lastOrder.finish.archiveName);
+    if (!m_fileSystem->rename(m_lastOrder.finish.orderPath, archivePath) && !orderFileGone(m_lastOrder.finish.orderPath)) {
+        qWarning() << "[TQ_FILE] Failed to archive processed file" << m_lastOrder.finish.orderPath << "to" << archivePath;
         showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va "
                                                              "fi retrimisa; urmatoarele fisiere asteapta mutarea lui.")
-                          .arg(m_pendingFinish.fileName, m_pendingFinish.archiveDirectory));
+                          .arg(m_lastOrder.finish.fileName, m_lastOrder.finish.archiveDirectory));
         return false;
     }
-    m_journal.clear(m_pendingFinish.orderPath);
-    m_pendingFinish = PendingFinish();
+    m_journal.clear(m_lastOrder.finish.orderPath);
+    m_lastOrder.finish = PendingFinish();
     return true;
 }
 
@@ -2661,18 +2699,19 @@ int Printer::enqueueHttpPrint(QByteArray payload, Completion completion, Accepte
     return enqueueOperation(
         PrinterOperationType::Print, PrinterOperationOrigin::Http, PrinterOperationPriority::High, command, true,
         [this, payload, preflight](int requestId) {
-            m_bufferedPayload = payload;
+            m_active->payload = payload;
             if (!m_worker)
                 return;
             if (preflight) {
                 m_worker->status(false, requestId);
                 return;
             }
-            const quint64 operationId = m_activeOperation.operationId;
+            const quint64 operationId = m_active->op.operationId;
             QTimer::singleShot(0, this, [this, requestId, operationId] {
-                if (!isActiveOperationCompletion(requestId) || m_activeOperation.operationId != operationId)
+                if (!isActiveOperationCompletion(requestId) || !stillActive(operationId))
                     return;
-                QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+                QByteArray text = m_active->payload;
+                QTextStream stream(&text, QIODevice::ReadOnly);
                 printFileData_json(&stream, requestId);
             });
         },
@@ -2681,58 +2720,45 @@ int Printer::enqueueHttpPrint(QByteArray payload, Completion completion, Accepte
 
 int Printer::enqueueFileExample(QByteArray content, QString fileName, Completion completion, Accepted accepted)
 {
-    // A held order that reached the printer must stay held through an example run, or the next scan
-    // would send it again; the example only borrows the current file name.
-    auto saved = std::make_shared<std::optional<HeldOrder>>();
-    Completion restoring = [this, saved, completion](const FPCommunicationStatus& status) {
-        if (completion)
-            completion(status);
-        if (*saved) {
-            m_fileOnHold = true;
-            m_currentOrderFile = (*saved)->fileName;
-            m_printDispatched = (*saved)->printDispatched;
-            m_paperUncertain = (*saved)->paperUncertain;
-        }
-    };
     return enqueueOperation(
         PrinterOperationType::Print, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
         QStringLiteral("beforeFileExampleStatus"), false,
-        [this, content, fileName, saved](int requestId) {
-            if (m_fileOnHold && (m_printDispatched || m_pendingFinish.active()))
-                *saved = HeldOrder{m_currentOrderFile, m_printDispatched, m_paperUncertain};
-            m_printDispatched = false;
-            m_paperUncertain = false;
-            m_fileOnHold = false;
-            m_currentOrderFile = fileName;
-            m_bufferedPayload = content;
-            m_fileOutcomePending = false;
+        [this, content, fileName](int requestId) {
+            // A held order that reached the printer, or whose answer or move is still due, stays held
+            // through the example, or the next scan would send it again; any other hold ends here.
+            if (!(m_lastOrder.onHold && (m_lastOrder.order.dispatched || m_lastOrder.finish.active())))
+                m_lastOrder = LastOrder();
+            m_active->order = OrderInFlight();
+            m_active->order.fileName = fileName;
+            m_active->payload = content;
+            m_active->fileOutcomePending = false;
             if (m_worker)
                 m_worker->status(false, requestId);
         },
-        std::move(restoring), std::move(accepted));
+        std::move(completion), std::move(accepted));
 }
 
 void Printer::dispatchActivePrintPayload(int requestId)
 {
-    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
+    if (!m_active || m_active->op.type != PrinterOperationType::Print)
         return;
-    const bool orderFile = m_activeOperation.origin == PrinterOperationOrigin::File;
-    QByteArray text = orderFile ? orderFileText(m_bufferedPayload, m_currentOrderFile) : m_bufferedPayload;
+    OrderInFlight& order = m_active->order;
+    const bool orderFile = m_active->op.origin == PrinterOperationOrigin::File;
+    QByteArray text = orderFile ? orderFileText(m_active->payload, order.fileName) : m_active->payload;
     QBuffer buffer(&text);
     if (buffer.open(QIODevice::ReadOnly)) {
-        m_fileOutcomePending = true;
-        m_printDispatched = true;
-        if (orderFile && !m_currentOrderFile.isEmpty())
-            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile,
-                           m_currentOrderIdentity);
+        m_active->fileOutcomePending = true;
+        order.dispatched = true;
+        if (orderFile && !order.fileName.isEmpty())
+            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + order.fileName, order.identity);
         QTextStream stream(&buffer);
-        QString fileName = m_currentOrderFile;
+        QString fileName = order.fileName;
         printFileData(&stream, &fileName, requestId);
         return;
     }
     if (m_worker)
         m_worker->InvalidFile({QCoreApplication::translate("Printer", "Continutul fisierului %1 nu a putut fi citit.")
-                                   .arg(m_currentOrderFile)},
+                                   .arg(order.fileName)},
                               m_name, requestId);
 }
 
@@ -2820,7 +2846,7 @@ void Printer::sendOrderRequest(const OrderRequest& request, int requestId)
         return;
     case OrderRequest::Kind::Report:
         if (request.reportType == Enums::Z)
-            setActiveOperationCommand(QStringLiteral("Z"));
+            setStep(OperationStep::DailyReport);
         worker->post(&FiscalPrinter::PrintFiscalReport, Enums::FiscalReportType(request.reportType), requestId);
         return;
     case OrderRequest::Kind::ReportInterval:

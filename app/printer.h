@@ -268,9 +268,9 @@ public:
     void blockStatusPollingFor(int ms);
     bool hasCriticalOperation() const;
     void refreshOperationState();
-    QString activeCommand() const { return m_activeCommand; }
-    bool hasActiveOperation() const { return m_hasActiveOperation; }
-    int activeRequestId() const { return m_hasActiveOperation ? m_activeOperation.requestId : -1; }
+    QString activeCommand() const { return m_active ? m_active->command() : QString(); }
+    bool hasActiveOperation() const { return m_active.has_value(); }
+    int activeRequestId() const { return m_active ? m_active->op.requestId : -1; }
     int pendingOperationCount() const { return m_pendingOperations.size(); }
     QStringList pendingCommands() const;
 
@@ -302,8 +302,8 @@ public:
 
     // Answer and error files.
     void writeResponse(QOrvaneFiscalPrinter::FPCommunicationStatus status, bool noHold);
-    QString currentOrderFile() const { return m_currentOrderFile; }
-    bool fileOnHold() const { return m_fileOnHold; }
+    QString currentOrderFile() const { return currentOrder().fileName; }
+    bool fileOnHold() const { return m_lastOrder.onHold; }
     QStringList printingList() const { return m_printingList; }
 
     // Last file error.
@@ -479,10 +479,53 @@ private:
     friend struct PrinterTestAccess;
 
 private:
+    // The step an operation is at; each has the command word that the logs, the audit and the result
+    // dispatch know it by.
+    enum class OperationStep {
+        Queued,            // the first step, under the word the operation was queued with
+        StatusBeforeFile,  // "beforePrintStatus": the status reading before an order file
+        PrintingFile,      // "printFile"
+        ReadingStatusFile, // "getStatusFile"
+        PrintingHttp,      // "http"
+        PrintingExample,   // "fileExample"
+        DailyReport,       // "Z"
+        StatusAfterReport, // "getStatus"
+    };
+    static QString stepWord(OperationStep step);
+
+    // An order file (or an example) from its reading until it is answered.
+    struct OrderInFlight
+    {
+        QString fileName;
+        OrderJournal::Identity identity;
+        // Its content was handed to the parser for printing: from now on a failure leaves its outcome
+        // uncertain.
+        bool dispatched = false;
+    };
+
+    // The running operation and everything that lives exactly as long as it does.
+    struct ActiveOperation
+    {
+        PrinterOperation op;
+        OperationStep step = OperationStep::Queued;
+        // The worker may number the request itself; results come back under either number.
+        int dispatchedRequestId = -1;
+        // The next result is the outcome of the order file (taken from the operation's critical flag).
+        bool fileOutcomePending = false;
+        // The bytes of the order it prints.
+        QByteArray payload;
+        OrderInFlight order;
+        // A daily report printed inside an HTTP order, kept while the status reading after it runs.
+        std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> zResult;
+
+        QString command() const { return step == OperationStep::Queued ? op.command : stepWord(step); }
+    };
+
     // What the result dispatch needs of the operation whose result arrived.
     struct DoneContext
     {
         QString command;
+        OperationStep step = OperationStep::Queued;
         PrinterOperationType type = PrinterOperationType::Maintenance;
         PrinterOperationOrigin origin = PrinterOperationOrigin::Ui;
         int requestId = -1;
@@ -526,6 +569,8 @@ private:
     void scheduleStartNext(int delayMs);
     void endOperation(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void onPaperRecoveryChanged(bool waiting, int requestId);
+    void setStep(OperationStep step);
+    const OrderInFlight& currentOrder() const;
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
     void describeUnconfirmedOrder(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
@@ -627,12 +672,9 @@ private:
     QList<QMetaObject::Connection> m_workerConnections;
 
     std::deque<PrinterOperation> m_pendingOperations;
-    PrinterOperation m_activeOperation;
-    bool m_hasActiveOperation = false;
+    std::optional<ActiveOperation> m_active;
     quint64 m_nextOperationId = 1;
     int m_nextRequestId = 1;
-    int m_dispatchedRequestId = -1;
-    QString m_activeCommand;
     QTimer m_operationDeadlineTimer;
     QTimer m_paperWaitTimer;
     QTimer m_heldPollTimer;
@@ -640,8 +682,6 @@ private:
     bool m_printingFiles = false;
     bool m_noPrintOperation = true;
     bool m_activityAnnounced = false;
-
-    QByteArray m_bufferedPayload;
 
     QPointer<QFileSystemWatcher> m_watcher;
     QPointer<QTimer> m_quietTimer;
@@ -654,18 +694,12 @@ private:
         qint64 changedAtMs = 0;
     };
     QHash<QString, SeenFile> m_seenFiles;
-    OrderJournal::Identity m_currentOrderIdentity;
     bool m_receiptUncertain = false;
     // Romanian text of an answer to its translation on the screen.
     mutable QHash<QString, QString> m_shownTexts;
     QStringList m_printingList;
     QHash<QString, int> m_openRetryCounts;
     QHash<QString, qint64> m_statusFileRetryAfterMs;
-    QString m_currentOrderFile;
-    bool m_fileOutcomePending = false;
-    bool m_fileOnHold = false;
-    bool m_printDispatched = false;
-    bool m_paperUncertain = false;
     // An answered order whose answer or archive move did not go through: the folder stays held and a
     // release only finishes these steps, it never sends the order again.
     struct PendingFinish
@@ -678,13 +712,18 @@ private:
         QString archiveName;
         bool active() const { return !fileName.isEmpty(); }
     };
-    PendingFinish m_pendingFinish;
-    struct HeldOrder
+    // What of an order file outlives its operation: the last order answered, and while it holds the
+    // folder (an uncertain outcome, or an answer or move that did not go through) no other order file is
+    // taken.
+    struct LastOrder
     {
-        QString fileName;
-        bool printDispatched = false;
+        OrderInFlight order;
+        bool onHold = false;
+        // The uncertain outcome that holds it involves paper.
         bool paperUncertain = false;
+        PendingFinish finish;
     };
+    LastOrder m_lastOrder;
     bool finishPending();
     // The steps of writeResponse.
     bool holdForUncertainOutcome(const QString& fileName, bool statusFile,
@@ -701,7 +740,6 @@ private:
     QStringList namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     void forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     QTimer m_statusFileRescanTimer;
-    std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;
 
     int m_consecutivePollFailures = 0;
     PollCounters m_pollCounters;
