@@ -28,6 +28,7 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -143,6 +144,7 @@ PrinterTimings Printer::defaultTimings()
 void Printer::setFileSystem(std::shared_ptr<PrinterFileSystem> fileSystem)
 {
     m_fileSystem = fileSystem ? std::move(fileSystem) : std::make_shared<PrinterFileSystem>();
+    m_journal.setFileSystem(m_fileSystem);
 }
 
 void Printer::setIndex(int value) { assign(this, m_index, value, &Printer::indexChanged); }
@@ -531,24 +533,51 @@ constexpr char16_t Windows1250High[128] = {
     0x0163, 0x02D9,
 };
 
-// The bytes of an order file as the parsers read them. Files with a byte-order mark and valid UTF-8 stay
-// as they are; anything else was written by a program of the Windows era in its code page, Windows-1250.
-QByteArray orderFileText(const QByteArray& bytes, const QString& fileName)
+bool isUtf8(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return bytes;
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString decoded = utf8(bytes);
-    if (!utf8.hasError())
-        return bytes;
-    qInfo() << "[TQ_FILE] Order file is not UTF-8; reading it as Windows-1250" << fileName;
+    return !utf8.hasError();
+}
+
+QString fromWindows1250(const QByteArray& bytes)
+{
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
         const auto code = uchar(byte);
         text.append(code < 0x80 ? QChar(code) : QChar(Windows1250High[code - 0x80]));
     }
-    return text.toUtf8();
+    return text;
+}
+
+// The bytes of an order file as the parsers read them. Files with a byte-order mark and valid UTF-8 stay
+// as they are; anything else was written by a program of the Windows era in its code page, Windows-1250.
+QByteArray orderFileText(const QByteArray& bytes, const QString& fileName)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || isUtf8(bytes))
+        return bytes;
+    qInfo() << "[TQ_FILE] Order file is not UTF-8; reading it as Windows-1250" << fileName;
+    return fromWindows1250(bytes).toUtf8();
+}
+
+// Order files of the folder whose names are not UTF-8: no name the folder listing gives opens them. They
+// are named as the Windows-1250 programs that write such names meant them.
+QStringList namesNotInUtf8(const QString& folder, const QString& extension)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray suffix = '.' + extension.toUtf8().toLower();
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith('.') && name.toLower().endsWith(suffix) && !isUtf8(name))
+            names.append(fromWindows1250(name));
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 // Regular files only: links (also to a file), folders, pipes and devices are not orders.
@@ -1047,18 +1076,10 @@ void Printer::expireActiveOperation()
         onPrintDone(result, m_name, m_active->op.requestId);
 }
 
-// True while the active operation is a receipt that may have been opened on the printer.
+// True while the active operation has sent a fiscal receipt, which may have been opened on the printer.
 bool Printer::receiptMayBeOpen() const
 {
-    if (!m_active || m_active->op.type != PrinterOperationType::Print)
-        return false;
-    // A report, or the status reading after it.
-    const QString command = m_active->command();
-    if (command == QLatin1String("Z") || command == QLatin1String("getStatus"))
-        return false;
-    if (m_active->op.origin == PrinterOperationOrigin::File)
-        return currentOrder().dispatched;
-    return command == QLatin1String("http") || command == QLatin1String("fileExample");
+    return m_active && m_active->sent == OrderRequest::Kind::FiscalReceipt;
 }
 
 void Printer::resumeDeadline()
@@ -1268,6 +1289,9 @@ void Printer::onPrintDone(FPCommunicationStatus status, QString printerName, int
     if (!acceptsCompletion(printerName, id))
         return;
     const DoneContext done = activeDoneContext();
+    // The heartbeat is also when a lost watch of the order folder is noticed.
+    if (done.background)
+        checkOrderFolderWatch();
     checkPayMethodsComplete(done, status);
     if (closeForDayClosure(done, status))
         return;
@@ -1506,6 +1530,7 @@ void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& stat
         setHasInfo(true);
         setInfos(shown.info);
     }
+    showFolderNotices(m_folderNotices);
 }
 
 // A receipt whose outcome is uncertain stays shown as such through every later failure, until a status
@@ -1761,7 +1786,6 @@ void Printer::onStatusReadDone(const DoneContext& done, const FPCommunicationSta
                status.receiptState != 2 && status.receiptState != 3) {
         releaseHeldFile(status);
     } else if (m_printingFiles) {
-        m_active->fileOutcomePending = true;
         print();
     } else {
         setPrinterBusy(false);
@@ -1953,39 +1977,101 @@ void Printer::setDefaultMainDirectory() { setMainDirectory(AppPaths::printersRoo
 
 void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
 {
+    m_newOrderDirectory = newNewOrderDirectory;
+    showFolderNotices(FolderNotices());
+    watchOrderFolder();
+    emit newOrderDirectoryChanged();
+}
+
+void Printer::watchOrderFolder()
+{
     if (m_watcher)
         m_watcher->deleteLater();
     m_watcher = nullptr;
     if (m_writeWatch)
         m_writeWatch->deleteLater();
     m_writeWatch = nullptr;
-    m_newOrderDirectory = newNewOrderDirectory;
-    if (!newNewOrderDirectory.trimmed().isEmpty() && QFileInfo(newNewOrderDirectory).isDir()) {
-        qDebug() << "NEW FILE SYSTEM WATCHER";
-        m_watcher = new QFileSystemWatcher(this);
-        m_watcher->addPath(newNewOrderDirectory);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
-                Qt::QueuedConnection);
-        // The folder watcher sees files appear, not the writes into them.
-        m_writeWatch = new OrderWriteWatch(newNewOrderDirectory, this);
-        connect(
-            m_writeWatch, &OrderWriteWatch::closed, this, [this] { onDirectoryChanged(m_newOrderDirectory); },
+    m_watchedFolder.reset();
+    const QString folder = m_newOrderDirectory;
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    qDebug() << "NEW FILE SYSTEM WATCHER";
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(folder);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
             Qt::QueuedConnection);
+    // The folder watcher sees files appear, not the writes into them.
+    m_writeWatch = new OrderWriteWatch(folder, this);
+    connect(
+        m_writeWatch, &OrderWriteWatch::closed, this, [this] { onDirectoryChanged(m_newOrderDirectory); },
+        Qt::QueuedConnection);
+    m_watchedFolder = folderIdOf(folder);
+}
+
+// A watch ends silently when its folder is removed, and a folder made again under the same name is
+// another folder: while the folder is gone the printer says so, and once it is back it is watched again
+// and read.
+void Printer::checkOrderFolderWatch()
+{
+    if (!m_watchedFolder)
+        return;
+    const std::optional<FolderId> now = folderIdOf(m_newOrderDirectory);
+    if (now == m_watchedFolder && m_watcher && !m_watcher->directories().isEmpty())
+        return;
+    if (!now) {
+        showFolderNotices({QCoreApplication::translate("Printer", "Directorul pentru bonuri noi %1 nu mai există. "
+                                                                  "Comenzile nu pot fi primite până când nu este "
+                                                                  "refăcut.")
+                               .arg(QDir::toNativeSeparators(m_newOrderDirectory)),
+                           m_folderNotices.warnings});
+        return;
     }
-    emit newOrderDirectoryChanged();
+    qInfo() << "[TQ_FILE] The new-orders folder was made again; watching it anew" << m_newOrderDirectory;
+    watchOrderFolder();
+    showFolderNotices({QString(), m_folderNotices.warnings});
+    onDirectoryChanged(m_newOrderDirectory);
+}
+
+// Notices replace the previous ones in the printer's lists; the lists of a result drop them, so they are
+// shown again after each.
+void Printer::showFolderNotices(FolderNotices notices)
+{
+    if (!m_folderNotices.error.isEmpty() && m_folderNotices.error != notices.error)
+        removeError(m_folderNotices.error);
+    if (!notices.error.isEmpty())
+        showFileError(notices.error);
+    if (!m_folderNotices.warnings.isEmpty() || !notices.warnings.isEmpty()) {
+        QStringList warnings = m_warnings;
+        for (const QString& warning : std::as_const(m_folderNotices.warnings))
+            warnings.removeAll(warning);
+        for (const QString& warning : std::as_const(notices.warnings)) {
+            if (!warnings.contains(warning))
+                warnings.append(warning);
+        }
+        setWarnings(warnings);
+        setHasWarnings(!warnings.isEmpty());
+    }
+    m_folderNotices = std::move(notices);
 }
 
 void Printer::onDirectoryChanged(QString path)
 {
     Q_UNUSED(path);
     qDebug() << "DIRECTORY CHANGED";
-    if (m_quietTimer)
-        m_quietTimer->start(m_timings.quietTimeMs);
+    if (!m_quietTimer)
+        return;
+    // Every change starts the quiet time again, but a folder that keeps changing is still read.
+    const qint64 now = nowMs();
+    if (m_burstStartMs == 0)
+        m_burstStartMs = now;
+    const qint64 left = m_burstStartMs + m_timings.longestQuietMs - now;
+    m_quietTimer->start(int(std::clamp<qint64>(left, 0, m_timings.quietTimeMs)));
 }
 
 void Printer::filesReadyToProcess()
 {
     qDebug() << "Files ready to process";
+    m_burstStartMs = 0;
     if (m_isEdited)
         return;
     QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
@@ -1994,17 +2080,15 @@ void Printer::filesReadyToProcess()
 void Printer::processFiles()
 {
     qDebug() << "Process Files";
+    checkOrderFolderWatch();
     if (m_isEdited || m_printingFiles || m_lastOrder.onHold)
         return;
     m_printingList.clear();
     QList<std::pair<QFileInfo, QDateTime>> timed = listOrderFiles();
     sortOrderFiles(timed);
     m_printingList = namesToSend(timed);
-    if (m_noPrintOperation) {
-        if (m_active)
-            m_active->fileOutcomePending = true;
+    if (m_noPrintOperation)
         print();
-    }
 }
 
 // Plain files of the new-orders folder with the order extension, each with its modification time.
@@ -2062,15 +2146,22 @@ QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& t
     QStringList statusFiles;
     QStringList orders;
     qint64 settleIn = 0;
+    QStringList warnings;
     forgetFilesNotIn(timed);
     for (const auto& entry : timed) {
         const QString name = entry.first.fileName();
         if (!startsWithStatusPrefix(name, Qt::CaseInsensitive)) {
             // A file still being written is left for a later scan.
-            if (const qint64 wait = unsettledFor(entry.first, now); wait > 0)
+            bool heldOpen = false;
+            if (const qint64 wait = unsettledFor(entry.first, now, &heldOpen); wait > 0)
                 settleIn = settleIn == 0 ? wait : qMin(settleIn, wait);
             else
                 orders.append(name);
+            if (heldOpen)
+                warnings.append(QCoreApplication::translate("Printer", "Fișierul %1 este încă deschis de programul "
+                                                                       "care îl scrie. Va fi tipărit după ce "
+                                                                       "programul îl închide.")
+                                    .arg(name));
             continue;
         }
         const qint64 retryAt = m_statusFileRetryAfterMs.value(name, 0);
@@ -2084,6 +2175,12 @@ QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& t
         m_statusFileRescanTimer.start(int(qMax<qint64>(1, nextStatusRetry - now)));
     if (settleIn > 0)
         rescanIn(settleIn);
+    for (const QString& name : namesNotInUtf8(m_newOrderDirectory, m_fileExtension))
+        warnings.append(QCoreApplication::translate("Printer", "Fișierul %1 din Bonuri Noi are un nume care nu este "
+                                                               "scris în UTF-8 și nu poate fi deschis; nu va fi "
+                                                               "tipărit. Redenumiți-l fără diacritice.")
+                            .arg(name));
+    showFolderNotices({m_folderNotices.error, warnings});
     return statusFiles + orders;
 }
 
@@ -2097,9 +2194,9 @@ void Printer::forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& tim
 }
 
 // How long the file must still stay unchanged before it is taken, 0 when it can be taken now. A file is
-// taken once it has been unchanged for the quiet time and no program has it open for writing; a writer
-// that keeps a file open without writing is waited for only up to a limit.
-qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now)
+// taken once it has been unchanged for the quiet time and no program has it open for writing: what a
+// writer still holds open may be half an order. heldOpenTooLong tells when that has lasted past the limit.
+qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now, bool* heldOpenTooLong)
 {
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
@@ -2113,10 +2210,13 @@ qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now)
     // A time in the future (a share with another clock) says nothing about recent writes.
     if (modified <= now)
         wait = qMax(wait, quiet - (now - modified));
-    const qint64 writerWait = m_timings.openWriterWaitMs - (now - seen->changedAtMs);
-    if (wait == 0 && m_writeWatch && m_writeWatch->isBeingWritten(info.fileName()) && writerWait > 0) {
+    if (wait == 0 && m_writeWatch && m_writeWatch->isBeingWritten(info.fileName())) {
         qDebug() << "[TQ_FILE] Order file is still open for writing; waiting" << info.fileName();
-        wait = writerWait;
+        // Its close is reported; the limit only tells when to warn.
+        const qint64 writerWait = m_timings.openWriterWaitMs - (now - seen->changedAtMs);
+        if (writerWait <= 0 && heldOpenTooLong)
+            *heldOpenTooLong = true;
+        wait = writerWait > 0 ? writerWait : m_timings.openWriterWaitMs;
     }
     return wait;
 }
@@ -2138,8 +2238,6 @@ void Printer::print()
     // Files that are gone or still being written are passed over.
     for (OrderFileRead::Result result = OrderFileRead::NotReady; result == OrderFileRead::NotReady;) {
         if (m_printingList.isEmpty() || m_lastOrder.onHold) {
-            if (m_active)
-                m_active->fileOutcomePending = false;
             setPrintingFiles(false);
             setPrinterBusy(false);
             return;
@@ -2153,7 +2251,7 @@ void Printer::print()
             return;
         }
         if (result == OrderFileRead::WithThePrinter) {
-            holdInterruptedOrder(name);
+            holdInterruptedOrder(name, read);
             return;
         }
     }
@@ -2203,9 +2301,9 @@ Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, Order
     }
     read->opened = true;
     m_seenFiles.remove(name);
+    read->identity = OrderJournal::Identity::of(read->content, before.lastModified().toMSecsSinceEpoch());
     if (statusFile)
         return OrderFileRead::Ready;
-    read->identity = OrderJournal::Identity::of(read->content, before.lastModified().toMSecsSinceEpoch());
     if (m_journal.isMarked(path, read->identity))
         return OrderFileRead::WithThePrinter;
     return OrderFileRead::Ready;
@@ -2213,16 +2311,14 @@ Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, Order
 
 // The program stopped while this order was with the printer: it may have been printed, so it is held
 // like an order whose link died and goes to "Bonuri Eronate" unsent once the printer answers cleanly.
-void Printer::holdInterruptedOrder(const QString& fileName)
+void Printer::holdInterruptedOrder(const QString& fileName, const OrderFileRead& read)
 {
     qWarning() << "[TQ_FILE] Order was with the printer when the program stopped; holding it" << fileName;
     m_printingList.clear();
     m_lastOrder = LastOrder();
-    m_lastOrder.order.fileName = fileName;
-    m_lastOrder.order.dispatched = true;
+    m_lastOrder.order = OrderInFlight{fileName, read.identity, true};
+    m_lastOrder.content = read.content;
     m_lastOrder.onHold = true;
-    if (m_active)
-        m_active->fileOutcomePending = false;
     showFileError(QCoreApplication::translate("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a "
                                                          "oprit. Rezultatul bonului este incert; fisierul nu va fi "
                                                          "retrimis automat.")
@@ -2266,6 +2362,23 @@ void Printer::showFileError(const QString& message)
     addError(message);
 }
 
+void Printer::removeError(const QString& message)
+{
+    if (m_errors.removeAll(message) == 0)
+        return;
+    emit errorsChanged();
+    if (m_errors.isEmpty())
+        setHasErrors(false);
+}
+
+std::optional<Printer::FolderId> Printer::folderIdOf(const QString& path)
+{
+    struct stat st;
+    if (path.trimmed().isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 const Printer::OrderInFlight& Printer::currentOrder() const
 {
     if (m_active && !m_active->order.fileName.isEmpty())
@@ -2276,10 +2389,10 @@ const Printer::OrderInFlight& Printer::currentOrder() const
 void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
 {
     // The order of the active operation is answered now; from here on it is the last order.
-    if (m_active && !m_active->order.fileName.isEmpty())
-    {
+    if (m_active && !m_active->order.fileName.isEmpty()) {
         m_lastOrder = LastOrder();
         m_lastOrder.order = std::exchange(m_active->order, OrderInFlight());
+        m_lastOrder.content = m_active->payload;
     }
     const QString fileName = m_lastOrder.order.fileName;
     // Without a file there is nothing to hold; a hold without a file could never be released.
@@ -2288,6 +2401,8 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
     const QString orderPath = m_newOrderDirectory + QLatin1Char('/') + fileName;
     const bool statusFile = startsWithStatusPrefix(fileName, Qt::CaseSensitive);
     const bool move = holdForUncertainOutcome(fileName, statusFile, status, noHold);
+    if (!move && m_lastOrder.onHold && !m_lastOrder.order.dispatched)
+        sayOrderStaysQueued(status);
     auditFileAnswer(fileName, orderPath, status);
     QString target;
     const QByteArray answer = answerText(fileName, status, &target);
@@ -2297,9 +2412,32 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
                          orderPath,
                          status.hasErrors ? m_errOrderDirectory : m_issueOrderDirectory,
                          m_addDateTimeToMovedFiles ? stampedName(fileName) : fileName};
-    if (!writeAnswerFile(finish, statusFile, move) || !move)
+    // What does not go through holds the folder until a release finishes it; the order is never sent again.
+    if (!writeAnswerFile(finish, statusFile)) {
+        if (move && !statusFile) {
+            m_lastOrder.onHold = true;
+            m_lastOrder.finish = finish;
+        }
         return;
-    archiveOrder(finish, statusFile);
+    }
+    if (!move || archiveOrder(finish, statusFile) || statusFile)
+        return;
+    finish.answerPath.clear();
+    finish.answer.clear();
+    m_lastOrder.onHold = true;
+    m_lastOrder.finish = finish;
+}
+
+// Nothing of the order reached the printer and it stays in the folder: the answer says it will still be
+// printed, so that the billing program does not send it again.
+void Printer::sayOrderStaysQueued(FPCommunicationStatus& status) const
+{
+    status.errors.append(
+        isCommunicationError(status)
+            ? sourceText(QT_TRANSLATE_NOOP("Printer", "Imprimanta nu raspunde. Fisierul ramane in Bonuri Noi si va fi "
+                                                      "tiparit cand imprimanta revine."))
+            : sourceText(QT_TRANSLATE_NOOP("Printer", "Fisierul ramane in Bonuri Noi si va fi tiparit cand imprimanta "
+                                                      "este din nou pregatita.")));
 }
 
 // An uncertain outcome keeps the order in the folder: an order holds the folder, a status file is asked
@@ -2333,14 +2471,15 @@ void Printer::auditFileAnswer(const QString& fileName, const QString& orderPath,
     const int requestId = m_active ? m_active->op.requestId : 0;
     QString commandJson;
     if (m_fileType == QLatin1String("json")) {
+        // The order as it was read: the file under its name may already be the next order.
+        QByteArray bytes = m_lastOrder.content;
         QFile order(orderPath);
-        if (order.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = order.readAll();
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-            commandJson =
-                error.error == QJsonParseError::NoError ? AuditService::compactJson(doc) : QString::fromUtf8(bytes);
-        }
+        if (bytes.isEmpty() && order.open(QIODevice::ReadOnly))
+            bytes = order.readAll();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        commandJson =
+            error.error == QJsonParseError::NoError ? AuditService::compactJson(doc) : QString::fromUtf8(bytes);
     }
     audit->record(QVariantMap{
         {"correlation_id", m_active ? m_active->op.correlationId : AuditService::newCorrelationId()},
@@ -2386,9 +2525,8 @@ QByteArray Printer::answerText(const QString& fileName, const FPCommunicationSta
         .toUtf8();
 }
 
-// False when the answer could not be written; an order that was to be archived then waits, holding the
-// folder, until its answer can be written.
-bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move)
+// False when the answer could not be written.
+bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile)
 {
     const bool written = !finish.answerPath.trimmed().isEmpty() && m_fileSystem->writeFile(finish.answerPath, finish.answer);
     refreshLastFileError();
@@ -2398,37 +2536,52 @@ bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile, bool
     showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
                                                          "%2.")
                       .arg(finish.fileName, finish.answerPath));
-    if (statusFile) {
+    if (statusFile)
         m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
-        return false;
-    }
-    if (move) {
-        m_lastOrder.onHold = true;
-        m_lastOrder.finish = finish;
-    }
     return false;
 }
 
-void Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
+// Moves the last order into its archive, but only that order: billing programs write their next order
+// under the same name as soon as the answer changes, or even while the last one prints. A file that has
+// taken the name is a new order and stays for the next scan, and the archive gets the bytes that were
+// printed. False when the order could not be moved.
+bool Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
 {
     const QString archivePath = clashFreePath(finish.archiveDirectory, finish.archiveName);
-    if (m_fileSystem->rename(finish.orderPath, archivePath)) {
-        m_journal.clear(finish.orderPath);
-        return;
+    if (!m_fileSystem->rename(finish.orderPath, archivePath)) {
+        if (orderFileGone(finish.orderPath))
+            return true;
+        qWarning() << "[TQ_FILE] Failed to archive processed file" << finish.orderPath << "to" << archivePath;
+        if (statusFile) {
+            m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
+            return false;
+        }
+        showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
+                                                             "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
+                          .arg(finish.fileName, finish.archiveDirectory));
+        return false;
     }
-    if (orderFileGone(finish.orderPath))
-        return;
-    qWarning() << "[TQ_FILE] Failed to archive processed file" << finish.orderPath << "to" << archivePath;
-    if (statusFile) {
-        m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
-        return;
+    m_journal.clear(finish.orderPath);
+    if (isTheLastOrder(archivePath))
+        return true;
+    qInfo() << "[TQ_FILE] Another order took the name of the one answered; it stays for the next scan"
+            << finish.orderPath;
+    QString printedPath = archivePath;
+    if (!m_fileSystem->rename(archivePath, finish.orderPath)) {
+        qWarning() << "[TQ_FILE] Order under a reused name could not be put back; it stays in" << archivePath;
+        printedPath = clashFreePath(finish.archiveDirectory, finish.archiveName);
     }
-    m_lastOrder.onHold = true;
-    m_lastOrder.finish =
-        PendingFinish{finish.fileName, QString(), QByteArray(), finish.orderPath, finish.archiveDirectory, finish.archiveName};
-    showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
-                                                         "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
-                      .arg(finish.fileName, finish.archiveDirectory));
+    if (!m_lastOrder.content.isEmpty() && !m_fileSystem->writeFile(printedPath, m_lastOrder.content))
+        qWarning() << "[TQ_FILE] Failed to archive the printed order" << finish.fileName << "to" << printedPath;
+    return true;
+}
+
+// Whether the file at path is the last order as it was read; an order read without its identity counts
+// as the same.
+bool Printer::isTheLastOrder(const QString& path) const
+{
+    const OrderJournal::Identity& read = m_lastOrder.order.identity;
+    return !read.known() || OrderJournal::Identity::ofFile(path) == read;
 }
 
 // An order file taken away after it was answered leaves nothing to move: its mark goes, and the
@@ -2442,34 +2595,20 @@ bool Printer::orderFileGone(const QString& orderPath)
     return true;
 }
 
+// The steps of an answered order that did not go through: its answer, then its move.
 bool Printer::finishPending()
 {
-    if (!m_lastOrder.finish.active())
+    PendingFinish& finish = m_lastOrder.finish;
+    if (!finish.active())
         return true;
-    if (!m_lastOrder.finish.answer.isEmpty() || !m_lastOrder.finish.answerPath.isEmpty()) {
-        if (!m_lastOrder.finish.answerPath.trimmed().isEmpty() &&
-            m_fileSystem->writeFile(m_lastOrder.finish.answerPath, m_lastOrder.finish.answer)) {
-            m_lastOrder.finish.answer.clear();
-            m_lastOrder.finish.answerPath.clear();
-            refreshLastFileError();
-        } else {
-            qWarning() << "[TQ_FILE] Failed to write answer file" << m_lastOrder.finish.answerPath << "for"
-                       << m_lastOrder.finish.orderPath;
-            showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
-                                                                 "%2.")
-                              .arg(m_lastOrder.finish.fileName, m_lastOrder.finish.answerPath));
+    if (!finish.answer.isEmpty()) {
+        if (!writeAnswerFile(finish, false))
             return false;
-        }
+        finish.answerPath.clear();
+        finish.answer.clear();
     }
-    const QString archivePath = clashFreePath(m_lastOrder.finish.archiveDirectory, m_lastOrder.finish.archiveName);
-    if (!m_fileSystem->rename(m_lastOrder.finish.orderPath, archivePath) && !orderFileGone(m_lastOrder.finish.orderPath)) {
-        qWarning() << "[TQ_FILE] Failed to archive processed file" << m_lastOrder.finish.orderPath << "to" << archivePath;
-        showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va "
-                                                             "fi retrimisa; urmatoarele fisiere asteapta mutarea lui.")
-                          .arg(m_lastOrder.finish.fileName, m_lastOrder.finish.archiveDirectory));
+    if (!archiveOrder(finish, false))
         return false;
-    }
-    m_journal.clear(m_lastOrder.finish.orderPath);
     m_lastOrder.finish = PendingFinish();
     return true;
 }
@@ -2837,6 +2976,8 @@ void Printer::sendOrderRequest(const OrderRequest& request, int requestId)
     PrinterWorker* worker = m_worker;
     if (!worker)
         return;
+    if (m_active)
+        m_active->sent = request.kind;
     switch (request.kind) {
     case OrderRequest::Kind::Invalid:
         worker->InvalidFile(request.errors.isEmpty()

@@ -512,8 +512,9 @@ private:
         int dispatchedRequestId = -1;
         // The next result is the outcome of the order file (taken from the operation's critical flag).
         bool fileOutcomePending = false;
-        // The bytes of the order it prints.
+        // The bytes of the order it prints, and the kind of request the parser made of them.
         QByteArray payload;
+        std::optional<OrderRequest::Kind> sent;
         OrderInFlight order;
         // A daily report printed inside an HTTP order, kept while the status reading after it runs.
         std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> zResult;
@@ -571,6 +572,7 @@ private:
     void onPaperRecoveryChanged(bool waiting, int requestId);
     void setStep(OperationStep step);
     const OrderInFlight& currentOrder() const;
+    void sayOrderStaysQueued(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
     void describeUnconfirmedOrder(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
@@ -584,18 +586,22 @@ private:
     };
     OrderFileRead::Result readOrderFile(const QString& name, OrderFileRead* read);
     void runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read);
-    qint64 unsettledFor(const QFileInfo& info, qint64 now);
+    qint64 unsettledFor(const QFileInfo& info, qint64 now, bool* heldOpenTooLong = nullptr);
     void rescanIn(qint64 ms);
     bool orderFileGone(const QString& orderPath);
+    bool isTheLastOrder(const QString& path) const;
+    void watchOrderFolder();
+    void checkOrderFolderWatch();
     bool receiptMayBeOpen() const;
     QStringList shownWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     QString sourceText(const char* source, const QStringList& args = {}) const;
     QStringList shownTexts(const QStringList& texts) const;
-    void holdInterruptedOrder(const QString& fileName);
+    void holdInterruptedOrder(const QString& fileName, const OrderFileRead& read);
     void setLastFileError(const QString& value);
     void resumeDeadline();
     void expireActiveOperation();
     void showFileError(const QString& message);
+    void removeError(const QString& message);
     qint64 nowMs() const;
 
     PrinterTimings m_timings;
@@ -686,6 +692,27 @@ private:
     QPointer<QFileSystemWatcher> m_watcher;
     QPointer<QTimer> m_quietTimer;
     QPointer<OrderWriteWatch> m_writeWatch;
+    // The watched new-orders folder as it was when its watch began: a folder removed and made again is
+    // another folder under the same name, and the watch of the old one is gone.
+    struct FolderId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FolderId&) const = default;
+    };
+    std::optional<FolderId> m_watchedFolder;
+    static std::optional<FolderId> folderIdOf(const QString& path);
+    // The first change of a burst of folder changes; the folder is read no later than the longest quiet
+    // time after it.
+    qint64 m_burstStartMs = 0;
+    // What the cashier must be told about the new-orders folder, shown for as long as it holds.
+    struct FolderNotices
+    {
+        QString error;        // the folder is gone
+        QStringList warnings; // files that cannot be taken
+    };
+    FolderNotices m_folderNotices;
+    void showFolderNotices(FolderNotices notices);
     // Size and time of each order file when last looked at, and since when it has had them.
     struct SeenFile
     {
@@ -718,6 +745,8 @@ private:
     struct LastOrder
     {
         OrderInFlight order;
+        // The bytes that were read: what goes into the archive when another order has taken the name.
+        QByteArray content;
         bool onHold = false;
         // The uncertain outcome that holds it involves paper.
         bool paperUncertain = false;
@@ -732,8 +761,8 @@ private:
                          const QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     QByteArray answerText(const QString& fileName, const QOrvaneFiscalPrinter::FPCommunicationStatus& status,
                           QString* target) const;
-    bool writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move);
-    void archiveOrder(const PendingFinish& finish, bool statusFile);
+    bool writeAnswerFile(const PendingFinish& finish, bool statusFile);
+    bool archiveOrder(const PendingFinish& finish, bool statusFile);
     // The steps of processFiles.
     QList<std::pair<QFileInfo, QDateTime>> listOrderFiles() const;
     void sortOrderFiles(QList<std::pair<QFileInfo, QDateTime>>& timed) const;
