@@ -1,6 +1,7 @@
 #include "orderjournal.h"
 
 #include "apppaths.h"
+#include "printerfilesystem.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -9,15 +10,47 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 OrderJournal::Identity OrderJournal::Identity::of(const QByteArray &content, qint64 modifiedMs)
 {
     return Identity{content.size(), modifiedMs, QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()};
 }
 
-OrderJournal::OrderJournal(QString folder) : m_folder(std::move(folder))
+OrderJournal::Identity OrderJournal::Identity::ofFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return of(file.readAll(), QFileInfo(file).lastModified().toMSecsSinceEpoch());
+}
+
+namespace {
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+OrderJournal::OrderJournal(QString folder)
+    : m_folder(std::move(folder)), m_fileSystem(std::make_shared<PrinterFileSystem>())
 {
     if (m_folder.isEmpty())
         m_folder = AppPaths::dataRoot() + QStringLiteral("/inflight");
+}
+
+void OrderJournal::setFileSystem(std::shared_ptr<PrinterFileSystem> fileSystem)
+{
+    if (fileSystem)
+        m_fileSystem = std::move(fileSystem);
 }
 
 QString OrderJournal::markPath(const QString &orderPath) const
@@ -36,8 +69,11 @@ bool OrderJournal::mark(const QString &orderPath, const Identity &order)
     QFile file(markPath(orderPath));
     const QByteArray text = QFileInfo(orderPath).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(order.size) +
                             ' ' + QByteArray::number(order.modifiedMs) + ' ' + order.sha256 + '\n';
-    // The mark must be on disk before the first byte reaches the printer, or a crash could hide it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0 || !file.flush()) {
+    // The mark must be on the disk before the first byte reaches the printer, or a power cut could hide
+    // it: its content, and the folder entry of a new mark.
+    const bool fresh = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0 ||
+        !m_fileSystem->syncToDisk(file) || (fresh && !syncFolder(m_folder))) {
         qWarning() << "[TQ_FILE] Cannot mark the order as in flight" << orderPath;
         return false;
     }

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class PrinterFileSystem;
+
 // Remembers, across a crash, which order files were handed to a printer and not yet archived. An order
 // that is still marked at the next start may already have been printed, so it is never sent again.
 // A mark names the order, not only its file: billing programs reuse one file name for every order, so a
@@ -17,10 +21,16 @@ public:
         qint64 modifiedMs = 0;
         QByteArray sha256;
         static Identity of(const QByteArray &content, qint64 modifiedMs);
+        // Of the file now at path; empty when it cannot be read.
+        static Identity ofFile(const QString &path);
+        bool known() const { return !sha256.isEmpty(); }
+        bool operator==(const Identity &other) const = default;
     };
 
     // The marks live in folder; an empty folder means the data folder's "inflight" folder.
     explicit OrderJournal(QString folder = QString());
+    // The file operations marks go through.
+    void setFileSystem(std::shared_ptr<PrinterFileSystem> fileSystem);
 
     bool mark(const QString &orderPath, const Identity &order);
     void clear(const QString &orderPath);
@@ -31,4 +41,5 @@ public:
 private:
     QString markPath(const QString &orderPath) const;
     QString m_folder;
+    std::shared_ptr<PrinterFileSystem> m_fileSystem;
 };

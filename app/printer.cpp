@@ -28,6 +28,7 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -143,6 +144,7 @@ PrinterTimings Printer::defaultTimings()
 void Printer::setFileSystem(std::shared_ptr<PrinterFileSystem> fileSystem)
 {
     m_fileSystem = fileSystem ? std::move(fileSystem) : std::make_shared<PrinterFileSystem>();
+    m_journal.setFileSystem(m_fileSystem);
 }
 
 void Printer::setIndex(int value) { assign(this, m_index, value, &Printer::indexChanged); }
@@ -531,24 +533,51 @@ constexpr char16_t Windows1250High[128] = {
     0x0163, 0x02D9,
 };
 
-// The bytes of an order file as the parsers read them. Files with a byte-order mark and valid UTF-8 stay
-// as they are; anything else was written by a program of the Windows era in its code page, Windows-1250.
-QByteArray orderFileText(const QByteArray& bytes, const QString& fileName)
+bool isUtf8(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return bytes;
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString decoded = utf8(bytes);
-    if (!utf8.hasError())
-        return bytes;
-    qInfo() << "[TQ_FILE] Order file is not UTF-8; reading it as Windows-1250" << fileName;
+    return !utf8.hasError();
+}
+
+QString fromWindows1250(const QByteArray& bytes)
+{
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
         const auto code = uchar(byte);
         text.append(code < 0x80 ? QChar(code) : QChar(Windows1250High[code - 0x80]));
     }
-    return text.toUtf8();
+    return text;
+}
+
+// The bytes of an order file as the parsers read them. Files with a byte-order mark and valid UTF-8 stay
+// as they are; anything else was written by a program of the Windows era in its code page, Windows-1250.
+QByteArray orderFileText(const QByteArray& bytes, const QString& fileName)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || isUtf8(bytes))
+        return bytes;
+    qInfo() << "[TQ_FILE] Order file is not UTF-8; reading it as Windows-1250" << fileName;
+    return fromWindows1250(bytes).toUtf8();
+}
+
+// Order files of the folder whose names are not UTF-8: no name the folder listing gives opens them. They
+// are named as the Windows-1250 programs that write such names meant them.
+QStringList namesNotInUtf8(const QString& folder, const QString& extension)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray suffix = '.' + extension.toUtf8().toLower();
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith('.') && name.toLower().endsWith(suffix) && !isUtf8(name))
+            names.append(fromWindows1250(name));
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 // Regular files only: links (also to a file), folders, pipes and devices are not orders.
@@ -616,8 +645,7 @@ Printer::~Printer()
     if (m_quietTimer)
         m_quietTimer->deleteLater();
     m_pendingOperations.clear();
-    m_activeOperation = PrinterOperation();
-    m_hasActiveOperation = false;
+    m_active.reset();
     // The lists made without a parent belong to no one else once their printer is gone.
     for (const QPointer<QObject>& list : m_ownedLists) {
         if (list && !list->parent())
@@ -814,7 +842,7 @@ int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin 
     auditPrinterOperation(*this, correlationId, operationId, requestId, origin, type, command,
                           QStringLiteral("queued"), QStringLiteral("pending"), 0, nullptr);
     refreshOperationState();
-    if (!m_hasActiveOperation)
+    if (!m_active)
         startNextOperation();
     return requestId;
 }
@@ -822,8 +850,8 @@ int Printer::enqueueOperation(PrinterOperationType type, PrinterOperationOrigin 
 // The request id of the background poll that is running or waiting, 0 when there is none.
 int Printer::waitingBackgroundPoll() const
 {
-    if (m_hasActiveOperation && m_activeOperation.isBackgroundStatus())
-        return m_activeOperation.requestId;
+    if (m_active && m_active->op.isBackgroundStatus())
+        return m_active->op.requestId;
     for (const PrinterOperation& op : m_pendingOperations) {
         if (op.isBackgroundStatus())
             return op.requestId;
@@ -833,25 +861,24 @@ int Printer::waitingBackgroundPoll() const
 
 void Printer::startNextOperation()
 {
-    if (m_hasActiveOperation || m_pendingOperations.empty())
+    if (m_active || m_pendingOperations.empty())
         return;
     if (m_pendingOperations.front().isBackgroundStatus() && !statusPollingAllowed()) {
         const qint64 remaining = m_statusPollingBlockedUntilMs - nowMs();
         m_heldPollTimer.start(int(std::clamp<qint64>(remaining, 1, m_timings.heldPollRetryMaxMs)));
         return;
     }
-    m_activeOperation = std::move(m_pendingOperations.front());
+    m_active.emplace();
+    m_active->op = std::move(m_pendingOperations.front());
     m_pendingOperations.pop_front();
-    m_hasActiveOperation = true;
-    m_dispatchedRequestId = m_activeOperation.requestId;
-    m_activeOperation.startedAtMs = nowMs();
-    m_activeOperation.deadlineMs = m_activeOperation.startedAtMs + m_timings.operationDeadlineMs;
+    PrinterOperation& op = m_active->op;
+    m_active->dispatchedRequestId = op.requestId;
+    op.startedAtMs = nowMs();
+    op.deadlineMs = op.startedAtMs + m_timings.operationDeadlineMs;
     m_operationDeadlineTimer.start(m_timings.operationDeadlineMs);
-    m_activeCommand = m_activeOperation.command;
-    m_fileOutcomePending = m_activeOperation.critical;
+    m_active->fileOutcomePending = op.critical;
     refreshOperationState();
 
-    const PrinterOperation& op = m_activeOperation;
     qInfo() << "[TQ_OP]" << "state=started" << "printerId=" << m_index << "printer=" << m_name
             << "operationId=" << op.operationId << "requestId=" << op.requestId
             << "origin=" << printerOperationOriginWord(op.origin) << "type=" << printerOperationTypeWord(op.type)
@@ -883,29 +910,25 @@ void Printer::startNextOperation()
 
 void Printer::completeActiveOperation(const FPCommunicationStatus& status)
 {
-    if (!m_hasActiveOperation)
+    if (!m_active)
         return;
-    const QString correlationId = m_activeOperation.correlationId;
-    const quint64 operationId = m_activeOperation.operationId;
-    const PrinterOperationType type = m_activeOperation.type;
-    const PrinterOperationOrigin origin = m_activeOperation.origin;
-    const QString command = m_activeOperation.command;
-    const int requestId = m_activeOperation.requestId;
-    const qint64 startedAt = m_activeOperation.startedAtMs;
-    const bool background = m_activeOperation.isBackgroundStatus();
+    const PrinterOperation& op = m_active->op;
+    const QString correlationId = op.correlationId;
+    const quint64 operationId = op.operationId;
+    const PrinterOperationType type = op.type;
+    const PrinterOperationOrigin origin = op.origin;
+    const QString command = m_active->command();
+    const int requestId = op.requestId;
+    const qint64 startedAt = op.startedAtMs;
+    const bool background = op.isBackgroundStatus();
 
-    if (Completion completion = m_activeOperation.completion)
+    if (Completion completion = op.completion)
         completion(status);
 
-    m_hasActiveOperation = false;
+    m_active.reset();
     m_operationDeadlineTimer.stop();
     m_paperWaitTimer.stop();
     setPaperRecoveryPending(false);
-    m_activeOperation = PrinterOperation();
-    m_dispatchedRequestId = -1;
-    m_bufferedPayload.clear();
-    m_activeCommand.clear();
-    m_httpZResult.reset();
     if (!background)
         blockStatusPollingFor(m_timings.pollCooldownMs);
     refreshOperationState();
@@ -940,21 +963,61 @@ bool Printer::cancelPendingOperation(int requestId)
                           QStringLiteral("cancelled"), QStringLiteral("warning"), 0, nullptr);
     m_pendingOperations.erase(it);
     refreshOperationState();
-    if (!m_hasActiveOperation)
+    if (!m_active)
         scheduleStartNext(0);
     return true;
 }
 
+QString Printer::stepWord(OperationStep step)
+{
+    switch (step) {
+    case OperationStep::Queued:
+        break;
+    case OperationStep::StatusBeforeFile:
+        return QStringLiteral("beforePrintStatus");
+    case OperationStep::PrintingFile:
+        return QStringLiteral("printFile");
+    case OperationStep::ReadingStatusFile:
+        return QStringLiteral("getStatusFile");
+    case OperationStep::PrintingHttp:
+        return QStringLiteral("http");
+    case OperationStep::PrintingExample:
+        return QStringLiteral("fileExample");
+    case OperationStep::DailyReport:
+        return QStringLiteral("Z");
+    case OperationStep::StatusAfterReport:
+        return QStringLiteral("getStatus");
+    }
+    return QString();
+}
+
+void Printer::setStep(OperationStep step)
+{
+    if (m_active)
+        m_active->step = step;
+}
+
+// A word of a step moves the operation to that step; any other word renames its first step.
 void Printer::setActiveOperationCommand(const QString& command)
 {
-    m_activeCommand = command;
-    if (m_hasActiveOperation)
-        m_activeOperation.command = command;
+    if (!m_active)
+        return;
+    for (const OperationStep step : {OperationStep::StatusBeforeFile, OperationStep::PrintingFile,
+                                     OperationStep::ReadingStatusFile, OperationStep::PrintingHttp,
+                                     OperationStep::PrintingExample, OperationStep::DailyReport,
+                                     OperationStep::StatusAfterReport}) {
+        if (stepWord(step) == command) {
+            m_active->step = step;
+            return;
+        }
+    }
+    m_active->step = OperationStep::Queued;
+    m_active->op.command = command;
 }
 
 bool Printer::isActiveOperationCompletion(int id) const
 {
-    return m_hasActiveOperation && (id == m_activeOperation.requestId || id == m_dispatchedRequestId);
+    return m_active && (id == m_active->op.requestId || id == m_active->dispatchedRequestId);
 }
 
 bool Printer::statusPollingAllowed() const { return nowMs() >= m_statusPollingBlockedUntilMs; }
@@ -970,7 +1033,7 @@ bool Printer::hasCriticalOperation() const
         return op.type == PrinterOperationType::Print || op.type == PrinterOperationType::Report ||
                op.type == PrinterOperationType::Monetar || op.type == PrinterOperationType::Maintenance;
     };
-    if (m_hasActiveOperation && critical(m_activeOperation))
+    if (m_active && critical(m_active->op))
         return true;
     return std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), critical);
 }
@@ -985,14 +1048,14 @@ QStringList Printer::pendingCommands() const
 
 void Printer::handleOperationDeadline()
 {
-    if (!m_hasActiveOperation || m_paperRecoveryPending)
+    if (!m_active || m_paperRecoveryPending)
         return;
     expireActiveOperation();
 }
 
 void Printer::expireActiveOperation()
 {
-    if (!m_hasActiveOperation)
+    if (!m_active)
         return;
     m_paperWaitTimer.stop();
     setPaperRecoveryPending(false);
@@ -1001,44 +1064,36 @@ void Printer::expireActiveOperation()
     result.error = QOrvaneFiscalPrinter::FPCommunicationError::ResponseTimeout;
     result.errors = QStringList{QCoreApplication::translate("Printer", "Operatia %1 a depasit timpul maxim de "
                                                                        "executie.")
-                                    .arg(m_activeCommand)};
+                                    .arg(m_active->command())};
     if (receiptMayBeOpen())
         QOrvaneFiscalPrinter::ReceiptOutcome::markUncertain(result);
     qWarning() << "[TQ_OP] state=deadline-expired" << "printerId=" << m_index
-               << "operationId=" << m_activeOperation.operationId << "requestId=" << m_activeOperation.requestId
-               << "command=" << m_activeCommand;
+               << "operationId=" << m_active->op.operationId << "requestId=" << m_active->op.requestId
+               << "command=" << m_active->command();
     if (m_worker)
         m_worker->CloseConnection();
-    if (m_hasActiveOperation)
-        onPrintDone(result, m_name, m_activeOperation.requestId);
+    if (m_active)
+        onPrintDone(result, m_name, m_active->op.requestId);
 }
 
-// True while the active operation is a receipt that may have been opened on the printer.
+// True while the active operation has sent a fiscal receipt, which may have been opened on the printer.
 bool Printer::receiptMayBeOpen() const
 {
-    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
-        return false;
-    // A report, or the status reading after it.
-    if (m_activeCommand == QLatin1String("Z") || m_activeCommand == QLatin1String("getStatus"))
-        return false;
-    if (m_activeOperation.origin == PrinterOperationOrigin::File)
-        return m_printDispatched;
-    return m_activeCommand == QLatin1String("http") || m_activeCommand == QLatin1String("fileExample");
+    return m_active && m_active->sent == OrderRequest::Kind::FiscalReceipt;
 }
 
 void Printer::resumeDeadline()
 {
     m_paperWaitTimer.stop();
-    if (!m_hasActiveOperation)
+    if (!m_active)
         return;
-    m_activeOperation.deadlineMs = nowMs() + m_timings.operationDeadlineMs;
+    m_active->op.deadlineMs = nowMs() + m_timings.operationDeadlineMs;
     m_operationDeadlineTimer.start(m_timings.operationDeadlineMs);
 }
 
 void Printer::onPaperRecoveryChanged(bool waiting, int requestId)
 {
-    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print ||
-        !isActiveOperationCompletion(requestId))
+    if (!m_active || m_active->op.type != PrinterOperationType::Print || !isActiveOperationCompletion(requestId))
         return;
     setPaperRecoveryPending(waiting);
     if (waiting) {
@@ -1053,7 +1108,7 @@ void Printer::onPaperRecoveryChanged(bool waiting, int requestId)
 
 void Printer::announceActivity()
 {
-    const bool activity = m_hasActiveOperation || !m_pendingOperations.empty() || m_printingFiles;
+    const bool activity = m_active || !m_pendingOperations.empty() || m_printingFiles;
     if (activity == m_activityAnnounced)
         return;
     m_activityAnnounced = activity;
@@ -1067,11 +1122,11 @@ void Printer::refreshOperationState()
 {
     const auto printOp = [](const PrinterOperation& op) { return op.type == PrinterOperationType::Print; };
     const auto foreground = [](const PrinterOperation& op) { return !op.isBackgroundStatus(); };
-    const bool busy = (m_hasActiveOperation && foreground(m_activeOperation)) ||
+    const bool busy = (m_active && foreground(m_active->op)) ||
                       std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), foreground);
     setPrinterBusy(busy);
-    setStatusRequestBusy(m_hasActiveOperation && m_activeOperation.isBackgroundStatus());
-    const bool printing = (m_hasActiveOperation && printOp(m_activeOperation)) ||
+    setStatusRequestBusy(m_active && m_active->op.isBackgroundStatus());
+    const bool printing = (m_active && printOp(m_active->op)) ||
                           std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), printOp);
     m_noPrintOperation = !printing;
     if (printing && !m_printingFiles) {
@@ -1088,7 +1143,7 @@ void Printer::refreshOperationState()
 void Printer::setPrinterBusy(bool busy)
 {
     const auto foreground = [](const PrinterOperation& op) { return !op.isBackgroundStatus(); };
-    if (!busy && ((m_hasActiveOperation && foreground(m_activeOperation)) ||
+    if (!busy && ((m_active && foreground(m_active->op)) ||
                   std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), foreground)))
         busy = true;
     if (busy == m_printerBusy)
@@ -1118,7 +1173,7 @@ void Printer::setPrintingFiles(bool _value)
         return;
     }
     const auto printOp = [](const PrinterOperation& op) { return op.type == PrinterOperationType::Print; };
-    if ((m_hasActiveOperation && printOp(m_activeOperation)) ||
+    if ((m_active && printOp(m_active->op)) ||
         std::any_of(m_pendingOperations.begin(), m_pendingOperations.end(), printOp)) {
         if (!m_printingFiles) {
             m_printingFiles = true;
@@ -1179,7 +1234,7 @@ void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
         return;
     setPaperRecoveryPending(false);
     // A deadline paused for the old worker's paper wait would never be resumed by it.
-    if (m_hasActiveOperation && !m_operationDeadlineTimer.isActive())
+    if (m_active && !m_operationDeadlineTimer.isActive())
         resumeDeadline();
     qDebug() << "[TQ] Printer::setFiscalPrinter name=" << m_name << "index=" << m_index
              << "old_fp_null=" << boolWord(m_worker.isNull()) << "new_fp_null=" << boolWord(worker.isNull())
@@ -1212,8 +1267,8 @@ void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
         [this, bound](qulonglong, int requestId, QString) {
             if (m_worker != bound)
                 return;
-            if (m_hasActiveOperation)
-                m_dispatchedRequestId = requestId;
+            if (m_active)
+                m_active->dispatchedRequestId = requestId;
         },
         Qt::DirectConnection));
     m_workerConnections.append(connect(
@@ -1228,12 +1283,15 @@ void Printer::setFiscalPrinter(QPointer<PrinterWorker> worker)
 
 void Printer::onPrintDone(FPCommunicationStatus status, QString printerName, int id)
 {
-    qDebug() << "[TQ_OP]" << "state=completion-received" << "printer=" << printerName << "command=" << m_activeCommand
+    qDebug() << "[TQ_OP]" << "state=completion-received" << "printer=" << printerName << "command=" << activeCommand()
              << "hasErrors=" << status.hasErrors << "errorCategory=" << statusErrorCategory(status)
              << "requestId=" << id;
     if (!acceptsCompletion(printerName, id))
         return;
     const DoneContext done = activeDoneContext();
+    // The heartbeat is also when a lost watch of the order folder is noticed.
+    if (done.background)
+        checkOrderFolderWatch();
     checkPayMethodsComplete(done, status);
     if (closeForDayClosure(done, status))
         return;
@@ -1265,16 +1323,18 @@ bool Printer::acceptsCompletion(const QString& printerName, int id) const
 Printer::DoneContext Printer::activeDoneContext() const
 {
     DoneContext done;
-    done.command = m_activeOperation.command;
-    done.type = m_activeOperation.type;
-    done.origin = m_activeOperation.origin;
-    done.requestId = m_activeOperation.requestId;
-    done.operationId = m_activeOperation.operationId;
-    done.background = m_activeOperation.isBackgroundStatus();
+    const PrinterOperation& op = m_active->op;
+    done.command = m_active->command();
+    done.step = m_active->step;
+    done.type = op.type;
+    done.origin = op.origin;
+    done.requestId = op.requestId;
+    done.operationId = op.operationId;
+    done.background = op.isBackgroundStatus();
     done.httpPrint = done.type == PrinterOperationType::Print && done.origin == PrinterOperationOrigin::Http;
     done.exampleRun = done.type == PrinterOperationType::Print && done.origin == PrinterOperationOrigin::Ui &&
                       (done.command == QLatin1String("beforeFileExampleStatus") ||
-                       done.command == QLatin1String("fileExample"));
+                       done.step == OperationStep::PrintingExample);
     return done;
 }
 
@@ -1470,6 +1530,7 @@ void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& stat
         setHasInfo(true);
         setInfos(shown.info);
     }
+    showFolderNotices(m_folderNotices);
 }
 
 // A receipt whose outcome is uncertain stays shown as such through every later failure, until a status
@@ -1534,7 +1595,7 @@ void Printer::dispatchResult(const DoneContext& done, const FPCommunicationStatu
         return onHttpPrintDone(done, status);
     if (done.exampleRun)
         return onExampleDone(done, status);
-    if (m_fileOutcomePending)
+    if (m_active->fileOutcomePending)
         return onFileOutcome(done, status);
     using Row = void (Printer::*)(const DoneContext&, const FPCommunicationStatus&);
     static const QHash<QString, Row> rows{
@@ -1572,7 +1633,7 @@ void Printer::announceThenFinish(const DoneContext& done, const FPCommunicationS
 
 bool Printer::stillActive(quint64 operationId) const
 {
-    return m_hasActiveOperation && m_activeOperation.operationId == operationId;
+    return m_active && m_active->op.operationId == operationId;
 }
 
 void Printer::onHttpPreflightDone(const DoneContext& done, const FPCommunicationStatus& status)
@@ -1581,30 +1642,31 @@ void Printer::onHttpPreflightDone(const DoneContext& done, const FPCommunication
         completeActiveOperation(status);
         return;
     }
-    setActiveOperationCommand(QStringLiteral("http"));
+    setStep(OperationStep::PrintingHttp);
     QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
         if (!stillActive(operationId))
             return;
-        QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+        QByteArray payload = m_active->payload;
+        QTextStream stream(&payload, QIODevice::ReadOnly);
         printFileData_json(&stream, requestId);
     });
 }
 
 void Printer::onHttpPrintDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    if (done.command == QLatin1String("Z") && !status.hasErrors) {
+    if (done.step == OperationStep::DailyReport && !status.hasErrors) {
         if (m_worker) {
-            m_httpZResult = status;
-            setActiveOperationCommand(QStringLiteral("getStatus"));
+            m_active->zResult = status;
+            setStep(OperationStep::StatusAfterReport);
             m_worker->status(false, done.requestId);
             return;
         }
         finishDone(done, status);
         return;
     }
-    if (m_httpZResult && status.hasErrors) {
+    if (m_active->zResult && status.hasErrors) {
         // The Z report was printed; a failing status reading after it must not report it as failed.
-        FPCommunicationStatus zResult = *m_httpZResult;
+        FPCommunicationStatus zResult = *m_active->zResult;
         zResult.warnings.append(status.errors);
         zResult.hasWarnings = true;
         finishDone(done, zResult);
@@ -1619,15 +1681,16 @@ void Printer::onExampleDone(const DoneContext& done, const FPCommunicationStatus
         completeActiveOperation(status);
         return;
     }
-    setActiveOperationCommand(QStringLiteral("fileExample"));
+    setStep(OperationStep::PrintingExample);
     QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
         if (!stillActive(operationId))
             return;
-        QBuffer buffer(&m_bufferedPayload);
+        QByteArray payload = m_active->payload;
+        QBuffer buffer(&payload);
         if (buffer.open(QIODevice::ReadOnly)) {
-            m_fileOutcomePending = false;
+            m_active->fileOutcomePending = false;
             QTextStream stream(&buffer);
-            QString fileName = m_currentOrderFile;
+            QString fileName = m_active->order.fileName;
             printFileData(&stream, &fileName, requestId);
         } else if (m_worker) {
             m_worker->InvalidFile({QCoreApplication::translate("Printer", "Exemplul selectat nu a putut fi citit.")},
@@ -1645,15 +1708,15 @@ void Printer::onFileOutcome(const DoneContext& done, const FPCommunicationStatus
         m_printingList.clear();
         setPrintingFiles(false);
         setPrinterBusy(false);
-        m_fileOutcomePending = false;
+        m_active->fileOutcomePending = false;
         finishDone(done, status);
         return;
     }
-    m_fileOutcomePending = false;
+    m_active->fileOutcomePending = false;
     setPrintingFiles(false);
-    if (done.command == QLatin1String("Z")) {
+    if (done.step == OperationStep::DailyReport) {
         if (m_worker) {
-            setActiveOperationCommand(QStringLiteral("getStatus"));
+            setStep(OperationStep::StatusAfterReport);
             m_worker->status(false, done.requestId);
             return;
         }
@@ -1667,14 +1730,12 @@ void Printer::onFileOutcome(const DoneContext& done, const FPCommunicationStatus
 void Printer::onTestDone(const DoneContext&, const FPCommunicationStatus& status)
 {
     setPrinterBusy(false);
-    m_activeCommand.clear();
     completeActiveOperation(status);
 }
 
 void Printer::onInitializationDone(const DoneContext&, const FPCommunicationStatus& status)
 {
     setPrinterBusy(false);
-    m_activeCommand.clear();
     setPrintingFiles(false);
     emit printerDoneInitializing();
     completeActiveOperation(status);
@@ -1683,7 +1744,6 @@ void Printer::onInitializationDone(const DoneContext&, const FPCommunicationStat
 void Printer::onBluetoothTestDone(const DoneContext&, const FPCommunicationStatus& status)
 {
     setPrinterBusy(false);
-    m_activeCommand.clear();
     if (!status.hasErrors)
         setBluetoothConnectionValidated(true);
     completeActiveOperation(status);
@@ -1691,7 +1751,6 @@ void Printer::onBluetoothTestDone(const DoneContext&, const FPCommunicationStatu
 
 void Printer::onVatRatesDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (!status.hasErrors) {
         Vats* fresh = m_worker ? m_worker->parse(&QOrvaneFiscalPrinter::FiscalPrinter::MakeVatsFromInfo,
                                                  QList<QString>(status.info))
@@ -1711,7 +1770,6 @@ void Printer::onVatRatesDone(const DoneContext& done, const FPCommunicationStatu
 
 void Printer::onPayMethodsDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (!status.hasErrors)
         mergePayMethods(status);
     setPrinterBusy(false);
@@ -1721,15 +1779,13 @@ void Printer::onPayMethodsDone(const DoneContext& done, const FPCommunicationSta
 
 void Printer::onStatusReadDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (status.hasErrors) {
         setPrinterBusy(false);
         setPrintingFiles(false);
-    } else if (m_fileOnHold && (!m_currentOrderFile.isEmpty() || m_pendingFinish.active()) &&
+    } else if (m_lastOrder.onHold && (!currentOrderFile().isEmpty() || m_lastOrder.finish.active()) &&
                status.receiptState != 2 && status.receiptState != 3) {
         releaseHeldFile(status);
     } else if (m_printingFiles) {
-        m_fileOutcomePending = true;
         print();
     } else {
         setPrinterBusy(false);
@@ -1740,7 +1796,6 @@ void Printer::onStatusReadDone(const DoneContext& done, const FPCommunicationSta
 
 void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     if (status.hasErrors) {
         writeResponse(status, false);
         setPrintingFiles(false);
@@ -1748,7 +1803,7 @@ void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunica
         completeActiveOperation(status);
         return;
     }
-    setActiveOperationCommand(QStringLiteral("printFile"));
+    setStep(OperationStep::PrintingFile);
     QTimer::singleShot(0, this, [this, operationId = done.operationId, requestId = done.requestId] {
         if (stillActive(operationId))
             dispatchActivePrintPayload(requestId);
@@ -1757,7 +1812,6 @@ void Printer::onBeforePrintStatusDone(const DoneContext& done, const FPCommunica
 
 void Printer::onLogoUploadDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
-    m_activeCommand.clear();
     setPrinterBusy(false);
     if (!status.hasErrors && m_worker)
         m_worker->CloseConnection();
@@ -1767,8 +1821,7 @@ void Printer::onLogoUploadDone(const DoneContext& done, const FPCommunicationSta
 void Printer::onOtherCommandDone(const DoneContext& done, const FPCommunicationStatus& status)
 {
     qDebug() << "[TQ] onPrintDone completed unhandled command; clearing busy state name=" << m_name
-             << "cmd=" << m_activeCommand;
-    m_activeCommand.clear();
+             << "cmd=" << activeCommand();
     setPrinterBusy(false);
     setPrintingFiles(false);
     announceThenFinish(done, status);
@@ -1826,32 +1879,29 @@ void Printer::releaseReplacedList(QObject* old, QObject* current)
 
 void Printer::releaseHeldFile(FPCommunicationStatus status)
 {
-    if (m_pendingFinish.active()) {
+    if (m_lastOrder.finish.active()) {
         // The order's answer is final; only the steps that failed are tried again.
         if (!finishPending()) {
             setPrinterBusy(false);
             return;
         }
-    } else if (m_printDispatched) {
+    } else if (m_lastOrder.order.dispatched) {
         describeUnconfirmedOrder(status);
-        m_fileOnHold = false;
+        m_lastOrder.onHold = false;
         writeResponse(status, true);
         setHasErrors(true);
         setErrors(shownTexts(status.errors));
         setHasInfo(true);
         setInfos(shownTexts(status.info));
-        if (m_pendingFinish.active()) {
-            m_printDispatched = false;
-            m_paperUncertain = false;
-            m_currentOrderFile.clear();
+        if (m_lastOrder.finish.active()) {
+            // Held again until its answer is written; the order itself is done with.
+            m_lastOrder.order = OrderInFlight();
+            m_lastOrder.paperUncertain = false;
             setPrinterBusy(false);
             return;
         }
     }
-    m_fileOnHold = false;
-    m_printDispatched = false;
-    m_paperUncertain = false;
-    m_currentOrderFile.clear();
+    m_lastOrder = LastOrder();
     setPrinterBusy(false);
     setPrintingFiles(false);
     QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
@@ -1861,12 +1911,12 @@ void Printer::releaseHeldFile(FPCommunicationStatus status)
 void Printer::describeUnconfirmedOrder(FPCommunicationStatus& status) const
 {
     status.hasErrors = true;
-    if (m_paperUncertain) {
+    if (m_lastOrder.paperUncertain) {
         status.errors = QStringList{
             sourceText(QT_TRANSLATE_NOOP("Printer", "Imprimarea la %1 a fost intrerupta din cauza hartiei. Rezultatul "
                                                    "bonului nu poate fi confirmat automat; fisierul %2 a fost mutat "
                                                    "in Bonuri Eronate, fara retransmitere."),
-                       {m_name, m_currentOrderFile})};
+                       {m_name, m_lastOrder.order.fileName})};
         if (m_fiscalPrinterType == 2)
             status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Partener poate continua tiparirea dupa schimbarea rolei. Asteptati "
                                               "terminarea imprimarii, apoi verificati daca bonul este complet si "
@@ -1927,39 +1977,101 @@ void Printer::setDefaultMainDirectory() { setMainDirectory(AppPaths::printersRoo
 
 void Printer::setNewOrderDirectory(QString newNewOrderDirectory)
 {
+    m_newOrderDirectory = newNewOrderDirectory;
+    showFolderNotices(FolderNotices());
+    watchOrderFolder();
+    emit newOrderDirectoryChanged();
+}
+
+void Printer::watchOrderFolder()
+{
     if (m_watcher)
         m_watcher->deleteLater();
     m_watcher = nullptr;
     if (m_writeWatch)
         m_writeWatch->deleteLater();
     m_writeWatch = nullptr;
-    m_newOrderDirectory = newNewOrderDirectory;
-    if (!newNewOrderDirectory.trimmed().isEmpty() && QFileInfo(newNewOrderDirectory).isDir()) {
-        qDebug() << "NEW FILE SYSTEM WATCHER";
-        m_watcher = new QFileSystemWatcher(this);
-        m_watcher->addPath(newNewOrderDirectory);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
-                Qt::QueuedConnection);
-        // The folder watcher sees files appear, not the writes into them.
-        m_writeWatch = new OrderWriteWatch(newNewOrderDirectory, this);
-        connect(
-            m_writeWatch, &OrderWriteWatch::closed, this, [this] { onDirectoryChanged(m_newOrderDirectory); },
+    m_watchedFolder.reset();
+    const QString folder = m_newOrderDirectory;
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    qDebug() << "NEW FILE SYSTEM WATCHER";
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(folder);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Printer::onDirectoryChanged,
             Qt::QueuedConnection);
+    // The folder watcher sees files appear, not the writes into them.
+    m_writeWatch = new OrderWriteWatch(folder, this);
+    connect(
+        m_writeWatch, &OrderWriteWatch::closed, this, [this] { onDirectoryChanged(m_newOrderDirectory); },
+        Qt::QueuedConnection);
+    m_watchedFolder = folderIdOf(folder);
+}
+
+// A watch ends silently when its folder is removed, and a folder made again under the same name is
+// another folder: while the folder is gone the printer says so, and once it is back it is watched again
+// and read.
+void Printer::checkOrderFolderWatch()
+{
+    if (!m_watchedFolder)
+        return;
+    const std::optional<FolderId> now = folderIdOf(m_newOrderDirectory);
+    if (now == m_watchedFolder && m_watcher && !m_watcher->directories().isEmpty())
+        return;
+    if (!now) {
+        showFolderNotices({QCoreApplication::translate("Printer", "Directorul pentru bonuri noi %1 nu mai există. "
+                                                                  "Comenzile nu pot fi primite până când nu este "
+                                                                  "refăcut.")
+                               .arg(QDir::toNativeSeparators(m_newOrderDirectory)),
+                           m_folderNotices.warnings});
+        return;
     }
-    emit newOrderDirectoryChanged();
+    qInfo() << "[TQ_FILE] The new-orders folder was made again; watching it anew" << m_newOrderDirectory;
+    watchOrderFolder();
+    showFolderNotices({QString(), m_folderNotices.warnings});
+    onDirectoryChanged(m_newOrderDirectory);
+}
+
+// Notices replace the previous ones in the printer's lists; the lists of a result drop them, so they are
+// shown again after each.
+void Printer::showFolderNotices(FolderNotices notices)
+{
+    if (!m_folderNotices.error.isEmpty() && m_folderNotices.error != notices.error)
+        removeError(m_folderNotices.error);
+    if (!notices.error.isEmpty())
+        showFileError(notices.error);
+    if (!m_folderNotices.warnings.isEmpty() || !notices.warnings.isEmpty()) {
+        QStringList warnings = m_warnings;
+        for (const QString& warning : std::as_const(m_folderNotices.warnings))
+            warnings.removeAll(warning);
+        for (const QString& warning : std::as_const(notices.warnings)) {
+            if (!warnings.contains(warning))
+                warnings.append(warning);
+        }
+        setWarnings(warnings);
+        setHasWarnings(!warnings.isEmpty());
+    }
+    m_folderNotices = std::move(notices);
 }
 
 void Printer::onDirectoryChanged(QString path)
 {
     Q_UNUSED(path);
     qDebug() << "DIRECTORY CHANGED";
-    if (m_quietTimer)
-        m_quietTimer->start(m_timings.quietTimeMs);
+    if (!m_quietTimer)
+        return;
+    // Every change starts the quiet time again, but a folder that keeps changing is still read.
+    const qint64 now = nowMs();
+    if (m_burstStartMs == 0)
+        m_burstStartMs = now;
+    const qint64 left = m_burstStartMs + m_timings.longestQuietMs - now;
+    m_quietTimer->start(int(std::clamp<qint64>(left, 0, m_timings.quietTimeMs)));
 }
 
 void Printer::filesReadyToProcess()
 {
     qDebug() << "Files ready to process";
+    m_burstStartMs = 0;
     if (m_isEdited)
         return;
     QMetaObject::invokeMethod(this, &Printer::processFiles, Qt::QueuedConnection);
@@ -1968,16 +2080,15 @@ void Printer::filesReadyToProcess()
 void Printer::processFiles()
 {
     qDebug() << "Process Files";
-    if (m_isEdited || m_printingFiles || m_fileOnHold || m_orderFolderHeld)
+    checkOrderFolderWatch();
+    if (m_isEdited || m_printingFiles || m_lastOrder.onHold || m_orderFolderHeld)
         return;
     m_printingList.clear();
     QList<std::pair<QFileInfo, QDateTime>> timed = listOrderFiles();
     sortOrderFiles(timed);
     m_printingList = namesToSend(timed);
-    if (m_noPrintOperation) {
-        m_fileOutcomePending = true;
+    if (m_noPrintOperation)
         print();
-    }
 }
 
 // Plain files of the new-orders folder with the order extension, each with its modification time.
@@ -2035,15 +2146,22 @@ QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& t
     QStringList statusFiles;
     QStringList orders;
     qint64 settleIn = 0;
+    QStringList warnings;
     forgetFilesNotIn(timed);
     for (const auto& entry : timed) {
         const QString name = entry.first.fileName();
         if (!startsWithStatusPrefix(name, Qt::CaseInsensitive)) {
             // A file still being written is left for a later scan.
-            if (const qint64 wait = unsettledFor(entry.first, now); wait > 0)
+            bool heldOpen = false;
+            if (const qint64 wait = unsettledFor(entry.first, now, &heldOpen); wait > 0)
                 settleIn = settleIn == 0 ? wait : qMin(settleIn, wait);
             else
                 orders.append(name);
+            if (heldOpen)
+                warnings.append(QCoreApplication::translate("Printer", "Fișierul %1 este încă deschis de programul "
+                                                                       "care îl scrie. Va fi tipărit după ce "
+                                                                       "programul îl închide.")
+                                    .arg(name));
             continue;
         }
         const qint64 retryAt = m_statusFileRetryAfterMs.value(name, 0);
@@ -2057,6 +2175,12 @@ QStringList Printer::namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& t
         m_statusFileRescanTimer.start(int(qMax<qint64>(1, nextStatusRetry - now)));
     if (settleIn > 0)
         rescanIn(settleIn);
+    for (const QString& name : namesNotInUtf8(m_newOrderDirectory, m_fileExtension))
+        warnings.append(QCoreApplication::translate("Printer", "Fișierul %1 din Bonuri Noi are un nume care nu este "
+                                                               "scris în UTF-8 și nu poate fi deschis; nu va fi "
+                                                               "tipărit. Redenumiți-l fără diacritice.")
+                            .arg(name));
+    showFolderNotices({m_folderNotices.error, warnings});
     return statusFiles + orders;
 }
 
@@ -2070,9 +2194,9 @@ void Printer::forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& tim
 }
 
 // How long the file must still stay unchanged before it is taken, 0 when it can be taken now. A file is
-// taken once it has been unchanged for the quiet time and no program has it open for writing; a writer
-// that keeps a file open without writing is waited for only up to a limit.
-qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now)
+// taken once it has been unchanged for the quiet time and no program has it open for writing: what a
+// writer still holds open may be half an order. heldOpenTooLong tells when that has lasted past the limit.
+qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now, bool* heldOpenTooLong)
 {
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
@@ -2086,10 +2210,13 @@ qint64 Printer::unsettledFor(const QFileInfo& info, qint64 now)
     // A time in the future (a share with another clock) says nothing about recent writes.
     if (modified <= now)
         wait = qMax(wait, quiet - (now - modified));
-    const qint64 writerWait = m_timings.openWriterWaitMs - (now - seen->changedAtMs);
-    if (wait == 0 && m_writeWatch && m_writeWatch->isBeingWritten(info.fileName()) && writerWait > 0) {
+    if (wait == 0 && m_writeWatch && m_writeWatch->isBeingWritten(info.fileName())) {
         qDebug() << "[TQ_FILE] Order file is still open for writing; waiting" << info.fileName();
-        wait = writerWait;
+        // Its close is reported; the limit only tells when to warn.
+        const qint64 writerWait = m_timings.openWriterWaitMs - (now - seen->changedAtMs);
+        if (writerWait <= 0 && heldOpenTooLong)
+            *heldOpenTooLong = true;
+        wait = writerWait > 0 ? writerWait : m_timings.openWriterWaitMs;
     }
     return wait;
 }
@@ -2110,8 +2237,7 @@ void Printer::print()
     OrderFileRead read;
     // Files that are gone or still being written are passed over.
     for (OrderFileRead::Result result = OrderFileRead::NotReady; result == OrderFileRead::NotReady;) {
-        if (m_printingList.isEmpty() || m_fileOnHold) {
-            m_fileOutcomePending = false;
+        if (m_printingList.isEmpty() || m_lastOrder.onHold) {
             setPrintingFiles(false);
             setPrinterBusy(false);
             return;
@@ -2125,7 +2251,7 @@ void Printer::print()
             return;
         }
         if (result == OrderFileRead::WithThePrinter) {
-            holdInterruptedOrder(name);
+            holdInterruptedOrder(name, read);
             return;
         }
     }
@@ -2175,9 +2301,9 @@ Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, Order
     }
     read->opened = true;
     m_seenFiles.remove(name);
+    read->identity = OrderJournal::Identity::of(read->content, before.lastModified().toMSecsSinceEpoch());
     if (statusFile)
         return OrderFileRead::Ready;
-    read->identity = OrderJournal::Identity::of(read->content, before.lastModified().toMSecsSinceEpoch());
     if (m_journal.isMarked(path, read->identity))
         return OrderFileRead::WithThePrinter;
     return OrderFileRead::Ready;
@@ -2185,15 +2311,14 @@ Printer::OrderFileRead::Result Printer::readOrderFile(const QString& name, Order
 
 // The program stopped while this order was with the printer: it may have been printed, so it is held
 // like an order whose link died and goes to "Bonuri Eronate" unsent once the printer answers cleanly.
-void Printer::holdInterruptedOrder(const QString& fileName)
+void Printer::holdInterruptedOrder(const QString& fileName, const OrderFileRead& read)
 {
     qWarning() << "[TQ_FILE] Order was with the printer when the program stopped; holding it" << fileName;
     m_printingList.clear();
-    m_currentOrderFile = fileName;
-    m_printDispatched = true;
-    m_paperUncertain = false;
-    m_fileOnHold = true;
-    m_fileOutcomePending = false;
+    m_lastOrder = LastOrder();
+    m_lastOrder.order = OrderInFlight{fileName, read.identity, true};
+    m_lastOrder.content = read.content;
+    m_lastOrder.onHold = true;
     showFileError(QCoreApplication::translate("Printer", "Fisierul %1 era in curs de tiparire cand programul s-a "
                                                          "oprit. Rezultatul bonului este incert; fisierul nu va fi "
                                                          "retrimis automat.")
@@ -2210,11 +2335,7 @@ void Printer::holdInterruptedOrder(const QString& fileName)
 
 void Printer::runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read)
 {
-    m_fileOnHold = false;
-    m_printDispatched = false;
-    m_paperUncertain = false;
-    m_currentOrderFile = fileName;
-    m_currentOrderIdentity = read.identity;
+    m_active->order = OrderInFlight{fileName, read.identity};
     if (!read.opened) {
         if (m_worker)
             m_worker->InvalidFile(
@@ -2222,14 +2343,14 @@ void Printer::runPrintAction(int requestId, const QString& fileName, const Order
                 requestId);
         return;
     }
-    m_bufferedPayload = read.content;
-    m_fileOutcomePending = true;
+    m_active->payload = read.content;
+    m_active->fileOutcomePending = true;
     setPrintingFiles(true);
     if (fileName.toLower().startsWith(StatusFilePrefix)) {
-        setActiveOperationCommand(QStringLiteral("getStatusFile"));
+        setStep(OperationStep::ReadingStatusFile);
     } else {
-        setActiveOperationCommand(QStringLiteral("beforePrintStatus"));
-        m_fileOutcomePending = false;
+        setStep(OperationStep::StatusBeforeFile);
+        m_active->fileOutcomePending = false;
     }
     if (m_worker)
         m_worker->status(false, requestId);
@@ -2241,15 +2362,47 @@ void Printer::showFileError(const QString& message)
     addError(message);
 }
 
+void Printer::removeError(const QString& message)
+{
+    if (m_errors.removeAll(message) == 0)
+        return;
+    emit errorsChanged();
+    if (m_errors.isEmpty())
+        setHasErrors(false);
+}
+
+std::optional<Printer::FolderId> Printer::folderIdOf(const QString& path)
+{
+    struct stat st;
+    if (path.trimmed().isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+const Printer::OrderInFlight& Printer::currentOrder() const
+{
+    if (m_active && !m_active->order.fileName.isEmpty())
+        return m_active->order;
+    return m_lastOrder.order;
+}
+
 void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
 {
-    const QString fileName = m_currentOrderFile;
+    // The order of the active operation is answered now; from here on it is the last order.
+    if (m_active && !m_active->order.fileName.isEmpty()) {
+        m_lastOrder = LastOrder();
+        m_lastOrder.order = std::exchange(m_active->order, OrderInFlight());
+        m_lastOrder.content = m_active->payload;
+    }
+    const QString fileName = m_lastOrder.order.fileName;
     // Without a file there is nothing to hold; a hold without a file could never be released.
     if (fileName.isEmpty())
         return;
     const QString orderPath = m_newOrderDirectory + QLatin1Char('/') + fileName;
     const bool statusFile = startsWithStatusPrefix(fileName, Qt::CaseSensitive);
     const bool move = holdForUncertainOutcome(fileName, statusFile, status, noHold);
+    if (!move && m_lastOrder.onHold && !m_lastOrder.order.dispatched)
+        sayOrderStaysQueued(status);
     auditFileAnswer(fileName, orderPath, status);
     QString target;
     const QByteArray answer = answerText(fileName, status, &target);
@@ -2259,9 +2412,32 @@ void Printer::writeResponse(FPCommunicationStatus status, bool noHold)
                          orderPath,
                          status.hasErrors ? m_errOrderDirectory : m_issueOrderDirectory,
                          m_addDateTimeToMovedFiles ? stampedName(fileName) : fileName};
-    if (!writeAnswerFile(finish, statusFile, move) || !move)
+    // What does not go through holds the folder until a release finishes it; the order is never sent again.
+    if (!writeAnswerFile(finish, statusFile)) {
+        if (move && !statusFile) {
+            m_lastOrder.onHold = true;
+            m_lastOrder.finish = finish;
+        }
         return;
-    archiveOrder(finish, statusFile);
+    }
+    if (!move || archiveOrder(finish, statusFile) || statusFile)
+        return;
+    finish.answerPath.clear();
+    finish.answer.clear();
+    m_lastOrder.onHold = true;
+    m_lastOrder.finish = finish;
+}
+
+// Nothing of the order reached the printer and it stays in the folder: the answer says it will still be
+// printed, so that the billing program does not send it again.
+void Printer::sayOrderStaysQueued(FPCommunicationStatus& status) const
+{
+    status.errors.append(
+        isCommunicationError(status)
+            ? sourceText(QT_TRANSLATE_NOOP("Printer", "Imprimanta nu raspunde. Fisierul ramane in Bonuri Noi si va fi "
+                                                      "tiparit cand imprimanta revine."))
+            : sourceText(QT_TRANSLATE_NOOP("Printer", "Fisierul ramane in Bonuri Noi si va fi tiparit cand imprimanta "
+                                                      "este din nou pregatita.")));
 }
 
 // An uncertain outcome keeps the order in the folder: an order holds the folder, a status file is asked
@@ -2276,8 +2452,8 @@ bool Printer::holdForUncertainOutcome(const QString& fileName, bool statusFile,
         if (statusFile) {
             m_statusFileRetryAfterMs.insert(fileName, nowMs() + m_timings.statusFileRetryMs);
         } else {
-            m_fileOnHold = true;
-            m_paperUncertain = status.paperOut || status.coverOpen || status.error == 11;
+            m_lastOrder.onHold = true;
+            m_lastOrder.paperUncertain = status.paperOut || status.coverOpen || status.error == 11;
         }
     }
     if (!uncertain)
@@ -2291,21 +2467,22 @@ void Printer::auditFileAnswer(const QString& fileName, const QString& orderPath,
     AuditService* audit = AuditService::instance();
     if (!audit)
         return;
-    const quint64 operationId = m_hasActiveOperation ? m_activeOperation.operationId : 0;
-    const int requestId = m_hasActiveOperation ? m_activeOperation.requestId : 0;
+    const quint64 operationId = m_active ? m_active->op.operationId : 0;
+    const int requestId = m_active ? m_active->op.requestId : 0;
     QString commandJson;
     if (m_fileType == QLatin1String("json")) {
+        // The order as it was read: the file under its name may already be the next order.
+        QByteArray bytes = m_lastOrder.content;
         QFile order(orderPath);
-        if (order.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = order.readAll();
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-            commandJson =
-                error.error == QJsonParseError::NoError ? AuditService::compactJson(doc) : QString::fromUtf8(bytes);
-        }
+        if (bytes.isEmpty() && order.open(QIODevice::ReadOnly))
+            bytes = order.readAll();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        commandJson =
+            error.error == QJsonParseError::NoError ? AuditService::compactJson(doc) : QString::fromUtf8(bytes);
     }
     audit->record(QVariantMap{
-        {"correlation_id", m_hasActiveOperation ? m_activeOperation.correlationId : AuditService::newCorrelationId()},
+        {"correlation_id", m_active ? m_active->op.correlationId : AuditService::newCorrelationId()},
         {"printer_uuid", m_uuid},
         {"printer_name", m_name},
         {"operation_id", QVariant::fromValue<quint64>(operationId)},
@@ -2348,9 +2525,8 @@ QByteArray Printer::answerText(const QString& fileName, const FPCommunicationSta
         .toUtf8();
 }
 
-// False when the answer could not be written; an order that was to be archived then waits, holding the
-// folder, until its answer can be written.
-bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move)
+// False when the answer could not be written.
+bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile)
 {
     const bool written = !finish.answerPath.trimmed().isEmpty() && m_fileSystem->writeFile(finish.answerPath, finish.answer);
     refreshLastFileError();
@@ -2360,37 +2536,52 @@ bool Printer::writeAnswerFile(const PendingFinish& finish, bool statusFile, bool
     showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
                                                          "%2.")
                       .arg(finish.fileName, finish.answerPath));
-    if (statusFile) {
+    if (statusFile)
         m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
-        return false;
-    }
-    if (move) {
-        m_fileOnHold = true;
-        m_pendingFinish = finish;
-    }
     return false;
 }
 
-void Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
+// Moves the last order into its archive, but only that order: billing programs write their next order
+// under the same name as soon as the answer changes, or even while the last one prints. A file that has
+// taken the name is a new order and stays for the next scan, and the archive gets the bytes that were
+// printed. False when the order could not be moved.
+bool Printer::archiveOrder(const PendingFinish& finish, bool statusFile)
 {
     const QString archivePath = clashFreePath(finish.archiveDirectory, finish.archiveName);
-    if (m_fileSystem->rename(finish.orderPath, archivePath)) {
-        m_journal.clear(finish.orderPath);
-        return;
+    if (!m_fileSystem->rename(finish.orderPath, archivePath)) {
+        if (orderFileGone(finish.orderPath))
+            return true;
+        qWarning() << "[TQ_FILE] Failed to archive processed file" << finish.orderPath << "to" << archivePath;
+        if (statusFile) {
+            m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
+            return false;
+        }
+        showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
+                                                             "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
+                          .arg(finish.fileName, finish.archiveDirectory));
+        return false;
     }
-    if (orderFileGone(finish.orderPath))
-        return;
-    qWarning() << "[TQ_FILE] Failed to archive processed file" << finish.orderPath << "to" << archivePath;
-    if (statusFile) {
-        m_statusFileRetryAfterMs.insert(finish.fileName, nowMs() + m_timings.statusFileRetryMs);
-        return;
+    m_journal.clear(finish.orderPath);
+    if (isTheLastOrder(archivePath))
+        return true;
+    qInfo() << "[TQ_FILE] Another order took the name of the one answered; it stays for the next scan"
+            << finish.orderPath;
+    QString printedPath = archivePath;
+    if (!m_fileSystem->rename(archivePath, finish.orderPath)) {
+        qWarning() << "[TQ_FILE] Order under a reused name could not be put back; it stays in" << archivePath;
+        printedPath = clashFreePath(finish.archiveDirectory, finish.archiveName);
     }
-    m_fileOnHold = true;
-    m_pendingFinish =
-        PendingFinish{finish.fileName, QString(), QByteArray(), finish.orderPath, finish.archiveDirectory, finish.archiveName};
-    showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va fi "
-                                                         "retrimisa; urmatoarele fisiere asteapta mutarea lui.")
-                      .arg(finish.fileName, finish.archiveDirectory));
+    if (!m_lastOrder.content.isEmpty() && !m_fileSystem->writeFile(printedPath, m_lastOrder.content))
+        qWarning() << "[TQ_FILE] Failed to archive the printed order" << finish.fileName << "to" << printedPath;
+    return true;
+}
+
+// Whether the file at path is the last order as it was read; an order read without its identity counts
+// as the same.
+bool Printer::isTheLastOrder(const QString& path) const
+{
+    const OrderJournal::Identity& read = m_lastOrder.order.identity;
+    return !read.known() || OrderJournal::Identity::ofFile(path) == read;
 }
 
 // An order file taken away after it was answered leaves nothing to move: its mark goes, and the
@@ -2404,35 +2595,21 @@ bool Printer::orderFileGone(const QString& orderPath)
     return true;
 }
 
+// The steps of an answered order that did not go through: its answer, then its move.
 bool Printer::finishPending()
 {
-    if (!m_pendingFinish.active())
+    PendingFinish& finish = m_lastOrder.finish;
+    if (!finish.active())
         return true;
-    if (!m_pendingFinish.answer.isEmpty() || !m_pendingFinish.answerPath.isEmpty()) {
-        if (!m_pendingFinish.answerPath.trimmed().isEmpty() &&
-            m_fileSystem->writeFile(m_pendingFinish.answerPath, m_pendingFinish.answer)) {
-            m_pendingFinish.answer.clear();
-            m_pendingFinish.answerPath.clear();
-            refreshLastFileError();
-        } else {
-            qWarning() << "[TQ_FILE] Failed to write answer file" << m_pendingFinish.answerPath << "for"
-                       << m_pendingFinish.orderPath;
-            showFileError(QCoreApplication::translate("Printer", "Raspunsul pentru fisierul %1 nu a putut fi scris in "
-                                                                 "%2.")
-                              .arg(m_pendingFinish.fileName, m_pendingFinish.answerPath));
+    if (!finish.answer.isEmpty()) {
+        if (!writeAnswerFile(finish, false))
             return false;
-        }
+        finish.answerPath.clear();
+        finish.answer.clear();
     }
-    const QString archivePath = clashFreePath(m_pendingFinish.archiveDirectory, m_pendingFinish.archiveName);
-    if (!m_fileSystem->rename(m_pendingFinish.orderPath, archivePath) && !orderFileGone(m_pendingFinish.orderPath)) {
-        qWarning() << "[TQ_FILE] Failed to archive processed file" << m_pendingFinish.orderPath << "to" << archivePath;
-        showFileError(QCoreApplication::translate("Printer", "Fisierul %1 nu a putut fi mutat in %2. Comanda nu va "
-                                                             "fi retrimisa; urmatoarele fisiere asteapta mutarea lui.")
-                          .arg(m_pendingFinish.fileName, m_pendingFinish.archiveDirectory));
+    if (!archiveOrder(finish, false))
         return false;
-    }
-    m_journal.clear(m_pendingFinish.orderPath);
-    m_pendingFinish = PendingFinish();
+    m_lastOrder.finish = PendingFinish();
     return true;
 }
 
@@ -2661,18 +2838,19 @@ int Printer::enqueueHttpPrint(QByteArray payload, Completion completion, Accepte
     return enqueueOperation(
         PrinterOperationType::Print, PrinterOperationOrigin::Http, PrinterOperationPriority::High, command, true,
         [this, payload, preflight](int requestId) {
-            m_bufferedPayload = payload;
+            m_active->payload = payload;
             if (!m_worker)
                 return;
             if (preflight) {
                 m_worker->status(false, requestId);
                 return;
             }
-            const quint64 operationId = m_activeOperation.operationId;
+            const quint64 operationId = m_active->op.operationId;
             QTimer::singleShot(0, this, [this, requestId, operationId] {
-                if (!isActiveOperationCompletion(requestId) || m_activeOperation.operationId != operationId)
+                if (!isActiveOperationCompletion(requestId) || !stillActive(operationId))
                     return;
-                QTextStream stream(&m_bufferedPayload, QIODevice::ReadOnly);
+                QByteArray text = m_active->payload;
+                QTextStream stream(&text, QIODevice::ReadOnly);
                 printFileData_json(&stream, requestId);
             });
         },
@@ -2681,58 +2859,45 @@ int Printer::enqueueHttpPrint(QByteArray payload, Completion completion, Accepte
 
 int Printer::enqueueFileExample(QByteArray content, QString fileName, Completion completion, Accepted accepted)
 {
-    // A held order that reached the printer must stay held through an example run, or the next scan
-    // would send it again; the example only borrows the current file name.
-    auto saved = std::make_shared<std::optional<HeldOrder>>();
-    Completion restoring = [this, saved, completion](const FPCommunicationStatus& status) {
-        if (completion)
-            completion(status);
-        if (*saved) {
-            m_fileOnHold = true;
-            m_currentOrderFile = (*saved)->fileName;
-            m_printDispatched = (*saved)->printDispatched;
-            m_paperUncertain = (*saved)->paperUncertain;
-        }
-    };
     return enqueueOperation(
         PrinterOperationType::Print, PrinterOperationOrigin::Ui, PrinterOperationPriority::High,
         QStringLiteral("beforeFileExampleStatus"), false,
-        [this, content, fileName, saved](int requestId) {
-            if (m_fileOnHold && (m_printDispatched || m_pendingFinish.active()))
-                *saved = HeldOrder{m_currentOrderFile, m_printDispatched, m_paperUncertain};
-            m_printDispatched = false;
-            m_paperUncertain = false;
-            m_fileOnHold = false;
-            m_currentOrderFile = fileName;
-            m_bufferedPayload = content;
-            m_fileOutcomePending = false;
+        [this, content, fileName](int requestId) {
+            // A held order that reached the printer, or whose answer or move is still due, stays held
+            // through the example, or the next scan would send it again; any other hold ends here.
+            if (!(m_lastOrder.onHold && (m_lastOrder.order.dispatched || m_lastOrder.finish.active())))
+                m_lastOrder = LastOrder();
+            m_active->order = OrderInFlight();
+            m_active->order.fileName = fileName;
+            m_active->payload = content;
+            m_active->fileOutcomePending = false;
             if (m_worker)
                 m_worker->status(false, requestId);
         },
-        std::move(restoring), std::move(accepted));
+        std::move(completion), std::move(accepted));
 }
 
 void Printer::dispatchActivePrintPayload(int requestId)
 {
-    if (!m_hasActiveOperation || m_activeOperation.type != PrinterOperationType::Print)
+    if (!m_active || m_active->op.type != PrinterOperationType::Print)
         return;
-    const bool orderFile = m_activeOperation.origin == PrinterOperationOrigin::File;
-    QByteArray text = orderFile ? orderFileText(m_bufferedPayload, m_currentOrderFile) : m_bufferedPayload;
+    OrderInFlight& order = m_active->order;
+    const bool orderFile = m_active->op.origin == PrinterOperationOrigin::File;
+    QByteArray text = orderFile ? orderFileText(m_active->payload, order.fileName) : m_active->payload;
     QBuffer buffer(&text);
     if (buffer.open(QIODevice::ReadOnly)) {
-        m_fileOutcomePending = true;
-        m_printDispatched = true;
-        if (orderFile && !m_currentOrderFile.isEmpty())
-            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + m_currentOrderFile,
-                           m_currentOrderIdentity);
+        m_active->fileOutcomePending = true;
+        order.dispatched = true;
+        if (orderFile && !order.fileName.isEmpty())
+            m_journal.mark(m_newOrderDirectory + QLatin1Char('/') + order.fileName, order.identity);
         QTextStream stream(&buffer);
-        QString fileName = m_currentOrderFile;
+        QString fileName = order.fileName;
         printFileData(&stream, &fileName, requestId);
         return;
     }
     if (m_worker)
         m_worker->InvalidFile({QCoreApplication::translate("Printer", "Continutul fisierului %1 nu a putut fi citit.")
-                                   .arg(m_currentOrderFile)},
+                                   .arg(order.fileName)},
                               m_name, requestId);
 }
 
@@ -2811,6 +2976,8 @@ void Printer::sendOrderRequest(const OrderRequest& request, int requestId)
     PrinterWorker* worker = m_worker;
     if (!worker)
         return;
+    if (m_active)
+        m_active->sent = request.kind;
     switch (request.kind) {
     case OrderRequest::Kind::Invalid:
         worker->InvalidFile(request.errors.isEmpty()
@@ -2820,7 +2987,7 @@ void Printer::sendOrderRequest(const OrderRequest& request, int requestId)
         return;
     case OrderRequest::Kind::Report:
         if (request.reportType == Enums::Z)
-            setActiveOperationCommand(QStringLiteral("Z"));
+            setStep(OperationStep::DailyReport);
         worker->post(&FiscalPrinter::PrintFiscalReport, Enums::FiscalReportType(request.reportType), requestId);
         return;
     case OrderRequest::Kind::ReportInterval:

@@ -268,9 +268,9 @@ public:
     void blockStatusPollingFor(int ms);
     bool hasCriticalOperation() const;
     void refreshOperationState();
-    QString activeCommand() const { return m_activeCommand; }
-    bool hasActiveOperation() const { return m_hasActiveOperation; }
-    int activeRequestId() const { return m_hasActiveOperation ? m_activeOperation.requestId : -1; }
+    QString activeCommand() const { return m_active ? m_active->command() : QString(); }
+    bool hasActiveOperation() const { return m_active.has_value(); }
+    int activeRequestId() const { return m_active ? m_active->op.requestId : -1; }
     int pendingOperationCount() const { return m_pendingOperations.size(); }
     QStringList pendingCommands() const;
 
@@ -302,8 +302,8 @@ public:
 
     // Answer and error files.
     void writeResponse(QOrvaneFiscalPrinter::FPCommunicationStatus status, bool noHold);
-    QString currentOrderFile() const { return m_currentOrderFile; }
-    bool fileOnHold() const { return m_fileOnHold; }
+    QString currentOrderFile() const { return currentOrder().fileName; }
+    bool fileOnHold() const { return m_lastOrder.onHold; }
     // Set by the printer list while the stored folders clash: the orders stay in the new-orders folder.
     void setOrderFolderHeld(bool held) { m_orderFolderHeld = held; }
     bool orderFolderHeld() const { return m_orderFolderHeld; }
@@ -482,10 +482,54 @@ private:
     friend struct PrinterTestAccess;
 
 private:
+    // The step an operation is at; each has the command word that the logs, the audit and the result
+    // dispatch know it by.
+    enum class OperationStep {
+        Queued,            // the first step, under the word the operation was queued with
+        StatusBeforeFile,  // "beforePrintStatus": the status reading before an order file
+        PrintingFile,      // "printFile"
+        ReadingStatusFile, // "getStatusFile"
+        PrintingHttp,      // "http"
+        PrintingExample,   // "fileExample"
+        DailyReport,       // "Z"
+        StatusAfterReport, // "getStatus"
+    };
+    static QString stepWord(OperationStep step);
+
+    // An order file (or an example) from its reading until it is answered.
+    struct OrderInFlight
+    {
+        QString fileName;
+        OrderJournal::Identity identity;
+        // Its content was handed to the parser for printing: from now on a failure leaves its outcome
+        // uncertain.
+        bool dispatched = false;
+    };
+
+    // The running operation and everything that lives exactly as long as it does.
+    struct ActiveOperation
+    {
+        PrinterOperation op;
+        OperationStep step = OperationStep::Queued;
+        // The worker may number the request itself; results come back under either number.
+        int dispatchedRequestId = -1;
+        // The next result is the outcome of the order file (taken from the operation's critical flag).
+        bool fileOutcomePending = false;
+        // The bytes of the order it prints, and the kind of request the parser made of them.
+        QByteArray payload;
+        std::optional<OrderRequest::Kind> sent;
+        OrderInFlight order;
+        // A daily report printed inside an HTTP order, kept while the status reading after it runs.
+        std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> zResult;
+
+        QString command() const { return step == OperationStep::Queued ? op.command : stepWord(step); }
+    };
+
     // What the result dispatch needs of the operation whose result arrived.
     struct DoneContext
     {
         QString command;
+        OperationStep step = OperationStep::Queued;
         PrinterOperationType type = PrinterOperationType::Maintenance;
         PrinterOperationOrigin origin = PrinterOperationOrigin::Ui;
         int requestId = -1;
@@ -529,6 +573,9 @@ private:
     void scheduleStartNext(int delayMs);
     void endOperation(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void onPaperRecoveryChanged(bool waiting, int requestId);
+    void setStep(OperationStep step);
+    const OrderInFlight& currentOrder() const;
+    void sayOrderStaysQueued(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void releaseHeldFile(QOrvaneFiscalPrinter::FPCommunicationStatus status);
     void describeUnconfirmedOrder(QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     void mergePayMethods(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
@@ -542,18 +589,22 @@ private:
     };
     OrderFileRead::Result readOrderFile(const QString& name, OrderFileRead* read);
     void runPrintAction(int requestId, const QString& fileName, const OrderFileRead& read);
-    qint64 unsettledFor(const QFileInfo& info, qint64 now);
+    qint64 unsettledFor(const QFileInfo& info, qint64 now, bool* heldOpenTooLong = nullptr);
     void rescanIn(qint64 ms);
     bool orderFileGone(const QString& orderPath);
+    bool isTheLastOrder(const QString& path) const;
+    void watchOrderFolder();
+    void checkOrderFolderWatch();
     bool receiptMayBeOpen() const;
     QStringList shownWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     QString sourceText(const char* source, const QStringList& args = {}) const;
     QStringList shownTexts(const QStringList& texts) const;
-    void holdInterruptedOrder(const QString& fileName);
+    void holdInterruptedOrder(const QString& fileName, const OrderFileRead& read);
     void setLastFileError(const QString& value);
     void resumeDeadline();
     void expireActiveOperation();
     void showFileError(const QString& message);
+    void removeError(const QString& message);
     qint64 nowMs() const;
 
     PrinterTimings m_timings;
@@ -630,12 +681,9 @@ private:
     QList<QMetaObject::Connection> m_workerConnections;
 
     std::deque<PrinterOperation> m_pendingOperations;
-    PrinterOperation m_activeOperation;
-    bool m_hasActiveOperation = false;
+    std::optional<ActiveOperation> m_active;
     quint64 m_nextOperationId = 1;
     int m_nextRequestId = 1;
-    int m_dispatchedRequestId = -1;
-    QString m_activeCommand;
     QTimer m_operationDeadlineTimer;
     QTimer m_paperWaitTimer;
     QTimer m_heldPollTimer;
@@ -644,11 +692,30 @@ private:
     bool m_noPrintOperation = true;
     bool m_activityAnnounced = false;
 
-    QByteArray m_bufferedPayload;
-
     QPointer<QFileSystemWatcher> m_watcher;
     QPointer<QTimer> m_quietTimer;
     QPointer<OrderWriteWatch> m_writeWatch;
+    // The watched new-orders folder as it was when its watch began: a folder removed and made again is
+    // another folder under the same name, and the watch of the old one is gone.
+    struct FolderId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FolderId&) const = default;
+    };
+    std::optional<FolderId> m_watchedFolder;
+    static std::optional<FolderId> folderIdOf(const QString& path);
+    // The first change of a burst of folder changes; the folder is read no later than the longest quiet
+    // time after it.
+    qint64 m_burstStartMs = 0;
+    // What the cashier must be told about the new-orders folder, shown for as long as it holds.
+    struct FolderNotices
+    {
+        QString error;        // the folder is gone
+        QStringList warnings; // files that cannot be taken
+    };
+    FolderNotices m_folderNotices;
+    void showFolderNotices(FolderNotices notices);
     // Size and time of each order file when last looked at, and since when it has had them.
     struct SeenFile
     {
@@ -657,19 +724,13 @@ private:
         qint64 changedAtMs = 0;
     };
     QHash<QString, SeenFile> m_seenFiles;
-    OrderJournal::Identity m_currentOrderIdentity;
     bool m_receiptUncertain = false;
     // Romanian text of an answer to its translation on the screen.
     mutable QHash<QString, QString> m_shownTexts;
     QStringList m_printingList;
     QHash<QString, int> m_openRetryCounts;
     QHash<QString, qint64> m_statusFileRetryAfterMs;
-    QString m_currentOrderFile;
-    bool m_fileOutcomePending = false;
-    bool m_fileOnHold = false;
     bool m_orderFolderHeld = false;
-    bool m_printDispatched = false;
-    bool m_paperUncertain = false;
     // An answered order whose answer or archive move did not go through: the folder stays held and a
     // release only finishes these steps, it never sends the order again.
     struct PendingFinish
@@ -682,13 +743,20 @@ private:
         QString archiveName;
         bool active() const { return !fileName.isEmpty(); }
     };
-    PendingFinish m_pendingFinish;
-    struct HeldOrder
+    // What of an order file outlives its operation: the last order answered, and while it holds the
+    // folder (an uncertain outcome, or an answer or move that did not go through) no other order file is
+    // taken.
+    struct LastOrder
     {
-        QString fileName;
-        bool printDispatched = false;
+        OrderInFlight order;
+        // The bytes that were read: what goes into the archive when another order has taken the name.
+        QByteArray content;
+        bool onHold = false;
+        // The uncertain outcome that holds it involves paper.
         bool paperUncertain = false;
+        PendingFinish finish;
     };
+    LastOrder m_lastOrder;
     bool finishPending();
     // The steps of writeResponse.
     bool holdForUncertainOutcome(const QString& fileName, bool statusFile,
@@ -697,15 +765,14 @@ private:
                          const QOrvaneFiscalPrinter::FPCommunicationStatus& status) const;
     QByteArray answerText(const QString& fileName, const QOrvaneFiscalPrinter::FPCommunicationStatus& status,
                           QString* target) const;
-    bool writeAnswerFile(const PendingFinish& finish, bool statusFile, bool move);
-    void archiveOrder(const PendingFinish& finish, bool statusFile);
+    bool writeAnswerFile(const PendingFinish& finish, bool statusFile);
+    bool archiveOrder(const PendingFinish& finish, bool statusFile);
     // The steps of processFiles.
     QList<std::pair<QFileInfo, QDateTime>> listOrderFiles() const;
     void sortOrderFiles(QList<std::pair<QFileInfo, QDateTime>>& timed) const;
     QStringList namesToSend(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     void forgetFilesNotIn(const QList<std::pair<QFileInfo, QDateTime>>& timed);
     QTimer m_statusFileRescanTimer;
-    std::optional<QOrvaneFiscalPrinter::FPCommunicationStatus> m_httpZResult;
 
     int m_consecutivePollFailures = 0;
     PollCounters m_pollCounters;

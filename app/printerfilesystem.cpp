@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 bool PrinterFileSystem::writeFile(const QString& path, const QByteArray& content)
 {
     QSaveFile file(path);
@@ -18,4 +20,9 @@ bool PrinterFileSystem::writeFile(const QString& path, const QByteArray& content
 bool PrinterFileSystem::rename(const QString& from, const QString& to)
 {
     return QFile::rename(from, to);
+}
+
+bool PrinterFileSystem::syncToDisk(QFile& file)
+{
+    return file.flush() && ::fdatasync(file.handle()) == 0;
 }

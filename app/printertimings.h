@@ -17,7 +17,10 @@ struct PrinterTimings
     int paperWaitLimitMs = 1020000;
     // Quiet time after a change of the new-orders folder before the folder is read.
     int quietTimeMs = 500;
-    // A file a program keeps open for writing, without writing, is taken after this long.
+    // A folder that keeps changing is still read this long after the first change of a burst.
+    int longestQuietMs = 2000;
+    // A file a program keeps open for writing is never taken; once it has been open this long without
+    // a change, the cashier is told which file waits.
     int openWriterWaitMs = 30000;
     // Locked order files: attempts and the pause between them.
     int openRetryIntervalMs = 100;

@@ -1103,6 +1103,10 @@
         <source>Rezultatul testului va apărea aici.</source>
         <translation>The test result will appear here.</translation>
     </message>
+    <message>
+        <source>Cum se scrie o comandă: scrieți fișierul dintr-o dată și închideți-l, sau scrieți-l sub alt nume (de exemplu comanda.tmp) și redenumiți-l apoi în Bonuri Noi cu numele lui final. Un fișier pe care programul care îl scrie îl ține încă deschis nu este tipărit până nu este închis.</source>
+        <translation>How to write an order: write the file in one go and close it, or write it under another name (for example order.tmp) and then rename it in Bonuri Noi to its final name. A file that the program writing it still holds open is not printed until it is closed.</translation>
+    </message>
 </context>
 <context>
     <name>FoldersSettings</name>
@@ -2060,6 +2064,26 @@
     <message>
         <source>Comanda %1 are obligatoriu %2 parametri. S-au trimis %3 parametri.</source>
         <translation>Command %1 takes exactly %2 parameters. %3 parameters were sent.</translation>
+    </message>
+    <message>
+        <source>Directorul pentru bonuri noi %1 nu mai există. Comenzile nu pot fi primite până când nu este refăcut.</source>
+        <translation>The folder for new orders %1 no longer exists. No orders can be received until it is made again.</translation>
+    </message>
+    <message>
+        <source>Fișierul %1 este încă deschis de programul care îl scrie. Va fi tipărit după ce programul îl închide.</source>
+        <translation>The file %1 is still held open by the program writing it. It will be printed once the program closes it.</translation>
+    </message>
+    <message>
+        <source>Fișierul %1 din Bonuri Noi are un nume care nu este scris în UTF-8 și nu poate fi deschis; nu va fi tipărit. Redenumiți-l fără diacritice.</source>
+        <translation>The file %1 in Bonuri Noi has a name that is not written in UTF-8 and cannot be opened; it will not be printed. Rename it without diacritics.</translation>
+    </message>
+    <message>
+        <source>Imprimanta nu raspunde. Fisierul ramane in Bonuri Noi si va fi tiparit cand imprimanta revine.</source>
+        <translation>The printer does not answer. The file stays in Bonuri Noi and will be printed when the printer is back.</translation>
+    </message>
+    <message>
+        <source>Fisierul ramane in Bonuri Noi si va fi tiparit cand imprimanta este din nou pregatita.</source>
+        <translation>The file stays in Bonuri Noi and will be printed when the printer is ready again.</translation>
     </message>
 </context>
 <context>

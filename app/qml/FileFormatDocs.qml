@@ -187,6 +187,15 @@ AppControls.OrvanePage {
                             }
                         }
                     }
+                    Text {
+                        objectName: "writingNote"
+                        width: parent.width
+                        wrapMode: Text.WordWrap
+                        text: qsTr("Cum se scrie o comandă: scrieți fișierul dintr-o dată și închideți-l, sau scrieți-l sub alt nume (de exemplu comanda.tmp) și redenumiți-l apoi în Bonuri Noi cu numele lui final. Un fișier pe care programul care îl scrie îl ține încă deschis nu este tipărit până nu este închis.")
+                        font.family: AppControls.OrvaneTheme.fontFamily
+                        font.pointSize: 9
+                        color: AppControls.OrvaneTheme.orvaneSurface.subtleTextColor
+                    }
                     Grid {
                         width: parent.width
                         columns: page.compactLayout ? 1 : 3

@@ -37,7 +37,7 @@ private slots:
 // Reaches the state that only an uncertain order outcome sets.
 struct PrinterTestAccess
 {
-    static void hold(Printer& printer) { printer.m_fileOnHold = true; }
+    static void hold(Printer& printer) { printer.m_lastOrder.onHold = true; }
 };
 
 namespace {

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 inline QJsonObject answerJson(const QByteArray& bytes)
@@ -30,22 +34,37 @@ inline QByteArray receiptOrder(const QString& product, const QString& price = QS
         .toUtf8();
 }
 
-// Records the answer writes and archive moves of a printer; moves can be made to fail.
+// Records the answer writes, archive moves and syncs to disk of a printer; moves can be made to fail.
 class RecordingFileSystem : public PrinterFileSystem
 {
 public:
     bool writeFile(const QString& path, const QByteArray& content) override
     {
         writes.append(path);
-        return PrinterFileSystem::writeFile(path, content);
+        const bool written = PrinterFileSystem::writeFile(path, content);
+        if (written && afterWrite)
+            afterWrite(path, content);
+        return written;
     }
     bool rename(const QString& from, const QString& to) override
     {
         moves.append(QFileInfo(from).fileName());
         return PrinterFileSystem::rename(from, to);
     }
+    bool syncToDisk(QFile& file) override
+    {
+        const bool synced = PrinterFileSystem::syncToDisk(file);
+        if (synced)
+            ++syncs;
+        return synced;
+    }
     QStringList writes;
     QStringList moves;
+    // Runs right after a write, before the printer takes its next step: a billing program that writes
+    // its next order the moment the answer changes.
+    std::function<void(const QString& path, const QByteArray& content)> afterWrite;
+    // Files synced to disk; read from any thread.
+    std::atomic<int> syncs{0};
 };
 
 // A Datecs printer emulated on a pseudo-terminal behind the real PrinterWorker, and a Printer in file
@@ -110,6 +129,48 @@ public:
         const QString target = newOrders() + QLatin1Char('/') + name;
         QFile::rename(staging, target);
         return target;
+    }
+
+    // Written into the folder under its own name, as billing programs without a temporary name do; an
+    // order already there is overwritten in place.
+    QString writeInPlace(const QString& name, const QByteArray& content)
+    {
+        const QString target = newOrders() + QLatin1Char('/') + name;
+        QFile file(target);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content);
+        file.close();
+        return target;
+    }
+
+    // Written beside the folder and renamed over whatever file has the name.
+    QString renameOver(const QString& name, const QByteArray& content)
+    {
+        const QString staging = dir.filePath(QStringLiteral("staging-") + name);
+        QFile file(staging);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content);
+        file.close();
+        const QString target = newOrders() + QLatin1Char('/') + name;
+        ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData());
+        return target;
+    }
+
+    // The contents of the files of a folder, sorted as bytes: archive names carry times, contents do not.
+    QList<QByteArray> contents(const QString& folder) const
+    {
+        QList<QByteArray> out;
+        for (const QString& name : entries(folder)) {
+            QFile file(folder + QLatin1Char('/') + name);
+            out.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return sortedBytes(out);
+    }
+
+    static QList<QByteArray> sortedBytes(QList<QByteArray> list)
+    {
+        std::sort(list.begin(), list.end());
+        return list;
     }
 
     QStringList entries(const QString& folder) const
@@ -239,8 +300,5 @@ private:
 // What the order journal marks for the order now in path; empty when it cannot be read.
 inline OrderJournal::Identity identityOf(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return OrderJournal::Identity::of(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    return OrderJournal::Identity::ofFile(path);
 }

@@ -13,11 +13,22 @@
 struct PrinterTestAccess
 {
     static void setNextRequestId(Printer& printer, int id) { printer.m_nextRequestId = id; }
-    static bool fileOutcomePending(const Printer& printer) { return printer.m_fileOutcomePending; }
-    static bool printDispatched(const Printer& printer) { return printer.m_printDispatched; }
-    static void setCurrentOrderFile(Printer& printer, const QString& name) { printer.m_currentOrderFile = name; }
-    static void setPrintDispatched(Printer& printer, bool value) { printer.m_printDispatched = value; }
+    static bool fileOutcomePending(const Printer& printer)
+    {
+        return printer.m_active && printer.m_active->fileOutcomePending;
+    }
+    static bool printDispatched(const Printer& printer) { return printer.currentOrder().dispatched; }
+    // The order file the printer answers next: the active operation's, or else the last one.
+    static void setCurrentOrderFile(Printer& printer, const QString& name) { currentOrder(printer).fileName = name; }
+    static void setPrintDispatched(Printer& printer, bool value) { currentOrder(printer).dispatched = value; }
     static QTimer* quietTimer(Printer& printer) { return printer.m_quietTimer; }
+
+private:
+    static Printer::OrderInFlight& currentOrder(Printer& printer)
+    {
+        return printer.m_active && !printer.m_active->order.fileName.isEmpty() ? printer.m_active->order
+                                                                               : printer.m_lastOrder.order;
+    }
 };
 
 // Timings short enough for tests; every test names the ones it relies on.

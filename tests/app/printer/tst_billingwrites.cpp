@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 
 using QOrvaneFiscalPrinter::FPCommunicationStatus;
 using QOrvaneFiscalPrinter::ReceiptOutcome;
@@ -195,28 +196,45 @@ private slots:
         QVERIFY2(!printed.contains(QChar(0xFFFD)), qPrintable(printed));
     }
 
-    // A receipt that outlives the operation deadline may have been opened: its answer says so.
-    void deadlineAnswerOfAReceiptCarriesTheUncertainWarning()
+    // A fiscal receipt that outlives the operation deadline may have been opened: its answer says so.
+    // Other runs cannot leave a fiscal receipt open and carry no such doubt. Either way the order is held.
+    void deadlineAnswerCarriesTheUncertainWarningOfAFiscalReceiptOnly_data()
     {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("uncertain");
+        QTest::newRow("fiscal receipt") << receiptOrder("Lapte") << QStringLiteral("REGISTER_SALE") << true;
+        QTest::newRow("X report") << QByteArray(R"({"type":"X"})") << QStringLiteral("DAILY_REPORT") << false;
+        QTest::newRow("cash in") << QByteArray(R"({"type":"ADD","value":100,"description":"Fond"})")
+                                 << QStringLiteral("CASH_IN_OUT") << false;
+        QTest::newRow("non-fiscal receipt")
+            << QByteArray(R"({"type":"BN","printHeader":true,"printFooter":true,"commands":[{"type":"TN","value":"Voucher"}]})")
+            << QStringLiteral("OPEN_NONFISCAL_RECEIPT") << false;
+    }
+
+    void deadlineAnswerCarriesTheUncertainWarningOfAFiscalReceiptOnly()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(QString, command);
+        QFETCH(bool, uncertain);
         PrinterTimings t = fastTimings();
         t.operationDeadlineMs = 3000;
         EmulatedPrinter rig(QStringLiteral("json"), t);
         QVERIFY2(rig.ok(), qPrintable(rig.error));
         // The device says it is busy for longer than the deadline.
-        rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 0,
-                               EmulatorFault{QStringLiteral("syn"), {{QStringLiteral("durationMs"), 8000}}});
+        rig.emulator->setFault(command, 0, EmulatorFault{QStringLiteral("syn"), {{QStringLiteral("durationMs"), 8000}}});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("state=deadline-expired"));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Lapte"));
+        rig.drop(QStringLiteral("bon.json"), order);
         QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), Wait);
         const QJsonObject answer = answerJson(rig.answer());
         QVERIFY2(texts(answer.value("errors")).join(' ').contains(QStringLiteral("a depasit timpul maxim")),
                  rig.answer().constData());
-        QVERIFY2(texts(answer.value("warnings")).contains(ReceiptOutcome::uncertainWarning()),
+        QVERIFY2(texts(answer.value("warnings")).contains(ReceiptOutcome::uncertainWarning()) == uncertain,
                  rig.answer().constData());
-        QVERIFY(answer.value("hasWarnings").toBool());
+        QCOMPARE(answer.value("hasWarnings").toBool(), uncertain);
         QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.json"});
         QVERIFY(rig.printer->fileOnHold());
-        QVERIFY(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()));
+        QCOMPARE(rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()), uncertain);
     }
 
     // A deadline of a status reading opened no receipt: no warning.
@@ -289,6 +307,232 @@ private slots:
         QVERIFY(rig.poll() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->warnings().contains(ReceiptOutcome::uncertainWarning()), Wait);
         QVERIFY(!rig.printer->hasErrors() || rig.printer->errors() != failed.first().errors);
+    }
+
+    // A billing program writes every order under one name, and the next one the moment the answer
+    // changes: each order is printed once and answered, and each archive holds the order printed.
+    void fixedNameWriterWritesTheNextOrderAtTheAnswer_data()
+    {
+        QTest::addColumn<bool>("renamedIn");
+        QTest::newRow("written in place") << false;
+        QTest::newRow("renamed over the name") << true;
+    }
+
+    void fixedNameWriterWritesTheNextOrderAtTheAnswer()
+    {
+        QFETCH(bool, renamedIn);
+        constexpr int Orders = 15;
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QList<QByteArray> orders;
+        for (int i = 0; i < Orders; ++i)
+            orders.append(receiptOrder(QStringLiteral("Produs %1").arg(i), QStringLiteral("%1.00").arg(i + 1)));
+        const auto write = [&](const QByteArray& order) {
+            renamedIn ? rig.renameOver(QStringLiteral("bon.json"), order)
+                      : rig.writeInPlace(QStringLiteral("bon.json"), order);
+        };
+        QList<QByteArray> answers;
+        rig.files->afterWrite = [&](const QString& path, const QByteArray& content) {
+            if (path != rig.printer->answerFile())
+                return;
+            answers.append(content);
+            if (answers.size() < Orders)
+                write(orders.at(answers.size()));
+        };
+        write(orders.first());
+
+        // Either every order is answered, or the chain broke: nothing left to print and nothing running.
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == Orders || (rig.entries(rig.newOrders()).isEmpty() &&
+                                                               !rig.printer->hasOperationActivity()),
+                                 Wait * 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        const QList<DatecsEmulatorReceipt> receipts = rig.emulator->receipts();
+        QCOMPARE(receipts.size(), Orders);
+        for (int i = 0; i < Orders; ++i)
+            QCOMPARE(receipts.at(i).totalCents, qint64(100 * (i + 1)));
+        QCOMPARE(answers.size(), Orders);
+        for (const QByteArray& answer : answers)
+            QCOMPARE(answerJson(answer).value("code").toString(), QStringLiteral("ok"));
+        QCOMPARE(rig.contents(rig.issued()), EmulatedPrinter::sortedBytes(orders));
+        QVERIFY(rig.entries(rig.newOrders()).isEmpty());
+        QVERIFY(rig.entries(rig.failed()).isEmpty());
+    }
+
+    // The next order is renamed over the one still printing: both print, each once, and each archive
+    // holds the order printed.
+    void orderRenamedOverOneStillPrintingIsPrintedNext()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        const QByteArray first = receiptOrder(QStringLiteral("Paine"), QStringLiteral("4.00"));
+        const QByteArray second = receiptOrder(QStringLiteral("Lapte"), QStringLiteral("7.00"));
+        std::atomic<bool> replaced{false};
+        QObject::connect(
+            rig.emulator, &DatecsEmulator::requestReceived, rig.emulator,
+            [&](const QString& command, int, int) {
+                if (command == QLatin1String("REGISTER_SALE") && !replaced.exchange(true))
+                    rig.renameOver(QStringLiteral("bon.json"), second);
+            },
+            Qt::DirectConnection);
+        rig.drop(QStringLiteral("bon.json"), first);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig.emulator->receipts().size() == 2 ||
+                                     (replaced && rig.entries(rig.newOrders()).isEmpty() &&
+                                      !rig.printer->hasOperationActivity()),
+                                 Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        const QList<DatecsEmulatorReceipt> receipts = rig.emulator->receipts();
+        QCOMPARE(receipts.size(), 2);
+        QCOMPARE(receipts.at(0).totalCents, qint64(400));
+        QCOMPARE(receipts.at(1).totalCents, qint64(700));
+        QCOMPARE(rig.contents(rig.issued()), EmulatedPrinter::sortedBytes({first, second}));
+        QVERIFY(rig.entries(rig.newOrders()).isEmpty());
+        QCOMPARE(answerJson(rig.answer()).value("code").toString(), QStringLiteral("ok"));
+    }
+
+    // A status poll is still running when the next order arrives under the name of the last one: that
+    // order is answered once, after its receipt, and nothing goes to the archive unprinted.
+    void orderArrivingWhileAPollRunsIsAnsweredOnce()
+    {
+        PrinterTimings t = fastTimings();
+        t.pollCooldownMs = 0;
+        EmulatedPrinter rig(QStringLiteral("json"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        QList<int> receiptsAtAnswer;
+        rig.files->afterWrite = [&](const QString& path, const QByteArray&) {
+            if (path == rig.printer->answerFile())
+                receiptsAtAnswer.append(rig.emulator->receipts().size());
+        };
+        const QByteArray first = receiptOrder(QStringLiteral("Paine"), QStringLiteral("4.00"));
+        const QByteArray second = receiptOrder(QStringLiteral("Lapte"), QStringLiteral("7.00"));
+        rig.drop(QStringLiteral("bon.json"), first);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+
+        // The device takes its time over the poll's status reading.
+        const int readings = rig.emulator->receivedCount(QStringLiteral("READ_STATUS"));
+        rig.emulator->setFault(QStringLiteral("READ_STATUS"), 0,
+                               EmulatorFault{QStringLiteral("syn"), {{QStringLiteral("durationMs"), 3000}}});
+        QVERIFY(rig.poll() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.emulator->receivedCount(QStringLiteral("READ_STATUS")) > readings, Wait);
+        rig.emulator->clearFaults();
+        rig.drop(QStringLiteral("bon.json"), second);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.printer->pendingOperationCount(), 1, Wait);
+        QVERIFY(rig.printer->statusRequestBusy());
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->receipts().size(), 2, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QCOMPARE(receiptsAtAnswer, (QList<int>{1, 2}));
+        QCOMPARE(rig.contents(rig.issued()), EmulatedPrinter::sortedBytes({first, second}));
+    }
+
+    // The printer does not answer: the order stays, and its answer says so, in the layout of its
+    // format; it prints once the printer is back.
+    void orderForAnUnreachablePrinterStaysAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<QByteArray>("order");
+        QTest::newRow("json") << QStringLiteral("json") << receiptOrder(QStringLiteral("Paine"));
+        QTest::newRow("text") << QStringLiteral("tallomer") << QByteArray("BF;1;1;1\r\nP;Paine;1;5.00;1;0;0;1\r\nMP;0;5\r\n");
+    }
+
+    void orderForAnUnreachablePrinterStaysAndSaysSo()
+    {
+        QFETCH(QString, fileType);
+        QFETCH(QByteArray, order);
+        PrinterTimings t = fastTimings();
+        t.pollCooldownMs = 0;
+        EmulatedPrinter rig(fileType, t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        const QString name = fileType == QLatin1String("json") ? QStringLiteral("bon.json") : QStringLiteral("bon.bon");
+        const QString stays = QStringLiteral("Imprimanta nu raspunde. Fisierul ramane in Bonuri Noi si va fi tiparit "
+                                             "cand imprimanta revine.");
+        rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
+        rig.drop(name, order);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.answer().isEmpty(), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        const QByteArray answer = rig.answer();
+        if (fileType == QLatin1String("json")) {
+            const QJsonObject json = answerJson(answer);
+            QCOMPARE(json.value("code").toString(), QStringLiteral("printer-error"));
+            QVERIFY(json.value("hasErrors").toBool());
+            QVERIFY2(texts(json.value("errors")).contains(stays), answer.constData());
+        } else {
+            QVERIFY2(answer.startsWith((name + QStringLiteral(";ERR;")).toUtf8()), answer.constData());
+            QVERIFY2(answer.endsWith(QByteArray(";") + stays.toUtf8()), answer.constData());
+        }
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{name});
+        QVERIFY(rig.emulator->receipts().isEmpty());
+
+        rig.connectWorker(rig.slavePath);
+        QVERIFY(rig.poll() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+        QVERIFY2(fileType == QLatin1String("json") ? answerJson(rig.answer()).value("code").toString() == "ok"
+                                                   : rig.answer().startsWith("OK;"),
+                 rig.answer().constData());
+    }
+
+    // A program that keeps its order file open is waited for however long it takes: nothing of the file
+    // prints before it is closed, and past the limit the cashier is told which file waits.
+    void orderFileHeldOpenIsNeverPrintedUnfinished_data()
+    {
+        QTest::addColumn<int>("writtenFirst");
+        QTest::newRow("part of it written") << 34;
+        QTest::newRow("nothing written yet") << 0;
+    }
+
+    void orderFileHeldOpenIsNeverPrintedUnfinished()
+    {
+        QFETCH(int, writtenFirst);
+        const QByteArray whole = "BF;1;1;1\r\nP;Paine;1;9.00;1;0;0;1\r\nP;Lapte;1;55.00;1;0;0;1\r\nMP;1;64.00\r\n";
+        const QByteArray first = whole.left(writtenFirst);
+        const QByteArray rest = whole.mid(writtenFirst);
+        PrinterTimings t = fastTimings();
+        t.quietTimeMs = 200;
+        t.openWriterWaitMs = 1000;
+        EmulatedPrinter rig(QStringLiteral("tallomer"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        rig.printer->setUseImplicitPaymentMethod(true);
+        const auto warned = [&] {
+            return rig.printer->warnings().join(QLatin1Char('\n')).contains(QStringLiteral("bon.bon"));
+        };
+
+        QFile order(rig.newOrders() + QStringLiteral("/bon.bon"));
+        QVERIFY(order.open(QIODevice::WriteOnly));
+        QCOMPARE(order.write(first), first.size());
+        QVERIFY(order.flush());
+        QTRY_VERIFY_WITH_TIMEOUT(warned() || !rig.files->writes.isEmpty(), Wait);
+        QVERIFY2(rig.files->writes.isEmpty(), rig.answer().constData());
+        QVERIFY(rig.emulator->receipts().isEmpty());
+        QCOMPARE(rig.entries(rig.newOrders()), QStringList{"bon.bon"});
+
+        QCOMPARE(order.write(rest), rest.size());
+        order.close();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+        QCOMPARE(rig.emulator->receipts().first().totalCents, qint64(6400));
+        QVERIFY2(rig.answer().startsWith("OK;"), rig.answer().constData());
+        QVERIFY(!warned());
+    }
+
+    // The in-flight mark must survive a power cut during the receipt: it is on the disk before the
+    // device gets the first command of the order.
+    void inFlightMarkIsOnDiskBeforeTheOrderGoesOut()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        std::atomic<int> syncsAtOpen{-1};
+        QObject::connect(
+            rig.emulator, &DatecsEmulator::requestReceived, rig.emulator,
+            [&](const QString& command, int, int) {
+                if (command == QLatin1String("OPEN_FISCAL_RECEIPT") && syncsAtOpen < 0)
+                    syncsAtOpen = rig.files->syncs.load();
+            },
+            Qt::DirectConnection);
+        rig.drop(QStringLiteral("bon.json"), receiptOrder(QStringLiteral("Paine")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QVERIFY2(syncsAtOpen >= 1, qPrintable(QString::number(syncsAtOpen)));
     }
 
     // Under another language the status page shows the printer's hints translated, while the answer the

@@ -189,13 +189,18 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("paperOut");
         QTest::addColumn<bool>("held");
-        QTest::newRow("timeout") << "a.bon" << 4 << false << true;
-        QTest::newRow("paper flag") << "a.bon" << 0 << true << true;
-        QTest::newRow("paper code") << "a.bon" << 11 << false << true;
-        QTest::newRow("device refusal") << "a.bon" << 1 << false << false;
-        QTest::newRow("validation") << "a.bon" << 8 << false << false;
-        QTest::newRow("status file") << "!!!status!!!a.bon" << 4 << false << false;
-        QTest::newRow("status file in capitals") << "!!!STATUS!!!a.bon" << 4 << false << true;
+        // A held order that never reached the printer is said to stay.
+        QTest::addColumn<QString>("stays");
+        const QString silent = ";Imprimanta nu raspunde. Fisierul ramane in Bonuri Noi si va fi tiparit cand "
+                               "imprimanta revine.";
+        const QString paper = ";Fisierul ramane in Bonuri Noi si va fi tiparit cand imprimanta este din nou pregatita.";
+        QTest::newRow("timeout") << "a.bon" << 4 << false << true << silent;
+        QTest::newRow("paper flag") << "a.bon" << 0 << true << true << paper;
+        QTest::newRow("paper code") << "a.bon" << 11 << false << true << paper;
+        QTest::newRow("device refusal") << "a.bon" << 1 << false << false << "";
+        QTest::newRow("validation") << "a.bon" << 8 << false << false << "";
+        QTest::newRow("status file") << "!!!status!!!a.bon" << 4 << false << false << "";
+        QTest::newRow("status file in capitals") << "!!!STATUS!!!a.bon" << 4 << false << true << silent;
     }
     void uncertainResultHolds()
     {
@@ -203,11 +208,12 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, paperOut);
         QFETCH(bool, held);
+        QFETCH(QString, stays);
         order(name);
         FPCommunicationStatus s = failedStatus("eroare", code);
         s.paperOut = paperOut;
         m_printer->writeResponse(s, false);
-        QCOMPARE(readAll(m_printer->answerFile()), (name + ";ERR;eroare").toUtf8());
+        QCOMPARE(readAll(m_printer->answerFile()), (name + ";ERR;eroare" + stays).toUtf8());
         QCOMPARE(m_printer->fileOnHold(), held);
         const bool uncertain = code == 4 || code == 11 || paperOut;
         QCOMPARE(entries(m_printer->newOrderDirectory()).contains(name), uncertain);

@@ -5,10 +5,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using QOrvaneFiscalPrinter::FPCommunicationStatus;
 
@@ -278,6 +282,166 @@ private slots:
         QCOMPARE(rig.emulator->receipts().size(), 1);
         QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), 1);
         QCOMPARE(rig.entries(rig.newOrders()), QStringList());
+    }
+
+    // The billing program writes its next order over a held one before the hold is released: the held
+    // order gets its answer and its archive holds it, the new order stays and is printed after it.
+    void heldOrderReplacedBeforeItsRelease_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<int>("receiptsOpened");
+        QTest::newRow("the program stopped while it printed") << "restart" << 1;
+        QTest::newRow("the link died while it printed") << "link" << 2;
+        QTest::newRow("its archive folder was missing") << "archive" << 2;
+    }
+
+    void heldOrderReplacedBeforeItsRelease()
+    {
+        QFETCH(QString, hold);
+        QFETCH(int, receiptsOpened);
+        PrinterTimings t = fastTimings();
+        t.pollCooldownMs = 0;
+        EmulatedPrinter rig(QStringLiteral("json"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        const QByteArray held = receiptOrder(QStringLiteral("Lapte"), QStringLiteral("7.00"));
+        const QByteArray next = receiptOrder(QStringLiteral("Paine"), QStringLiteral("4.00"));
+        QStringList answers;
+        rig.files->afterWrite = [&](const QString& path, const QByteArray& content) {
+            if (path == rig.printer->answerFile())
+                answers.append(QString::fromUtf8(content));
+        };
+        QString freshPort;
+        if (hold == QLatin1String("restart")) {
+            // Until the new order is written, the printer does not answer the reading that would release
+            // the held one.
+            rig.emulator->setFault(QStringLiteral("READ_STATUS"), 0, QStringLiteral("device-error"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Order was with the printer"));
+            rig.printer->setIsEdited(true);
+            const QString path = rig.drop(QStringLiteral("bon.json"), held);
+            QVERIFY(OrderJournal().mark(path, identityOf(path)));
+            rig.printer->setIsEdited(false);
+        } else if (hold == QLatin1String("link")) {
+            rig.cutLinkAt(QStringLiteral("REGISTER_SALE"), freshPort);
+            rig.drop(QStringLiteral("bon.json"), held);
+        } else {
+            QVERIFY(QDir(rig.issued()).removeRecursively());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[TQ_FILE\\] Failed to archive processed file"));
+            rig.drop(QStringLiteral("bon.json"), held);
+        }
+        // After a restart nothing is answered before the release; otherwise the answer is there.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->fileOnHold() && (hold == QLatin1String("restart") || !answers.isEmpty()),
+                                 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+
+        // The billing program writes its next order under the same name.
+        rig.writeInPlace(QStringLiteral("bon.json"), next);
+        if (hold == QLatin1String("restart"))
+            rig.emulator->clearFaults();
+        else if (hold == QLatin1String("link"))
+            rig.restoreLink(freshPort);
+        else
+            QVERIFY(QDir().mkpath(rig.issued()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(rig.poll() > 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig.entries(rig.newOrders()).isEmpty() && !rig.printer->hasOperationActivity(),
+                                 Wait);
+        QVERIFY(!rig.printer->fileOnHold());
+        QCOMPARE(rig.emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")), receiptsOpened);
+        QCOMPARE(rig.emulator->receipts().last().totalCents, qint64(400));
+        if (hold == QLatin1String("archive")) {
+            QCOMPARE(rig.contents(rig.issued()), EmulatedPrinter::sortedBytes({held, next}));
+        } else {
+            QCOMPARE(rig.contents(rig.failed()), QList<QByteArray>{held});
+            QCOMPARE(rig.contents(rig.issued()), QList<QByteArray>{next});
+            QVERIFY2(answers.join('\n').contains(QStringLiteral("Rezultatul bonului este incert")),
+                     qPrintable(answers.join('\n')));
+        }
+        QCOMPARE(answerJson(answers.last().toUtf8()).value("code").toString(), QStringLiteral("ok"));
+    }
+
+    // "Bonuri Noi" removed and made again, as a clean-up script or a share mounted again does: the
+    // printer watches the new folder and prints what arrives there; while it is gone, it says so.
+    void removedOrderFolderIsWatchedAgain()
+    {
+        PrinterTimings t = fastTimings();
+        t.pollCooldownMs = 0;
+        EmulatedPrinter rig(QStringLiteral("json"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        const auto folderMissing = [&] {
+            return rig.printer->errors().join(QLatin1Char('\n')).contains(rig.newOrders());
+        };
+        // The watcher reports the removal and the folder is read once more; the new folder comes after.
+        QVERIFY(QDir(rig.newOrders()).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(PrinterTestAccess::quietTimer(*rig.printer)->isActive(), Wait);
+        QVERIFY(QDir().mkpath(rig.newOrders()));
+        QTRY_VERIFY_WITH_TIMEOUT(!PrinterTestAccess::quietTimer(*rig.printer)->isActive(), Wait);
+        rig.drop(QStringLiteral("bon1.json"), receiptOrder(QStringLiteral("Paine")));
+        QVERIFY(rig.poll() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(QDir(rig.newOrders()).removeRecursively());
+        QVERIFY(rig.poll() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(folderMissing(), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(rig.poll() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(folderMissing());
+
+        QVERIFY(QDir().mkpath(rig.newOrders()));
+        rig.drop(QStringLiteral("bon2.json"), receiptOrder(QStringLiteral("Apa"), QStringLiteral("3.00")));
+        QVERIFY(rig.poll() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 2, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        QVERIFY(!folderMissing());
+        QCOMPARE(rig.emulator->receipts().size(), 2);
+    }
+
+    // A folder that never stops changing (a lock file made and removed every 200 ms) is still read.
+    void folderThatKeepsChangingIsStillRead()
+    {
+        PrinterTimings t = fastTimings();
+        t.quietTimeMs = 500;
+        EmulatedPrinter rig(QStringLiteral("json"), t);
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        const QString lock = rig.newOrders() + QStringLiteral("/casa.lck");
+        QTimer churn;
+        churn.setInterval(200);
+        QObject::connect(&churn, &QTimer::timeout, [&] {
+            QFile file(lock);
+            if (file.exists())
+                file.remove();
+            else if (file.open(QIODevice::WriteOnly))
+                file.close();
+        });
+        churn.start();
+        rig.drop(QStringLiteral("bon.json"), receiptOrder(QStringLiteral("Paine")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QVERIFY(churn.isActive());
+        churn.stop();
+        QCOMPARE(rig.emulator->receipts().size(), 1);
+    }
+
+    // A file name that is not UTF-8 cannot be opened under the name the folder listing gives: the
+    // cashier is told which file it is, and the other orders go on.
+    void orderWithANameThatIsNotUtf8IsShown()
+    {
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        const QByteArray raw = QFile::encodeName(rig.newOrders()) + "/bon\xE2.json";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        // The temporary folder cannot remove what it cannot name.
+        const auto unlink = qScopeGuard([&] { ::unlink(raw.constData()); });
+        const QByteArray order = receiptOrder(QStringLiteral("Paine"));
+        QCOMPARE(::write(fd, order.constData(), order.size()), ssize_t(order.size()));
+        ::close(fd);
+        rig.drop(QStringLiteral("next.json"), receiptOrder(QStringLiteral("Apa"), QStringLiteral("3.00")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.entries(rig.issued()).size(), 1, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printer->warnings().join(QLatin1Char('\n')).contains(QStringLiteral("bonâ.json")),
+                                 Wait);
+        QCOMPARE(rig.emulator->receipts().size(), 1);
     }
 
     // An answer that cannot be written leaves the order unarchived and the folder held; nothing is

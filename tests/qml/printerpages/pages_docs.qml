@@ -84,6 +84,9 @@ Item {
             compare(root.find(page, "countBadge").children[0].text, page.exampleOptions.length + " teste")
             verify(root.find(page, "runButton").enabled)
             compare(examples.showSearch, page.exampleOptions.length > 7)
+            // How to hand an order over without it being read half written.
+            const note = root.find(page, "writingNote").text
+            verify(note.indexOf("dintr-o dată") >= 0 && note.indexOf("redenumiți-l") >= 0, note)
         }
 
         function test_refusedRunShowsAnErrorResult() {
