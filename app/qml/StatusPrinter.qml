@@ -148,6 +148,8 @@ AppControls.OrvanePage {
         if (typeof validation !== "undefined")
             validation.reset()
         monetarPopup.errorText = ""
+        // A Romanian keyboard types the decimal comma; the printer list reads the amount with a point.
+        value = value.replace(",", ".")
         if (remoteMode) {
             sendRemote("/print", { type: isAdd ? "ADD" : "SUBSTRACT", value: value, description: desc }, "monetar")
             return
@@ -903,7 +905,7 @@ AppControls.OrvanePage {
         icon: page.isAdd ? AppControls.OrvaneIcons.monetarAdd : AppControls.OrvaneIcons.monetarSubstract
         subtitle: page.isAdd ? qsTr("Introduceți suma care intră în sertarul casei.")
                              : qsTr("Introduceți suma care iese din sertarul casei.")
-        valueValidator: RegularExpressionValidator { regularExpression: /^[0-9]*(\.[0-9]{0,2})?$/ }
+        valueValidator: RegularExpressionValidator { regularExpression: /^[0-9]*([.,][0-9]{0,2})?$/ }
         onDialogResponse: function(value, desc) { page.submitMonetar(value, desc) }
     }
 
