@@ -12,7 +12,11 @@ Window {
     maximumWidth: 520
     minimumHeight: 282
     maximumHeight: 282
-    title: qsTr("Tallomer este deja pornit")
+    // A start made while the running instance closes, which did not end in the time this start waited for it.
+    readonly property bool closing: typeof instanceClosing !== "undefined" && instanceClosing
+    readonly property string heading: closing ? qsTr("Tallomer se închide") : qsTr("Tallomer este deja pornit")
+
+    title: heading
     flags: Qt.Dialog | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     modality: Qt.ApplicationModal
     color: AppControls.OrvaneTheme.orvaneDialog.backgroundColor
@@ -98,7 +102,7 @@ Window {
                 spacing: 8
                 AppControls.OrvaneLabel {
                     width: parent.width
-                    text: qsTr("Tallomer este deja pornit")
+                    text: notice.heading
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                 }
@@ -106,14 +110,18 @@ Window {
                     width: parent.width
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
-                    text: qsTr("O altă instanță rulează deja, iar driverul fiscal continuă să funcționeze în fundal.")
+                    text: notice.closing
+                          ? qsTr("Instanța pornită așteaptă ca imprimantele să termine de printat și apoi se închide.")
+                          : qsTr("O altă instanță rulează deja, iar driverul fiscal continuă să funcționeze în fundal.")
                 }
                 AppControls.OrvaneLabel {
                     width: parent.width
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
                     color: AppControls.OrvaneTheme.orvaneSurface.subtleTextColor
-                    text: qsTr("Pentru a deschide interfața existentă, folosește pictograma Tallomer din zona de notificări, lângă ceas.")
+                    text: notice.closing
+                          ? qsTr("Porniți din nou Tallomer după ce aplicația s-a închis.")
+                          : qsTr("Pentru a deschide interfața existentă, folosește pictograma Tallomer din zona de notificări, lângă ceas.")
                 }
             }
         }
