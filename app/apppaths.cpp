@@ -537,7 +537,10 @@ bool AppPaths::ensureWritableDirectories(const QString &legacyDir)
     restrictOrReport(root);
     if (!makePath(configDir))
         return false;
-    restrictOrReport(configDir);
+    // The settings check their file and this folder again and say what is at stake there (the API token),
+    // so a failure is only logged here: one message per folder.
+    if (!AppPaths::restrictToOwner(configDir))
+        qWarning("[PATHS] could not restrict %s to its owner", qUtf8Printable(QDir::toNativeSeparators(configDir)));
 
     if (!legacyDir.isEmpty() && QFileInfo::exists(QDir(legacyDir).filePath(kConfigFileName))
         && !takeOverLegacyLayout(legacyDir))

@@ -19,6 +19,7 @@
 #include <fiscalprinter.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -34,6 +35,7 @@
 #include <QSharedMemory>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,6 +50,12 @@ const QString kExpectedConfiguration = QStringLiteral("Release");
 // Published in Romanian; the window translates it, so that it follows a change of language.
 const QString kCopyright = QStringLiteral(QT_TRANSLATE_NOOP("main", "© 2026 Orvane. Toate drepturile rezervate."));
 constexpr int kActivationWaitMs = 750;
+// The running instance answers from its GUI thread, which a page opening or a blocking call can hold for
+// longer than the connection wait.
+constexpr int kActivationAnswerWaitMs = 3000;
+// A closing instance waits for the receipt on the wire, each operation at most 120 s: a start made meanwhile
+// waits for it a little longer than that.
+constexpr int kClosingInstanceWaitMs = 150000;
 
 struct StartOptions
 {
@@ -65,7 +73,7 @@ struct ShellObjects
     ApiDocumentationController apiDocs;
 };
 
-enum class InstanceClaim { OnlyInstance, HandedOver, Unanswered };
+enum class InstanceClaim { OnlyInstance, HandedOver, Unanswered, Closing };
 
 // One fixed identifier per user: the shared-memory key and the socket live in places every user of the
 // machine shares, and a second user must not be taken for a running instance of the first.
@@ -122,16 +130,50 @@ std::unique_ptr<QTemporaryDir> enterSmokeTestSandbox()
     return sandbox;
 }
 
-bool handOverToRunningInstance()
+// The running instance answers "closing" while it waits for its printers before it ends; any other answer,
+// or none (an instance still starting answers once its window exists), hands the start over.
+InstanceClaim handOverToRunningInstance()
 {
     QLocalSocket socket;
     socket.connectToServer(activationName(), QIODevice::ReadWrite);
     if (!socket.waitForConnected(kActivationWaitMs))
-        return false;
+        return InstanceClaim::Unanswered;
     socket.write("show\n", 5);
     socket.waitForBytesWritten(kActivationWaitMs);
+    QByteArray answer = socket.readAll();
+    while (!answer.contains('\n') && socket.waitForReadyRead(kActivationAnswerWaitMs))
+        answer += socket.readAll();
+    // An instance that answered and closed at once leaves its answer behind the disconnection.
+    answer += socket.readAll();
     socket.disconnectFromServer();
-    return true;
+    if (answer.startsWith("closing"))
+        return InstanceClaim::Closing;
+    if (!answer.startsWith("shown"))
+        qInfo("[STARTUP] the running instance took the request without answering yet");
+    return InstanceClaim::HandedOver;
+}
+
+bool takeInstanceLock(QSharedMemory &instanceLock)
+{
+    if (instanceLock.create(1, QSharedMemory::ReadWrite))
+        return true;
+    // Detaching the last attachment removes a segment that a killed instance left behind.
+    if (instanceLock.attach(QSharedMemory::ReadWrite))
+        instanceLock.detach();
+    return !instanceLock.isAttached() && instanceLock.create(1, QSharedMemory::ReadWrite);
+}
+
+// A start made while the running instance closes becomes the running instance once that one has ended.
+bool waitForTheClosingInstance(QSharedMemory &instanceLock)
+{
+    qInfo("[STARTUP] the running instance is closing; waiting for it to end");
+    QDeadlineTimer deadline(kClosingInstanceWaitMs);
+    while (!deadline.hasExpired()) {
+        if (takeInstanceLock(instanceLock))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 // The key needs nothing of the per-user folders, so the check comes before they are prepared: a second
@@ -142,14 +184,12 @@ InstanceClaim claimSingleInstance(QSharedMemory &instanceLock, const StartOption
     instanceLock.setKey(options.smokeTest ? identifier + QStringLiteral(".PackagingSmoke.")
                                                 + QString::number(QCoreApplication::applicationPid())
                                           : identifier);
-    if (instanceLock.create(1, QSharedMemory::ReadWrite))
+    if (takeInstanceLock(instanceLock))
         return InstanceClaim::OnlyInstance;
-    // Detaching the last attachment removes a segment that a killed instance left behind.
-    if (instanceLock.attach(QSharedMemory::ReadWrite))
-        instanceLock.detach();
-    if (!instanceLock.isAttached() && instanceLock.create(1, QSharedMemory::ReadWrite))
+    const InstanceClaim claim = handOverToRunningInstance();
+    if (claim == InstanceClaim::Closing && waitForTheClosingInstance(instanceLock))
         return InstanceClaim::OnlyInstance;
-    return handOverToRunningInstance() ? InstanceClaim::HandedOver : InstanceClaim::Unanswered;
+    return claim;
 }
 
 // Listening starts before the long stages; the requests that arrive meanwhile wait in the socket's
@@ -168,21 +208,26 @@ void listenForActivation(QLocalServer &activationServer, const StartOptions &opt
     }
 }
 
-void answerActivation(QLocalServer &activationServer, QQmlApplicationEngine &engine)
+void answerActivation(QLocalServer &activationServer, QQmlApplicationEngine &engine, const Printers *printers)
 {
     if (!activationServer.isListening())
         return;
-    QObject::connect(&activationServer, &QLocalServer::newConnection, &activationServer, [&activationServer, &engine]() {
+    QObject::connect(&activationServer, &QLocalServer::newConnection, &activationServer,
+                     [&activationServer, &engine, printers]() {
         while (QLocalSocket *socket = activationServer.nextPendingConnection()) {
-            // Any connection asks for the window; what it sent does not matter.
+            // Any connection asks for the window; what it sent does not matter. While the close waits, the
+            // window shows the notice, and the new start waits for this instance to end.
             socket->readAll();
             const QList<QObject *> roots = engine.rootObjects();
             if (!roots.isEmpty()) {
                 qInfo("[STARTUP] activation request: showing the window");
                 QMetaObject::invokeMethod(roots.first(), "showWindow", Qt::QueuedConnection);
             }
-            socket->disconnectFromServer();
-            socket->deleteLater();
+            socket->write(printers->appAboutToClose() ? "closing\n" : "shown\n");
+            socket->flush();
+            // The new start hangs up once it has the answer: closing first could lose the answer with its request.
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(4 * kActivationWaitMs, socket, [socket]() { socket->disconnectFromServer(); });
         }
     });
     // Said once requests are answered: tests and the proof runs take this line as "the program is up".
@@ -311,11 +356,17 @@ int showStartupNotice(QApplication &app, const StartOptions &options, const QStr
     return QCoreApplication::exec();
 }
 
-// Another instance holds the lock but does not answer.
-int showAlreadyRunningNotice(QApplication &app, const StartOptions &options)
+// Another instance holds the lock but does not answer, or it is closing and did not end in the time this
+// start waited for it.
+int showAlreadyRunningNotice(QApplication &app, const StartOptions &options, bool closing)
 {
-    qInfo("[STARTUP] another instance holds the instance lock but does not answer; showing the notice");
-    return showStartupNotice(app, options, QStringLiteral("StartupMessageBox.qml"));
+    if (closing)
+        qInfo("[STARTUP] the running instance did not end while this start waited; showing the notice");
+    else
+        qInfo("[STARTUP] another instance holds the instance lock but does not answer; showing the notice");
+    return showStartupNotice(app, options, QStringLiteral("StartupMessageBox.qml"), [closing](QQmlContext *context) {
+        context->setContextProperty(QStringLiteral("instanceClosing"), closing);
+    });
 }
 
 // The migration of an older layout refused or could not copy an entry. The start ends, as before, so
@@ -489,7 +540,9 @@ int runProgram(int argc, char *argv[])
     case InstanceClaim::HandedOver:
         return 0;
     case InstanceClaim::Unanswered:
-        return showAlreadyRunningNotice(app, options);
+        return showAlreadyRunningNotice(app, options, false);
+    case InstanceClaim::Closing:
+        return showAlreadyRunningNotice(app, options, true);
     case InstanceClaim::OnlyInstance:
         break;
     }
@@ -522,12 +575,14 @@ int runProgram(int argc, char *argv[])
     endWhenPrintersAreDone(printers, terminationSignals);
     loadWindow(engine, QUrl(QStringLiteral("qrc:/qml/main.qml")));
     showStartupErrors(engine, startupErrors);
-    answerActivation(activationServer, engine);
+    answerActivation(activationServer, engine, printers);
     startPrinters(printers, options);
     scheduleUpdateChecks(updateService, options);
     scheduleSmokeTestEnd(options);
 
     const int code = QCoreApplication::exec();
+    // From here nothing answers: a start made now must not hand over to an instance that is ending.
+    activationServer.close();
     stopPrinterWorkers();
     return code;
 }

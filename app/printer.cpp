@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "auditservice.h"
+#include "drivertexts.h"
 #include "orderformats.h"
 #include "orderwritewatch.h"
 #include "printerfoldername.h"
@@ -461,14 +462,17 @@ HealthState healthOf(bool hasErrors, const QStringList& errors, bool hasWarnings
     return state;
 }
 
-void auditBackgroundStatusTransition(const Printer& printer, const FPCommunicationStatus& status)
+// The summary is written in the language of the screen, whose texts it compares; the details keep the
+// Romanian texts that answers carry.
+void auditBackgroundStatusTransition(const Printer& printer, const FPCommunicationStatus& shown,
+                                     const FPCommunicationStatus& published, const QStringList& publishedBefore)
 {
     AuditService* audit = AuditService::instance();
     if (!audit)
         return;
     const HealthState before =
         healthOf(printer.hasErrors(), printer.errors(), printer.hasWarnings(), printer.warnings());
-    const HealthState after = healthOf(status.hasErrors, status.errors, status.hasWarnings, status.warnings);
+    const HealthState after = healthOf(shown.hasErrors, shown.errors, shown.hasWarnings, shown.warnings);
     if (before.severity == after.severity && before.messages == after.messages)
         return;
     const QString joined = after.messages.join(QStringLiteral("; "));
@@ -488,9 +492,11 @@ void auditBackgroundStatusTransition(const Printer& printer, const FPCommunicati
         summary = QCoreApplication::translate("Printer", "Starea imprimantei %1 s-a modificat: %2")
                       .arg(printer.name(), joined);
     }
-    const auto stateJson = [](const HealthState& s) {
-        return QJsonObject{{"severity", s.severity}, {"messages", QJsonArray::fromStringList(s.messages)}};
+    const auto stateJson = [](const QString& severity, const QStringList& messages) {
+        return QJsonObject{{"severity", severity}, {"messages", QJsonArray::fromStringList(messages)}};
     };
+    const QStringList publishedAfter =
+        healthOf(published.hasErrors, published.errors, published.hasWarnings, published.warnings).messages;
     audit->record(QVariantMap{
         {"correlation_id", AuditService::newCorrelationId()},
         {"printer_uuid", printer.uuid()},
@@ -501,7 +507,8 @@ void auditBackgroundStatusTransition(const Printer& printer, const FPCommunicati
         {"status", after.severity == QLatin1String("healthy") ? QStringLiteral("success") : after.severity},
         {"summary", summary},
         {"details_json", AuditService::compactJson(QJsonDocument(
-                             QJsonObject{{"before", stateJson(before)}, {"after", stateJson(after)}}))},
+                             QJsonObject{{"before", stateJson(before.severity, publishedBefore)},
+                                         {"after", stateJson(after.severity, publishedAfter)}}))},
     });
 }
 
@@ -1451,8 +1458,8 @@ void Printer::addOpenReceiptNotes(const DoneContext& done, FPCommunicationStatus
 {
     if (status.receiptState != 2 && status.receiptState != 3)
         return;
-    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
-                                      "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral.")));
+    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Există un bon deschis. Dacă imprimarea a fost întreruptă, verificați "
+                                      "documentul înainte de închidere sau anulare. Nu retrimiteți bonul integral.")));
     if (done.command != QLatin1String("beforePrintStatus") && done.command != QLatin1String("beforeHttpPrintStatus"))
         return;
     status.hasErrors = true;
@@ -1471,9 +1478,9 @@ void Printer::addUncertainPrintNotes(const DoneContext& done, FPCommunicationSta
     if (done.type != PrinterOperationType::Print || !status.hasErrors)
         return;
     if (isCommunicationError(status))
-        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
-                                          "ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti "
-                                          "conexiunea si verificati bonul; nu il retrimiteti automat.")));
+        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul imprimării este incert: imprimanta poate să fi executat "
+                                          "ultima comandă fără ca răspunsul să ajungă la driver. Restabiliți "
+                                          "conexiunea și verificați bonul; nu îl retrimiteți automat.")));
     if (!status.paperOut && !status.coverOpen && status.error != 11)
         return;
     if (m_fiscalPrinterType == 2)
@@ -1494,13 +1501,17 @@ void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& stat
         status.info = withoutDuplicates(status.info);
     status.hasInfo = !status.info.isEmpty();
     // The screen speaks the chosen language; the status goes on to answers, which stay as they are.
-    FPCommunicationStatus shown = status;
-    shown.errors = shownTexts(status.errors);
-    shown.warnings = shownWarnings(done, status);
-    shown.hasWarnings = !shown.warnings.isEmpty();
-    shown.info = shownTexts(status.info);
+    FPCommunicationStatus published = status;
+    published.warnings = publishedWarnings(done, status);
+    published.hasWarnings = !published.warnings.isEmpty();
+    FPCommunicationStatus shown = published;
+    shown.errors = shownTexts(published.errors);
+    shown.warnings = shownTexts(published.warnings);
+    shown.info = shownTexts(published.info);
     if (done.background)
-        auditBackgroundStatusTransition(*this, shown);
+        auditBackgroundStatusTransition(*this, shown, published, m_publishedMessages);
+    m_publishedMessages =
+        healthOf(published.hasErrors, published.errors, published.hasWarnings, published.warnings).messages;
 
     const bool setupTest = done.type == PrinterOperationType::Test && done.origin == PrinterOperationOrigin::Setup &&
                            (done.command == QLatin1String("testUsb") || done.command == QLatin1String("testBluetooth"));
@@ -1535,10 +1546,10 @@ void Printer::publishResult(const DoneContext& done, FPCommunicationStatus& stat
 
 // A receipt whose outcome is uncertain stays shown as such through every later failure, until a status
 // reading of the printer answers.
-QStringList Printer::shownWarnings(const DoneContext& done, const FPCommunicationStatus& status)
+QStringList Printer::publishedWarnings(const DoneContext& done, const FPCommunicationStatus& status)
 {
     const QString uncertain = QOrvaneFiscalPrinter::ReceiptOutcome::uncertainWarning();
-    QStringList warnings = status.hasWarnings ? shownTexts(status.warnings) : QStringList();
+    QStringList warnings = status.hasWarnings ? status.warnings : QStringList();
     static const QStringList readings{QStringLiteral("getStatus"),          QStringLiteral("getStatusFile"),
                                       QStringLiteral("beforePrintStatus"),  QStringLiteral("beforeHttpPrintStatus"),
                                       QStringLiteral("beforeFileExampleStatus"), QStringLiteral("testConnection")};
@@ -1581,8 +1592,10 @@ QStringList Printer::shownTexts(const QStringList& texts) const
 {
     QStringList shown;
     shown.reserve(texts.size());
-    for (const QString& text : texts)
-        shown.append(m_shownTexts.value(text, text));
+    for (const QString& text : texts) {
+        const auto own = m_shownTexts.constFind(text);
+        shown.append(own != m_shownTexts.constEnd() ? own.value() : DriverTexts::shown(text));
+    }
     return shown;
 }
 

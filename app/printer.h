@@ -324,6 +324,8 @@ public:
     };
     PollCounters pollCounters() const { return m_pollCounters; }
     int consecutivePollFailures() const { return m_consecutivePollFailures; }
+    // Texts of a result as the screen shows them; the result itself keeps the Romanian that answers carry.
+    QStringList shownTexts(const QStringList& texts) const;
 
 public slots:
     void setName(QString value);
@@ -596,9 +598,8 @@ private:
     void watchOrderFolder();
     void checkOrderFolderWatch();
     bool receiptMayBeOpen() const;
-    QStringList shownWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
+    QStringList publishedWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     QString sourceText(const char* source, const QStringList& args = {}) const;
-    QStringList shownTexts(const QStringList& texts) const;
     void holdInterruptedOrder(const QString& fileName, const OrderFileRead& read);
     void setLastFileError(const QString& value);
     void resumeDeadline();
@@ -727,6 +728,8 @@ private:
     bool m_receiptUncertain = false;
     // Romanian text of an answer to its translation on the screen.
     mutable QHash<QString, QString> m_shownTexts;
+    // The Romanian messages behind the errors or warnings shown last, for the details of the audit.
+    QStringList m_publishedMessages;
     QStringList m_printingList;
     QHash<QString, int> m_openRetryCounts;
     QHash<QString, qint64> m_statusFileRetryAfterMs;

@@ -44,10 +44,19 @@ QString Printers::fileExampleContentForPrinter(QString printerUuid, QString reso
 bool Printers::runFileExample(QString printerUuid, QString resourcePath)
 {
     QPointer<Printers> self(this);
+    Printer* printer = printerWithUuid(printers, printerUuid);
+    QPointer<Printer> shownBy(printer);
+    // The page shows the outcome as the status page shows the printer's messages, in the language in use.
     return FileExamples::runFileExample(
-        printerWithUuid(printers, printerUuid), resourcePath,
-        [self, printerUuid](bool success, QStringList errors, QStringList warnings, QStringList info) {
-            if (self)
-                emit self->fileExampleTestFinished(printerUuid, success, errors, warnings, info);
+        printer, resourcePath,
+        [self, shownBy, printerUuid](bool success, QStringList errors, QStringList warnings, QStringList info) {
+            if (!self)
+                return;
+            if (shownBy) {
+                errors = shownBy->shownTexts(errors);
+                warnings = shownBy->shownTexts(warnings);
+                info = shownBy->shownTexts(info);
+            }
+            emit self->fileExampleTestFinished(printerUuid, success, errors, warnings, info);
         });
 }

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ const QString kKeyInterval = QStringLiteral("Update/CheckIntervalHours");
 const QString kKeyManifestUrl = QStringLiteral("Update/ManifestUrl");
 const QString kKeyLastCheck = QStringLiteral("Update/LastCheck");
 const QString kKeyReportedResult = QStringLiteral("Update/ReportedResult");
+// What is offered when the user picked a package: kept in Romanian and shown in the language in use.
+const char kLocalPackage[] = QT_TRANSLATE_NOOP("UpdateService", "pachet local");
 
 const QRegularExpression &twoPartVersion()
 {
@@ -224,12 +227,14 @@ UpdateService::~UpdateService()
 void UpdateService::construct()
 {
     m_state = QStringLiteral("idle");
-    m_statusMessage.clear();
+    m_statusText = Text();
     m_downloadProgress = 0.0;
     m_checkIntervalHours = 24;
     m_manifest = Manifest();
 
     loadSettings();
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
 
     checkTimer.setObjectName(QStringLiteral("checkTimer"));
     checkTimer.setSingleShot(true);
@@ -249,8 +254,9 @@ void UpdateService::construct()
     if (packageManagerManaged()) {
         resetAvailableUpdate();
         setState(QStringLiteral("managed"),
-                 tr("Această instalare este administrată de managerul de pachete. Instalează o versiune nouă "
-                    "folosind pachetul .deb sau .rpm corespunzător; actualizarea din Tallomer este dezactivată."));
+                 text(QT_TR_NOOP("Această instalare este administrată de managerul de pachete. Instalează o versiune "
+                                 "nouă folosind pachetul .deb sau .rpm corespunzător; actualizarea din Tallomer este "
+                                 "dezactivată.")));
     } else if (!updatesConfigured() && m_state == QLatin1String("idle")) {
         reportNotConfigured();
     }
@@ -280,7 +286,7 @@ bool UpdateService::updatesConfigured() const
 
 void UpdateService::reportNotConfigured()
 {
-    setState(QStringLiteral("idle"), tr("Actualizările automate nu sunt configurate."));
+    setState(QStringLiteral("idle"), text(QT_TR_NOOP("Actualizările automate nu sunt configurate.")));
 }
 
 QString UpdateService::expectedUpdateTarget()
@@ -341,6 +347,11 @@ bool UpdateService::busy() const
     return checkReply || downloadReply || m_state == QLatin1String("installing") || m_waitingForIdle;
 }
 
+QString UpdateService::availableVersion() const
+{
+    return m_availableVersion == QLatin1String(kLocalPackage) ? tr(kLocalPackage) : m_availableVersion;
+}
+
 bool UpdateService::updateAvailable() const
 {
     return !packageManagerManaged() && !m_availableVersion.isEmpty();
@@ -382,11 +393,34 @@ QString UpdateService::lastCheckText() const
     return QLocale().toString(m_lastCheck.toLocalTime(), QLocale::ShortFormat);
 }
 
-void UpdateService::setState(const QString &state, const QString &message)
+void UpdateService::setState(const QString &state, const Text &message)
 {
     m_state = state;
-    m_statusMessage = message;
+    m_statusText = message;
     emit updateStateChanged();
+}
+
+UpdateService::Text UpdateService::text(const char *source, const QList<Text> &details)
+{
+    return [source, details] {
+        QString made = tr(source);
+        for (const Text &detail : details)
+            made = made.arg(detail());
+        return made;
+    };
+}
+
+UpdateService::Text UpdateService::plain(const QString &value)
+{
+    return [value] { return value; };
+}
+
+// The texts of the state are read again in the language a switch installed.
+bool UpdateService::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        emit updateStateChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 void UpdateService::resetAvailableUpdate()
@@ -435,8 +469,8 @@ void UpdateService::checkForUpdates(bool manual)
 {
     if (packageManagerManaged()) {
         setState(QStringLiteral("managed"),
-                 tr("Actualizează Tallomer printr-un pachet .deb nou (de exemplu: sudo apt install "
-                    "./tallomer-gui_versiune_arm64.deb)."));
+                 text(QT_TR_NOOP("Actualizează Tallomer printr-un pachet .deb nou (de exemplu: sudo apt install "
+                                 "./tallomer-gui_versiune_arm64.deb).")));
         return;
     }
     if (checkReply || downloadReply)
@@ -447,7 +481,7 @@ void UpdateService::checkForUpdates(bool manual)
         return;
     }
     if (!isSafeRemoteUrl(m_manifestUrl)) {
-        setState(QStringLiteral("error"), tr("Adresa manifestului de actualizare nu este configurată corect."));
+        setState(QStringLiteral("error"), text(QT_TR_NOOP("Adresa manifestului de actualizare nu este configurată corect.")));
         return;
     }
     manualCheck = manual;
@@ -464,18 +498,18 @@ void UpdateService::checkForUpdates(bool manual)
             reply->abort();
         }
     });
-    setState(QStringLiteral("checking"), tr("Se verifică actualizările…"));
+    setState(QStringLiteral("checking"), text(QT_TR_NOOP("Se verifică actualizările…")));
     connect(reply, &QNetworkReply::finished, this, &UpdateService::finishCheck);
 }
 
-QString UpdateService::replyErrorText(QNetworkReply *reply) const
+UpdateService::Text UpdateService::replyErrorText(QNetworkReply *reply) const
 {
     if (reply->property(kRefusedRedirect).toBool())
-        return tr("serverul a redirecționat cererea către o adresă nesigură");
+        return text(QT_TR_NOOP("serverul a redirecționat cererea către o adresă nesigură"));
     // A transfer that made no progress within the limit ends as cancelled: say what happened instead.
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-        return tr("serverul nu a răspuns în timp util");
-    return reply->errorString();
+        return text(QT_TR_NOOP("serverul nu a răspuns în timp util"));
+    return plain(reply->errorString());
 }
 
 void UpdateService::finishCheck()
@@ -487,26 +521,27 @@ void UpdateService::finishCheck()
     reply->deleteLater();
 
     if (reply->property(kManifestTooLarge).toBool()) {
-        const QString reason = tr("Manifestul de actualizare depășește limita de %1 bytes.").arg(kMaxManifestBytes);
+        const Text reason = text(QT_TR_NOOP("Manifestul de actualizare depășește limita de %1 bytes."),
+                                 {plain(QString::number(kMaxManifestBytes))});
         setState(QStringLiteral("error"), reason);
-        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), reason);
+        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), reason());
         scheduleNextCheck();
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        const QString message = tr("Verificarea actualizărilor a eșuat: %1").arg(replyErrorText(reply));
+        const Text message = text(QT_TR_NOOP("Verificarea actualizărilor a eșuat: %1"), {replyErrorText(reply)});
         setState(QStringLiteral("error"), message);
         if (manualCheck)
-            audit(QStringLiteral("update.check.failed"), QStringLiteral("error"), message);
+            audit(QStringLiteral("update.check.failed"), QStringLiteral("error"), message());
         scheduleNextCheck();
         return;
     }
 
     Manifest parsed;
-    QString reason;
+    Text reason;
     if (!parseManifest(reply->readAll(), m_manifestUrl, &parsed, &reason)) {
         setState(QStringLiteral("error"), reason);
-        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), reason);
+        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), reason());
         scheduleNextCheck();
         return;
     }
@@ -523,9 +558,9 @@ void UpdateService::finishCheck()
     if (m_manifest.packageType != QLatin1String("files")
         || !m_manifest.downloadUrl.path(QUrl::FullyDecoded).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
         || m_manifest.target != target) {
-        const QString message = tr("Manifestul Linux trebuie să indice un ZIP pentru %1.").arg(target);
+        const Text message = text(QT_TR_NOOP("Manifestul Linux trebuie să indice un ZIP pentru %1."), {plain(target)});
         setState(QStringLiteral("error"), message);
-        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), message);
+        audit(QStringLiteral("update.manifest.invalid"), QStringLiteral("error"), message());
         scheduleNextCheck();
         return;
     }
@@ -534,12 +569,12 @@ void UpdateService::finishCheck()
     const QVersionNumber offered = QVersionNumber::fromString(m_manifest.version).normalized();
     if (QVersionNumber::compare(offered, current) > 0) {
         m_availableVersion = m_manifest.version;
-        const QString message = m_manifest.mandatory
-                                    ? tr("Actualizarea obligatorie %1 este disponibilă.").arg(m_availableVersion)
-                                    : tr("Versiunea %1 este disponibilă.").arg(m_availableVersion);
+        const Text message = text(m_manifest.mandatory ? QT_TR_NOOP("Actualizarea obligatorie %1 este disponibilă.")
+                                                       : QT_TR_NOOP("Versiunea %1 este disponibilă."),
+                                  {plain(m_availableVersion)});
         setState(QStringLiteral("available"), message);
         emit updateAvailableNotification(m_availableVersion, releaseNotes());
-        audit(QStringLiteral("update.available"), QStringLiteral("success"), message,
+        audit(QStringLiteral("update.available"), QStringLiteral("success"), message(),
               QJsonObject{{QStringLiteral("version"), m_manifest.version},
                           {QStringLiteral("packageType"), m_manifest.packageType},
                           {QStringLiteral("mandatory"), m_manifest.mandatory}});
@@ -551,35 +586,44 @@ void UpdateService::finishCheck()
     }
 
     resetAvailableUpdate();
-    setState(QStringLiteral("idle"), tr("Ai instalată cea mai recentă versiune."));
+    setState(QStringLiteral("idle"), text(QT_TR_NOOP("Ai instalată cea mai recentă versiune.")));
     scheduleNextCheck();
 }
 
 bool UpdateService::parseManifest(const QByteArray &data, const QUrl &manifestUrl, Manifest *out, QString *error)
 {
+    Text reason;
+    const bool parsed = parseManifest(data, manifestUrl, out, &reason);
+    if (!parsed && error && reason)
+        *error = reason();
+    return parsed;
+}
+
+bool UpdateService::parseManifest(const QByteArray &data, const QUrl &manifestUrl, Manifest *out, Text *error)
+{
     if (!out)
         return false;
-    auto fail = [error](const QString &reason) {
+    auto fail = [error](const char *reason) {
         if (error)
-            *error = reason;
+            *error = text(reason);
         return false;
     };
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return fail(tr("Manifestul de actualizare nu este JSON valid."));
+        return fail(QT_TR_NOOP("Manifestul de actualizare nu este JSON valid."));
     const QJsonObject root = document.object();
 
     const QJsonValue product = root.value(QStringLiteral("product"));
     if (!product.isString() || product.toString() != QLatin1String("Tallomer"))
-        return fail(tr("Pachetul nu este destinat aplicației Tallomer."));
+        return fail(QT_TR_NOOP("Pachetul nu este destinat aplicației Tallomer."));
 
     Manifest manifest;
     const QJsonValue version = root.value(QStringLiteral("version"));
     manifest.version = version.isString() ? version.toString().trimmed() : QString();
     if (!version.isString() || !isTwoPartVersion(manifest.version))
-        return fail(tr("Versiunea din manifest trebuie să aibă formatul major.minor, de exemplu 3.6."));
+        return fail(QT_TR_NOOP("Versiunea din manifest trebuie să aibă formatul major.minor, de exemplu 3.6."));
 
     const QJsonValue packageType = root.value(QStringLiteral("packageType"));
     manifest.packageType = packageType.isString() ? packageType.toString().toLower() : QStringLiteral("files");
@@ -587,7 +631,7 @@ bool UpdateService::parseManifest(const QByteArray &data, const QUrl &manifestUr
         manifest.packageType = QStringLiteral("installer");
     if (manifest.packageType != QLatin1String("files") && manifest.packageType != QLatin1String("installer")
         && manifest.packageType != QLatin1String("apk"))
-        return fail(tr("Tipul pachetului de actualizare nu este acceptat."));
+        return fail(QT_TR_NOOP("Tipul pachetului de actualizare nu este acceptat."));
 
     const QJsonValue downloadUrl = root.value(QStringLiteral("downloadUrl"));
     if (downloadUrl.isString())
@@ -595,19 +639,19 @@ bool UpdateService::parseManifest(const QByteArray &data, const QUrl &manifestUr
     else
         manifest.downloadUrl = manifestUrl;
     if (!isSafeRemoteUrl(manifest.downloadUrl))
-        return fail(tr("Adresa pachetului de actualizare trebuie să folosească HTTPS."));
+        return fail(QT_TR_NOOP("Adresa pachetului de actualizare trebuie să folosească HTTPS."));
 
     const QJsonValue sha = root.value(QStringLiteral("sha256"));
     manifest.sha256 = sha.isString() ? sha.toString().trimmed().toLatin1().toLower() : QByteArray();
     static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
     if (!hex64.match(QString::fromLatin1(manifest.sha256)).hasMatch())
-        return fail(tr("Manifestul nu conține un SHA-256 valid."));
+        return fail(QT_TR_NOOP("Manifestul nu conține un SHA-256 valid."));
 
     manifest.target = root.value(QStringLiteral("target")).toString().trimmed();
     const QJsonValue size = root.value(QStringLiteral("size"));
     manifest.size = size.isDouble() ? size.toInteger(-1) : -1;
     if (!size.isDouble() || size.toDouble() != double(manifest.size) || manifest.size < 1 || manifest.size > MaxPackageSize)
-        return fail(tr("Dimensiunea pachetului din manifest este invalidă."));
+        return fail(QT_TR_NOOP("Dimensiunea pachetului din manifest este invalidă."));
 
     manifest.mandatory = root.value(QStringLiteral("mandatory")).toBool(false);
     const QJsonObject notes = root.value(QStringLiteral("releaseNotes")).toObject();
@@ -628,7 +672,7 @@ void UpdateService::downloadUpdate()
         return;
     const QString folder = packageDirectory();
     if (!QDir().mkpath(folder)) {
-        setState(QStringLiteral("error"), tr("Directorul pentru actualizări nu poate fi creat."));
+        setState(QStringLiteral("error"), text(QT_TR_NOOP("Directorul pentru actualizări nu poate fi creat.")));
         return;
     }
     QString fileName;
@@ -644,7 +688,7 @@ void UpdateService::downloadUpdate()
     delete packageFile;
     packageFile = new QSaveFile(m_preparedPackagePath);
     if (!packageFile->open(QIODevice::WriteOnly)) {
-        const QString message = tr("Pachetul nu poate fi salvat: %1").arg(packageFile->errorString());
+        const Text message = text(QT_TR_NOOP("Pachetul nu poate fi salvat: %1"), {plain(packageFile->errorString())});
         delete packageFile;
         packageFile = nullptr;
         setState(QStringLiteral("error"), message);
@@ -657,7 +701,7 @@ void UpdateService::downloadUpdate()
     QNetworkReply *reply = networkManager.get(safeRequest(m_manifest.downloadUrl, m_timing.transferTimeoutMs));
     verifyRedirects(reply);
     downloadReply = reply;
-    setState(QStringLiteral("downloading"), tr("Se descarcă versiunea %1…").arg(m_manifest.version));
+    setState(QStringLiteral("downloading"), text(QT_TR_NOOP("Se descarcă versiunea %1…"), {plain(m_manifest.version)}));
     connect(reply, &QNetworkReply::readyRead, this, &UpdateService::writePackageData);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         // Without an announced length the total reported at the end is only what arrived: not progress.
@@ -694,19 +738,19 @@ void UpdateService::finishDownload()
         packageFile->cancelWriting();
         delete packageFile;
         packageFile = nullptr;
-        const QString message = tr("Dimensiunea pachetului descărcat nu corespunde manifestului.");
+        const Text message = text(QT_TR_NOOP("Dimensiunea pachetului descărcat nu corespunde manifestului."));
         setState(QStringLiteral("error"), message);
-        audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
+        audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message());
         return;
     }
 
     if (reply->error() != QNetworkReply::NoError) {
-        const QString message = tr("Descărcarea actualizării a eșuat: %1").arg(replyErrorText(reply));
+        const Text message = text(QT_TR_NOOP("Descărcarea actualizării a eșuat: %1"), {replyErrorText(reply)});
         packageFile->cancelWriting();
         delete packageFile;
         packageFile = nullptr;
         setState(QStringLiteral("error"), message);
-        audit(QStringLiteral("update.download.failed"), QStringLiteral("error"), message);
+        audit(QStringLiteral("update.download.failed"), QStringLiteral("error"), message());
         return;
     }
 
@@ -714,17 +758,17 @@ void UpdateService::finishDownload()
     delete packageFile;
     packageFile = nullptr;
     if (!committed) {
-        const QString message = tr("Pachetul descărcat nu a putut fi finalizat.");
+        const Text message = text(QT_TR_NOOP("Pachetul descărcat nu a putut fi finalizat."));
         setState(QStringLiteral("error"), message);
-        audit(QStringLiteral("update.download.failed"), QStringLiteral("error"), message);
+        audit(QStringLiteral("update.download.failed"), QStringLiteral("error"), message());
         return;
     }
 
     if (m_manifest.size > 0 && QFileInfo(m_preparedPackagePath).size() != m_manifest.size) {
         QFile::remove(m_preparedPackagePath);
-        const QString message = tr("Dimensiunea pachetului descărcat nu corespunde manifestului.");
+        const Text message = text(QT_TR_NOOP("Dimensiunea pachetului descărcat nu corespunde manifestului."));
         setState(QStringLiteral("error"), message);
-        audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
+        audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message());
         return;
     }
 
@@ -733,9 +777,9 @@ void UpdateService::finishDownload()
     if (!digest.isEmpty() && !m_manifest.sha256.isEmpty() && digest == m_manifest.sha256) {
         m_downloadProgress = 1.0;
         emit downloadProgressChanged();
-        const QString message = tr("Versiunea %1 este pregătită pentru instalare.").arg(m_manifest.version);
+        const Text message = text(QT_TR_NOOP("Versiunea %1 este pregătită pentru instalare."), {plain(m_manifest.version)});
         setState(QStringLiteral("ready"), message);
-        audit(QStringLiteral("update.download.completed"), QStringLiteral("success"), message,
+        audit(QStringLiteral("update.download.completed"), QStringLiteral("success"), message(),
               QJsonObject{{QStringLiteral("version"), m_manifest.version},
                           {QStringLiteral("sha256"), QString::fromLatin1(digest)}});
         if (automaticInstallEnabled())
@@ -746,9 +790,9 @@ void UpdateService::finishDownload()
     }
 
     QFile::remove(m_preparedPackagePath);
-    const QString message = reason.isEmpty() ? tr("SHA-256 al pachetului nu corespunde manifestului.") : reason;
+    const Text message = reason.isEmpty() ? text(QT_TR_NOOP("SHA-256 al pachetului nu corespunde manifestului.")) : plain(reason);
     setState(QStringLiteral("error"), message);
-    audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
+    audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message());
 }
 
 QByteArray UpdateService::fileSha256(const QString &path, QString *error)
@@ -771,16 +815,17 @@ QByteArray UpdateService::fileSha256(const QString &path, QString *error)
 void UpdateService::installLocalPackage(QUrl fileUrl)
 {
     if (packageManagerManaged()) {
-        setState(QStringLiteral("managed"), tr("Această instalare se actualizează printr-un pachet .deb, nu printr-un ZIP local."));
+        setState(QStringLiteral("managed"),
+                 text(QT_TR_NOOP("Această instalare se actualizează printr-un pachet .deb, nu printr-un ZIP local.")));
         return;
     }
     const QFileInfo info(fileUrl.toLocalFile());
     if (fileUrl.toLocalFile().isEmpty() || !info.exists() || !info.isFile()) {
-        setState(QStringLiteral("error"), tr("Pachetul local selectat nu există."));
+        setState(QStringLiteral("error"), text(QT_TR_NOOP("Pachetul local selectat nu există.")));
         return;
     }
     if (info.suffix().toLower() != QLatin1String("zip")) {
-        setState(QStringLiteral("error"), tr("Selectează o arhivă ZIP pentru Linux."));
+        setState(QStringLiteral("error"), text(QT_TR_NOOP("Selectează o arhivă ZIP pentru Linux.")));
         return;
     }
     // The digest taken now is checked again before the updater starts, so a file swapped in the
@@ -788,27 +833,27 @@ void UpdateService::installLocalPackage(QUrl fileUrl)
     QString reason;
     const QByteArray digest = fileSha256(info.absoluteFilePath(), &reason);
     if (digest.isEmpty()) {
-        setState(QStringLiteral("error"), reason);
+        setState(QStringLiteral("error"), plain(reason));
         return;
     }
     resetAvailableUpdate();
-    m_availableVersion = tr("pachet local");
+    m_availableVersion = QString::fromUtf8(kLocalPackage);
     m_preparedPackagePath = info.absoluteFilePath();
     m_preparedPackageType = QStringLiteral("files");
     m_localPackageSha256 = digest;
-    setState(QStringLiteral("ready"), tr("Pachetul local este pregătit pentru instalare."));
+    setState(QStringLiteral("ready"), text(QT_TR_NOOP("Pachetul local este pregătit pentru instalare.")));
 }
 
 void UpdateService::installUpdate()
 {
     if (packageManagerManaged()) {
-        setState(QStringLiteral("managed"), tr("Această instalare se actualizează printr-un pachet .deb."));
+        setState(QStringLiteral("managed"), text(QT_TR_NOOP("Această instalare se actualizează printr-un pachet .deb.")));
         return;
     }
     if (m_waitingForIdle || m_state == QLatin1String("installing"))
         return;
     if (!readyToInstall()) {
-        setState(QStringLiteral("error"), tr("Nu există un pachet pregătit pentru instalare."));
+        setState(QStringLiteral("error"), text(QT_TR_NOOP("Nu există un pachet pregătit pentru instalare.")));
         return;
     }
     beginInstallationWhenIdle();
@@ -887,9 +932,9 @@ void UpdateService::beginInstallationWhenIdle()
     }
     m_waitingForIdle = true;
     m_idleWaitTimer.start(m_timing.idleWaitLimitMs);
-    const QString message = tr("Actualizarea așteaptă terminarea operațiilor fiscale în curs.");
+    const Text message = text(QT_TR_NOOP("Actualizarea așteaptă terminarea operațiilor fiscale în curs."));
     setState(QStringLiteral("waiting"), message);
-    audit(QStringLiteral("update.install.deferred"), QStringLiteral("pending"), message);
+    audit(QStringLiteral("update.install.deferred"), QStringLiteral("pending"), message());
 }
 
 void UpdateService::printingStateChanged()
@@ -904,8 +949,8 @@ void UpdateService::endIdleWait()
         return;
     m_waitingForIdle = false;
     setMaintenance(false, QString());
-    setState(QStringLiteral("error"),
-             tr("Imprimantele nu au terminat operațiile în timpul de așteptare; actualizarea nu a fost instalată."));
+    setState(QStringLiteral("error"), text(QT_TR_NOOP("Imprimantele nu au terminat operațiile în timpul de așteptare; "
+                                                      "actualizarea nu a fost instalată.")));
 }
 
 void UpdateService::cancelInstallation()
@@ -915,32 +960,33 @@ void UpdateService::cancelInstallation()
     m_waitingForIdle = false;
     m_idleWaitTimer.stop();
     setMaintenance(false, QString());
-    setState(QStringLiteral("ready"), tr("Instalarea a fost anulată; pachetul rămâne pregătit pentru instalare."));
+    setState(QStringLiteral("ready"),
+             text(QT_TR_NOOP("Instalarea a fost anulată; pachetul rămâne pregătit pentru instalare.")));
 }
 
 void UpdateService::launchPreparedUpdate()
 {
     m_waitingForIdle = false;
     m_idleWaitTimer.stop();
-    auto fail = [this](const QString &message) {
+    auto fail = [this](const Text &message) {
         setState(QStringLiteral("error"), message);
         setMaintenance(false, QString());
     };
 
     if (m_handOver.packageType != QLatin1String("files")) {
-        fail(tr("Actualizarea Linux necesită o arhivă ZIP."));
+        fail(text(QT_TR_NOOP("Actualizarea Linux necesită o arhivă ZIP.")));
         return;
     }
     const QString appDir = m_installation.applicationDir;
     const QFileInfo dirInfo(appDir);
     if (!dirInfo.isDir() || !dirInfo.isWritable()) {
-        fail(tr("Directorul aplicației nu poate fi modificat. Instalează actualizarea manual."));
+        fail(text(QT_TR_NOOP("Directorul aplicației nu poate fi modificat. Instalează actualizarea manual.")));
         return;
     }
     const QString updater = QDir(appDir).filePath(QStringLiteral("TallomerUpdater"));
     const QFileInfo updaterInfo(updater);
     if (!updaterInfo.isFile() || !updaterInfo.isExecutable()) {
-        fail(tr("Componenta TallomerUpdater lipsește din aplicație."));
+        fail(text(QT_TR_NOOP("Componenta TallomerUpdater lipsește din aplicație.")));
         return;
     }
     if (!m_handOver.sha256.isEmpty()) {
@@ -948,7 +994,8 @@ void UpdateService::launchPreparedUpdate()
         const QByteArray digest = fileSha256(m_handOver.package, &reason);
         const bool sizeOff = m_handOver.size > 0 && QFileInfo(m_handOver.package).size() != m_handOver.size;
         if (sizeOff || digest.isEmpty() || digest != m_handOver.sha256) {
-            fail(reason.isEmpty() ? tr("Pachetul pregătit nu mai trece verificarea de integritate.") : reason);
+            fail(reason.isEmpty() ? text(QT_TR_NOOP("Pachetul pregătit nu mai trece verificarea de integritate."))
+                                  : plain(reason));
             return;
         }
     }
@@ -971,13 +1018,13 @@ void UpdateService::launchPreparedUpdate()
     process.setArguments(arguments);
     process.setWorkingDirectory(appDir);
     if (!process.startDetached()) {
-        fail(tr("Procesul de actualizare nu a putut fi pornit."));
+        fail(text(QT_TR_NOOP("Procesul de actualizare nu a putut fi pornit.")));
         return;
     }
 
-    const QString message = tr("Tallomer se închide pentru aplicarea actualizării.");
+    const Text message = text(QT_TR_NOOP("Tallomer se închide pentru aplicarea actualizării."));
     setState(QStringLiteral("installing"), message);
-    audit(QStringLiteral("update.install.started"), QStringLiteral("pending"), message,
+    audit(QStringLiteral("update.install.started"), QStringLiteral("pending"), message(),
           QJsonObject{{QStringLiteral("package"), m_handOver.package},
                       {QStringLiteral("version"), m_availableVersion}});
     closeApplication();
@@ -1025,13 +1072,14 @@ void UpdateService::reportUpdateResult(const QJsonObject &root)
     const bool success = successValue.isBool() && successValue.toBool();
     const QString fromVersion = root.value(QStringLiteral("fromVersion")).toString();
     const QString toVersion = root.value(QStringLiteral("toVersion")).toString();
-    QString message = root.value(QStringLiteral("message")).toString().trimmed();
-    if (message.isEmpty())
-        message = success ? tr("Actualizarea la versiunea %1 a fost aplicată cu succes.").arg(toVersion)
-                          : tr("Ultima actualizare nu a putut fi aplicată.");
+    // The updater's own message is its text; otherwise the program's, in the language in use.
+    const QString written = root.value(QStringLiteral("message")).toString().trimmed();
+    const Text message = !written.isEmpty() ? plain(written)
+                         : success ? text(QT_TR_NOOP("Actualizarea la versiunea %1 a fost aplicată cu succes."), {plain(toVersion)})
+                                   : text(QT_TR_NOOP("Ultima actualizare nu a putut fi aplicată."));
     setState(success ? QStringLiteral("success") : QStringLiteral("error"), message);
     audit(success ? QStringLiteral("update.install.completed") : QStringLiteral("update.install.failed"),
-          success ? QStringLiteral("success") : QStringLiteral("error"), message,
+          success ? QStringLiteral("success") : QStringLiteral("error"), message(),
           QJsonObject{{QStringLiteral("fromVersion"), fromVersion}, {QStringLiteral("toVersion"), toVersion}});
 }
 

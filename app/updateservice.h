@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkReply;
 class QSaveFile;
 class Printers;
@@ -48,6 +50,8 @@ class UpdateService : public QObject
     Q_PROPERTY(bool notifyWhenReadyEnabled READ notifyWhenReadyEnabled WRITE setNotifyWhenReadyEnabled NOTIFY settingsChanged FINAL)
     Q_PROPERTY(int checkIntervalHours READ checkIntervalHours WRITE setCheckIntervalHours NOTIFY settingsChanged FINAL)
     Q_PROPERTY(QString lastCheckText READ lastCheckText NOTIFY updateStateChanged FINAL)
+    // False on a build without an update server: there is nobody to ask.
+    Q_PROPERTY(bool updatesConfigured READ updatesConfigured NOTIFY settingsChanged FINAL)
 
 public:
     struct Manifest
@@ -96,8 +100,8 @@ public:
     ~UpdateService() override;
 
     QString currentVersion() const;
-    QString availableVersion() const { return m_availableVersion; }
-    QString statusMessage() const { return m_statusMessage; }
+    QString availableVersion() const;
+    QString statusMessage() const { return m_statusText ? m_statusText() : QString(); }
     QString releaseNotes() const;
     QString state() const { return m_state; }
     double downloadProgress() const { return m_downloadProgress; }
@@ -154,11 +158,20 @@ public slots:
     // Tells a waiting installation that the printers' busy state may have changed.
     void printingStateChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A text of the state, made again each time it is read, so that it is shown in the language in use.
+    using Text = std::function<QString()>;
+    static Text text(const char *source, const QList<Text> &details = {});
+    static Text plain(const QString &value);
+    static bool parseManifest(const QByteArray &data, const QUrl &manifestUrl, Manifest *out, Text *error);
+
     void construct();
     void loadSettings();
     void saveSettings() const;
-    void setState(const QString &state, const QString &message);
+    void setState(const QString &state, const Text &message);
     void reportNotConfigured();
     void resetAvailableUpdate();
     void scheduleNextCheck();
@@ -173,7 +186,7 @@ private:
     void forgetUpdateResult(const QString &path, const QString &fingerprint);
     void removeUpdaterLeftovers();
     QString selectedReleaseNotes() const;
-    QString replyErrorText(QNetworkReply *reply) const;
+    Text replyErrorText(QNetworkReply *reply) const;
     bool applicationBusy() const;
     bool printersBusy() const;
     void watchPrinters();
@@ -208,7 +221,7 @@ private:
     Manifest m_manifest;
 
     QString m_availableVersion;
-    QString m_statusMessage;
+    Text m_statusText;
     QString m_state = QStringLiteral("idle");
     QString m_preparedPackagePath;
     QString m_preparedPackageType;

@@ -361,7 +361,7 @@
     </message>
     <message>
         <source>Comenzile în așteptare din instalarea veche (%1 fișiere din %2) nu au fost preluate, ca să nu fie tipărite a doua oară. Dacă nu au fost tipărite, mutați-le în dosarul „Bonuri Noi” al imprimantei.</source>
-        <translation>The waiting orders of the older installation (%1 files in %2) were not taken over, so that they are not printed a second time. If they were not printed, move them into the printer&apos;s "Bonuri Noi" folder.</translation>
+        <translation>The waiting orders of the older installation (%1 files in %2) were not taken over, so that they are not printed a second time. If they were not printed, move them into the printer&apos;s &quot;Bonuri Noi&quot; folder.</translation>
     </message>
     <message>
         <source>În instalarea veche, %1 este o legătură simbolică, pe care Tallomer nu o urmează.</source>
@@ -389,7 +389,7 @@
     </message>
     <message>
         <source>Lăsați dreptul de scriere doar proprietarului (de exemplu: chmod go-w &quot;%1&quot;), apoi porniți din nou Tallomer.</source>
-        <translation>Let only its owner write to it (for example: chmod go-w "%1"), then start Tallomer again.</translation>
+        <translation>Let only its owner write to it (for example: chmod go-w &quot;%1&quot;), then start Tallomer again.</translation>
     </message>
     <message>
         <source>Cereți administratorului calculatorului să îl treacă pe contul dumneavoastră (chown) sau să îl mute din instalarea veche, apoi porniți din nou Tallomer.</source>
@@ -397,7 +397,7 @@
     </message>
     <message>
         <source>Dați contului dumneavoastră dreptul de a-l citi (de exemplu: chmod u+rX &quot;%1&quot;), apoi porniți din nou Tallomer; comenzile din el sunt preluate atunci.</source>
-        <translation>Give your account the right to read it (for example: chmod u+rX "%1"), then start Tallomer again; the orders in it are taken over then.</translation>
+        <translation>Give your account the right to read it (for example: chmod u+rX &quot;%1&quot;), then start Tallomer again; the orders in it are taken over then.</translation>
     </message>
     <message>
         <source>Verificați spațiul liber și drepturile dosarului de date, apoi porniți din nou Tallomer.</source>
@@ -1011,6 +1011,1005 @@
     <message>
         <source>Caută din nou</source>
         <translation>Search again</translation>
+    </message>
+</context>
+<context>
+    <name>FPCommunicationStatus</name>
+    <message>
+        <source>Bon fiscal deschis.</source>
+        <translation>Fiscal receipt open.</translation>
+    </message>
+    <message>
+        <source>Bon nefiscal deschis.</source>
+        <translation>Non-fiscal receipt open.</translation>
+    </message>
+    <message>
+        <source>Numarul de secventa Datecs nu a putut fi rezervat in siguranta.</source>
+        <translation>The Datecs sequence number could not be reserved safely.</translation>
+    </message>
+    <message>
+        <source>Cod eroare necunoscut: %1</source>
+        <translation>Unknown error code: %1</translation>
+    </message>
+    <message>
+        <source>Raspunsul depaseste lungimea maxima a unui cadru Datecs.</source>
+        <translation>The reply exceeds the maximum length of a Datecs frame.</translation>
+    </message>
+    <message>
+        <source>Data de inceput trebuie sa fie mai mica decat cea de sfarsit</source>
+        <translation>The start date must be earlier than the end date</translation>
+    </message>
+    <message>
+        <source>Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!</source>
+        <translation>The amount added or withdrawn must not be zero!</translation>
+    </message>
+    <message>
+        <source>Valoarea adaugarii sau retragerii trebuie sa fie mai mica decat 5000!</source>
+        <translation>The amount added or withdrawn must be less than 5000!</translation>
+    </message>
+    <message>
+        <source>Raspuns comanda CURRENT_FISCAL invalid.</source>
+        <translation>Invalid CURRENT_FISCAL command reply.</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat pentru cotele TVA.</source>
+        <translation>Malformed Datecs reply for the VAT rates.</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat pentru raportul fiscal.</source>
+        <translation>Malformed Datecs reply for the fiscal report.</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat pentru informatiile de diagnostic.</source>
+        <translation>Malformed Datecs reply for the diagnostic information.</translation>
+    </message>
+    <message>
+        <source>Parametru Datecs malformat pentru incarcare logo.</source>
+        <translation>Malformed Datecs parameter for the logo upload.</translation>
+    </message>
+    <message>
+        <source>Suma de control a logo-ului nu corespunde: imprimanta raporteaza %1, driverul a trimis %2.</source>
+        <translation>The logo checksum does not match: the printer reports %1, the driver sent %2.</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat pentru metoda de plata.</source>
+        <translation>Malformed Datecs reply for the payment method.</translation>
+    </message>
+    <message>
+        <source>Verificați numărul Z pe imprimantă înainte de a trimite alt raport Z; comanda nu va fi reluată automat.</source>
+        <translation>Check the Z number on the printer before sending another Z report; the command will not be repeated automatically.</translation>
+    </message>
+    <message>
+        <source>Eroare de comunicatie.(NAK)</source>
+        <translation>Communication error.(NAK)</translation>
+    </message>
+    <message>
+        <source>Eroare de comunicatie.(SER)</source>
+        <translation>Communication error.(SER)</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat.</source>
+        <translation>Malformed Datecs reply.</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat: %1</source>
+        <translation>Malformed Datecs reply: %1</translation>
+    </message>
+    <message>
+        <source>Eroare de comunicație. Nu am primit niciun răspuns de la imprimantă.</source>
+        <translation>Communication error. No reply was received from the printer.</translation>
+    </message>
+    <message>
+        <source>%1 Verificați pe imprimanta Datecs că interfața pentru conexiunea cu PC este setată pe Bluetooth și că imprimanta este în modul «Conexiune cu PC».</source>
+        <translation>%1 Check on the Datecs printer that the PC connection interface is set to Bluetooth and that the printer is in «PC connection» mode.</translation>
+    </message>
+    <message>
+        <source>Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta.</source>
+        <translation>The recovery of the interrupted receipt could not be completed safely.</translation>
+    </message>
+    <message>
+        <source>Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate.</source>
+        <translation>Check the receipt at the printer. Do not send the whole receipt again: some commands may already have been carried out.</translation>
+    </message>
+    <message>
+        <source>Rezultatul raportului Z este incert. Verificați raportul tipărit și numărul Z pe imprimantă înainte de orice comandă nouă. Tallomer nu retrimite automat raportul.</source>
+        <translation>The result of the Z report is uncertain. Check the printed report and the Z number on the printer before any new command. Tallomer does not send the report again automatically.</translation>
+    </message>
+    <message>
+        <source>Citirea metodelor de plată Datecs este incompletă (indexuri lipsă: %1). Reîncercați citirea; configurația existentă nu a fost schimbată.</source>
+        <translation>The Datecs payment methods were read incompletely (missing indexes: %1). Read them again; the existing configuration was not changed.</translation>
+    </message>
+    <message>
+        <source>Eroare de sintaxă comandă.</source>
+        <translation>Command syntax error.</translation>
+    </message>
+    <message>
+        <source>Comandă necunoscută.</source>
+        <translation>Unknown command.</translation>
+    </message>
+    <message>
+        <source>Ceasul trebuie setat.</source>
+        <translation>The clock must be set.</translation>
+    </message>
+    <message>
+        <source>Lipsă afișaj client(SW2_OFF).</source>
+        <translation>Customer display missing(SW2_OFF).</translation>
+    </message>
+    <message>
+        <source>Eroare la mecanismul de printare.</source>
+        <translation>Print mechanism error.</translation>
+    </message>
+    <message>
+        <source>Eroare generală</source>
+        <translation>General error</translation>
+    </message>
+    <message>
+        <source>Capacul imprimantei este deschis</source>
+        <translation>The printer cover is open</translation>
+    </message>
+    <message>
+        <source>Eroare de sintaxă comanda (Overflow).</source>
+        <translation>Command syntax error (Overflow).</translation>
+    </message>
+    <message>
+        <source>Comanda nu se poate executa in starea actuală.</source>
+        <translation>The command cannot be carried out in the current state.</translation>
+    </message>
+    <message>
+        <source>Mai mult de 24 de ore de la primul bon fiscal deschis. Efectuați Z.</source>
+        <translation>More than 24 hours since the first fiscal receipt was opened. Run a Z report.</translation>
+    </message>
+    <message>
+        <source>S-a terminat rola.</source>
+        <translation>The paper roll has run out.</translation>
+    </message>
+    <message>
+        <source>Rola este pe terminate.</source>
+        <translation>The paper roll is running low.</translation>
+    </message>
+    <message>
+        <source>Jurnalul electronic este plin</source>
+        <translation>The electronic journal is full</translation>
+    </message>
+    <message>
+        <source>Jurnalul electronic este aproape plin.</source>
+        <translation>The electronic journal is almost full.</translation>
+    </message>
+    <message>
+        <source>Eroare memorie fiscală.</source>
+        <translation>Fiscal memory error.</translation>
+    </message>
+    <message>
+        <source>Eroare la scrierea în memoria fiscală.</source>
+        <translation>Error writing to the fiscal memory.</translation>
+    </message>
+    <message>
+        <source>Sunt mai putin de 60 de inregistrări libere in memoria fiscală.</source>
+        <translation>Fewer than 60 free records are left in the fiscal memory.</translation>
+    </message>
+    <message>
+        <source>Memorie fiscală plina.</source>
+        <translation>Fiscal memory full.</translation>
+    </message>
+    <message>
+        <source>Memorie fiscală lipsă sau defectă</source>
+        <translation>Fiscal memory missing or faulty</translation>
+    </message>
+    <message>
+        <source>Raspuns Datecs malformat: sunt necesari cel putin 6 bytes de status.</source>
+        <translation>Malformed Datecs reply: at least 6 status bytes are needed.</translation>
+    </message>
+    <message>
+        <source>Eroare la deschiderea portului serial %1: %2</source>
+        <translation>Error opening the serial port %1: %2</translation>
+    </message>
+    <message>
+        <source>Conexiunea Bluetooth nu a putut fi stabilită după %1 încercări.</source>
+        <translation>The Bluetooth connection could not be established after %1 attempts.</translation>
+    </message>
+    <message>
+        <source>Adresa Bluetooth Datecs este goală sau invalidă.</source>
+        <translation>The Datecs Bluetooth address is empty or invalid.</translation>
+    </message>
+    <message>
+        <source>Conexiunea Bluetooth Datecs a eșuat (cod %1).</source>
+        <translation>The Datecs Bluetooth connection failed (code %1).</translation>
+    </message>
+    <message>
+        <source>Conexiunea Bluetooth Datecs a eșuat: %1</source>
+        <translation>The Datecs Bluetooth connection failed: %1</translation>
+    </message>
+    <message>
+        <source>Driverul imprimantei fiscale nu mai este disponibil.</source>
+        <translation>The fiscal printer driver is no longer available.</translation>
+    </message>
+    <message>
+        <source>Raportul solicitat nu este suportat de Partner 200/600.</source>
+        <translation>The requested report is not supported by Partner 200/600.</translation>
+    </message>
+    <message>
+        <source>Raportul fiscal periodic pe interval de date nu este definit de protocolul Partner 200/600 FP V1.0.0.2.</source>
+        <translation>The periodic fiscal report for a date interval is not defined by the Partner 200/600 FP V1.0.0.2 protocol.</translation>
+    </message>
+    <message>
+        <source>Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero.</source>
+        <translation>The amount added or withdrawn must not be zero.</translation>
+    </message>
+    <message>
+        <source>Valoarea absoluta trebuie sa fie mai mica sau egala cu 5000.</source>
+        <translation>The absolute value must be at most 5000.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Functie interzisa</source>
+        <translation>Function forbidden</translation>
+    </message>
+    <message>
+        <source>Lipsa operator</source>
+        <translation>No operator</translation>
+    </message>
+    <message>
+        <source>Cantitate eronata</source>
+        <translation>Wrong quantity</translation>
+    </message>
+    <message>
+        <source>Interzis</source>
+        <translation>Forbidden</translation>
+    </message>
+    <message>
+        <source>Eroare pret introdus</source>
+        <translation>Error in the price entered</translation>
+    </message>
+    <message>
+        <source>Interzis apasarea tastei total</source>
+        <translation>Pressing the total key is forbidden</translation>
+    </message>
+    <message>
+        <source>Interzis apasarea tastei credit</source>
+        <translation>Pressing the credit key is forbidden</translation>
+    </message>
+    <message>
+        <source>Interzis apasarea tastei cec</source>
+        <translation>Pressing the cheque key is forbidden</translation>
+    </message>
+    <message>
+        <source>Eroare programare data</source>
+        <translation>Date programming error</translation>
+    </message>
+    <message>
+        <source>Eroare codbare interzis</source>
+        <translation>Barcode error, forbidden</translation>
+    </message>
+    <message>
+        <source>Maxim 120 articole pe bon</source>
+        <translation>At most 120 items per receipt</translation>
+    </message>
+    <message>
+        <source>PLU inexistent</source>
+        <translation>PLU does not exist</translation>
+    </message>
+    <message>
+        <source>Parola eronata</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>Eroare introducere</source>
+        <translation>Entry error</translation>
+    </message>
+    <message>
+        <source>ECR in vanzari</source>
+        <translation>ECR in sales mode</translation>
+    </message>
+    <message>
+        <source>Depasire numerar in sertar</source>
+        <translation>Cash in drawer exceeded</translation>
+    </message>
+    <message>
+        <source>Depasire suma R/A</source>
+        <translation>R/A amount exceeded</translation>
+    </message>
+    <message>
+        <source>Depasire suma P/O</source>
+        <translation>P/O amount exceeded</translation>
+    </message>
+    <message>
+        <source>Pret invalid</source>
+        <translation>Invalid price</translation>
+    </message>
+    <message>
+        <source>Eroare pret</source>
+        <translation>Price error</translation>
+    </message>
+    <message>
+        <source>Fiscal ID trebuie sa fie 2 caractere</source>
+        <translation>The fiscal ID must be 2 characters</translation>
+    </message>
+    <message>
+        <source>Lipsa numar fiscal</source>
+        <translation>No fiscal number</translation>
+    </message>
+    <message>
+        <source>Eroare scriere in memoria fiscala</source>
+        <translation>Error writing to the fiscal memory</translation>
+    </message>
+    <message>
+        <source>TVA invalid</source>
+        <translation>Invalid VAT</translation>
+    </message>
+    <message>
+        <source>Departamentul nu exista</source>
+        <translation>The department does not exist</translation>
+    </message>
+    <message>
+        <source>Limita de 30 modificari a fost depasita</source>
+        <translation>The limit of 30 changes was exceeded</translation>
+    </message>
+    <message>
+        <source>Memorie fiscala plina</source>
+        <translation>Fiscal memory full</translation>
+    </message>
+    <message>
+        <source>Memoria fiscala a fost inlocuita</source>
+        <translation>The fiscal memory was replaced</translation>
+    </message>
+    <message>
+        <source>Memorie fiscala aproape plina</source>
+        <translation>Fiscal memory almost full</translation>
+    </message>
+    <message>
+        <source>Depasire limita vanzare</source>
+        <translation>Sale limit exceeded</translation>
+    </message>
+    <message>
+        <source>Au fost 15 schimbari</source>
+        <translation>There were 15 changes</translation>
+    </message>
+    <message>
+        <source>Numerar in sertar insuficient</source>
+        <translation>Not enough cash in the drawer</translation>
+    </message>
+    <message>
+        <source>Eroare data</source>
+        <translation>Date error</translation>
+    </message>
+    <message>
+        <source>Memorie fiscala deconectata</source>
+        <translation>Fiscal memory disconnected</translation>
+    </message>
+    <message>
+        <source>Depasire limita bon</source>
+        <translation>Receipt limit exceeded</translation>
+    </message>
+    <message>
+        <source>Depasire limita pret</source>
+        <translation>Price limit exceeded</translation>
+    </message>
+    <message>
+        <source>Obtine raport</source>
+        <translation>Get a report</translation>
+    </message>
+    <message>
+        <source>Cod de bare existent</source>
+        <translation>Barcode already exists</translation>
+    </message>
+    <message>
+        <source>Eroare secventa taste</source>
+        <translation>Key sequence error</translation>
+    </message>
+    <message>
+        <source>Obtineti raport Z</source>
+        <translation>Run a Z report</translation>
+    </message>
+    <message>
+        <source>Chitanta nu a fost gasita</source>
+        <translation>The receipt was not found</translation>
+    </message>
+    <message>
+        <source>Ultimul raport Z trimis la server</source>
+        <translation>Last Z report sent to the server</translation>
+    </message>
+    <message>
+        <source>Returul nu este permis</source>
+        <translation>Returns are not allowed</translation>
+    </message>
+    <message>
+        <source>Serial number nu este programat</source>
+        <translation>The serial number is not programmed</translation>
+    </message>
+    <message>
+        <source>Matricea nu este programata</source>
+        <translation>The matrix is not programmed</translation>
+    </message>
+    <message>
+        <source>Depasire termen revizie</source>
+        <translation>Service date passed</translation>
+    </message>
+    <message>
+        <source>Valoarea zilnica maxima este depasita. Efectuati raport Z</source>
+        <translation>The maximum daily value is exceeded. Run a Z report</translation>
+    </message>
+    <message>
+        <source>Depasire suma admisa</source>
+        <translation>Allowed amount exceeded</translation>
+    </message>
+    <message>
+        <source>Casa nefiscala</source>
+        <translation>Non-fiscal register</translation>
+    </message>
+    <message>
+        <source>Imprimanta blocata</source>
+        <translation>Printer blocked</translation>
+    </message>
+    <message>
+        <source>Baterie descarcata</source>
+        <translation>Battery discharged</translation>
+    </message>
+    <message>
+        <source>Eroare initializare modul GPRS</source>
+        <translation>GPRS module initialisation error</translation>
+    </message>
+    <message>
+        <source>Eroare conectare GSM</source>
+        <translation>GSM connection error</translation>
+    </message>
+    <message>
+        <source>Eroare conectare server NVT</source>
+        <translation>NVT server connection error</translation>
+    </message>
+    <message>
+        <source>Eroare get realTime GSM</source>
+        <translation>GSM real-time read error</translation>
+    </message>
+    <message>
+        <source>Eorare initializare TP</source>
+        <translation>TP initialisation error</translation>
+    </message>
+    <message>
+        <source>Numarul raportului zilnic nu a putut fi sters</source>
+        <translation>The daily report number could not be cleared</translation>
+    </message>
+    <message>
+        <source>Raportul PLU nu a putut fi sters</source>
+        <translation>The PLU report could not be cleared</translation>
+    </message>
+    <message>
+        <source>Raportul PLUTERM nu a putut fi sters</source>
+        <translation>The PLUTERM report could not be cleared</translation>
+    </message>
+    <message>
+        <source>Raportul pe departamente nu a putut fi sters</source>
+        <translation>The department report could not be cleared</translation>
+    </message>
+    <message>
+        <source>Numele exista</source>
+        <translation>The name exists</translation>
+    </message>
+    <message>
+        <source>Limita raportare depasita</source>
+        <translation>Reporting limit exceeded</translation>
+    </message>
+    <message>
+        <source>Cip memorie defect</source>
+        <translation>Faulty memory chip</translation>
+    </message>
+    <message>
+        <source>Eroare memorie sistem</source>
+        <translation>System memory error</translation>
+    </message>
+    <message>
+        <source>Eroare date memorie</source>
+        <translation>Memory data error</translation>
+    </message>
+    <message>
+        <source>Memorie de lucru aproape plina</source>
+        <translation>Working memory almost full</translation>
+    </message>
+    <message>
+        <source>Memorie de lucru plina</source>
+        <translation>Working memory full</translation>
+    </message>
+    <message>
+        <source>Eroare autorizare MO</source>
+        <translation>MO authorisation error</translation>
+    </message>
+    <message>
+        <source>SD defect sau lipsa</source>
+        <translation>SD card faulty or missing</translation>
+    </message>
+    <message>
+        <source>SD sistem error</source>
+        <translation>SD system error</translation>
+    </message>
+    <message>
+        <source>SD database error</source>
+        <translation>SD database error</translation>
+    </message>
+    <message>
+        <source>SDCARDINREG.INALTACM</source>
+        <translation>SDCARDINREG.INALTACM</translation>
+    </message>
+    <message>
+        <source>JE neinregistrat</source>
+        <translation>Electronic journal not registered</translation>
+    </message>
+    <message>
+        <source>SD inregistrat</source>
+        <translation>SD card registered</translation>
+    </message>
+    <message>
+        <source>SD inchis</source>
+        <translation>SD card closed</translation>
+    </message>
+    <message>
+        <source>SD aproape plin</source>
+        <translation>SD card almost full</translation>
+    </message>
+    <message>
+        <source>SD plin</source>
+        <translation>SD card full</translation>
+    </message>
+    <message>
+        <source>Lipsa hartie</source>
+        <translation>No paper</translation>
+    </message>
+    <message>
+        <source>Afisaj deconectat</source>
+        <translation>Display disconnected</translation>
+    </message>
+    <message>
+        <source>Afisaj client deconectat</source>
+        <translation>Customer display disconnected</translation>
+    </message>
+    <message>
+        <source>Tastatura deconectata</source>
+        <translation>Keyboard disconnected</translation>
+    </message>
+    <message>
+        <source>Imprimanta deconectata</source>
+        <translation>Printer disconnected</translation>
+    </message>
+    <message>
+        <source>Eroare reset</source>
+        <translation>Reset error</translation>
+    </message>
+    <message>
+        <source>Baterie RAM &lt; 90%</source>
+        <translation>RAM battery &lt; 90%</translation>
+    </message>
+    <message>
+        <source>Baterie RAM deconectata</source>
+        <translation>RAM battery disconnected</translation>
+    </message>
+    <message>
+        <source>Cap imprimare supraincalzit</source>
+        <translation>Print head overheated</translation>
+    </message>
+    <message>
+        <source>Eroare flash</source>
+        <translation>Flash error</translation>
+    </message>
+    <message>
+        <source>Eroare RTC</source>
+        <translation>RTC error</translation>
+    </message>
+    <message>
+        <source>Eroare MF</source>
+        <translation>Fiscal memory error (MF)</translation>
+    </message>
+    <message>
+        <source>Eroare data calendar</source>
+        <translation>Calendar date error</translation>
+    </message>
+    <message>
+        <source>SD deconectat</source>
+        <translation>SD card disconnected</translation>
+    </message>
+    <message>
+        <source>Capac deschis</source>
+        <translation>Cover open</translation>
+    </message>
+    <message>
+        <source>Eroare Partner necunoscuta (cod %1).</source>
+        <translation>Unknown Partner error (code %1).</translation>
+    </message>
+    <message>
+        <source>Adresa imprimantei Partner este goala sau contine spatii ori caractere de control.</source>
+        <translation>The Partner printer&apos;s address is empty or contains spaces or control characters.</translation>
+    </message>
+    <message>
+        <source>Conexiunea Bluetooth nu este implementata pentru Partner 200/600.</source>
+        <translation>The Bluetooth connection is not implemented for Partner 200/600.</translation>
+    </message>
+    <message>
+        <source>Trimiterea comenzii catre imprimanta Partner a esuat.</source>
+        <translation>Sending the command to the Partner printer failed.</translation>
+    </message>
+    <message>
+        <source>Nu s-a putut realiza conexiunea cu imprimanta Partner.</source>
+        <translation>The connection with the Partner printer could not be made.</translation>
+    </message>
+    <message>
+        <source>Comunicarea cu imprimanta Partner a esuat.</source>
+        <translation>Communication with the Partner printer failed.</translation>
+    </message>
+    <message>
+        <source>Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii.</source>
+        <translation>It cannot be told for sure whether the last command was carried out. Check the receipt and the printer&apos;s state before Continue, so that the command is not repeated.</translation>
+    </message>
+    <message>
+        <source>Imprimanta Partner nu a raspuns in %1 ms.</source>
+        <translation>The Partner printer did not answer within %1 ms.</translation>
+    </message>
+    <message>
+        <source>Ruta HTTP Partner nu este definita pentru comanda %1.</source>
+        <translation>No Partner HTTP route is defined for command %1.</translation>
+    </message>
+    <message>
+        <source>Conexiunea HTTP Partner s-a inchis inainte de primirea unui raspuns complet.</source>
+        <translation>The Partner HTTP connection closed before a complete reply arrived.</translation>
+    </message>
+    <message>
+        <source>Eroare HTTP Partner: %1</source>
+        <translation>Partner HTTP error: %1</translation>
+    </message>
+    <message>
+        <source>Raspunsul imprimantei Partner depaseste %1 octeti.</source>
+        <translation>The Partner printer&apos;s reply exceeds %1 bytes.</translation>
+    </message>
+    <message>
+        <source>Eroare HTTP Partner (status %1)</source>
+        <translation>Partner HTTP error (status %1)</translation>
+    </message>
+    <message>
+        <source>Raspunsul HTTP Partner nu contine un cod de stare valid.</source>
+        <translation>The Partner HTTP reply has no valid status code.</translation>
+    </message>
+    <message>
+        <source>Corpul chunked al raspunsului HTTP Partner este incomplet.</source>
+        <translation>The chunked body of the Partner HTTP reply is incomplete.</translation>
+    </message>
+    <message>
+        <source>Corpul raspunsului HTTP Partner este incomplet.</source>
+        <translation>The body of the Partner HTTP reply is incomplete.</translation>
+    </message>
+    <message>
+        <source>Raspunsul JSON nu este un obiect.</source>
+        <translation>The JSON reply is not an object.</translation>
+    </message>
+    <message>
+        <source>Raspunsul protocolului este prea scurt.</source>
+        <translation>The protocol reply is too short.</translation>
+    </message>
+    <message>
+        <source>Lipseste terminatorul SLIP din raspuns.</source>
+        <translation>The SLIP terminator is missing from the reply.</translation>
+    </message>
+    <message>
+        <source>Secventa de escapare SLIP este invalida.</source>
+        <translation>The SLIP escape sequence is invalid.</translation>
+    </message>
+    <message>
+        <source>Numarul de secventa din raspuns este diferit.</source>
+        <translation>The sequence number in the reply is different.</translation>
+    </message>
+    <message>
+        <source>Comanda din raspuns este diferita.</source>
+        <translation>The command in the reply is different.</translation>
+    </message>
+    <message>
+        <source>Suma de control a raspunsului este invalida.</source>
+        <translation>The reply&apos;s checksum is invalid.</translation>
+    </message>
+    <message>
+        <source>Raspuns JSON Partner invalid: %1. Continut: %2</source>
+        <translation>Invalid Partner JSON reply: %1. Content: %2</translation>
+    </message>
+    <message>
+        <source>Casa Partner raporteaza fisMode=0 si nu are identificatori fiscali programati. Comenzile pot functiona in regim de test, dar documentele tiparite nu trebuie considerate fiscale pana la confirmarea fiscalizarii.</source>
+        <translation>The Partner register reports fisMode=0 and has no fiscal identifiers programmed. Commands may work in test mode, but the printed documents must not be taken as fiscal until the fiscalisation is confirmed.</translation>
+    </message>
+    <message>
+        <source>Partner nu a confirmat inchiderea bonului: plata finala a fost trimisa, dar raspunsul nu contine numarul bonului. Verificati pe aparat suma ramasa si documentul tiparit. Nu trimiteti un bon nou si nu retransmiteti plata fara verificare.</source>
+        <translation>Partner did not confirm that the receipt was closed: the final payment was sent, but the reply holds no receipt number. Check the remaining amount and the printed document on the device. Do not send a new receipt and do not send the payment again without checking.</translation>
+    </message>
+    <message>
+        <source>Schimbati rola de hartie si verificati bonul: Partner poate continua singur tiparirea. Tallomer nu va retransmite automat comanda cu rezultat incert, pentru a evita dublarea.</source>
+        <translation>Change the paper roll and check the receipt: Partner may go on printing by itself. Tallomer will not send the command with an uncertain result again automatically, so that nothing is doubled.</translation>
+    </message>
+    <message>
+        <source>Scrierea pe portul serial Partner a esuat.</source>
+        <translation>Writing to the Partner serial port failed.</translation>
+    </message>
+    <message>
+        <source>Conexiunea seriala Partner s-a inchis: %1</source>
+        <translation>The Partner serial connection closed: %1</translation>
+    </message>
+    <message>
+        <source>Nu s-a putut initializa libraria USB HID.</source>
+        <translation>The USB HID library could not be initialised.</translation>
+    </message>
+    <message>
+        <source>Exista %1 dispozitive USB HID cu aceleasi identificatoare. Selectati dispozitivul USB al imprimantei Partner.</source>
+        <translation>There are %1 USB HID devices with the same identifiers. Select the USB device of the Partner printer.</translation>
+    </message>
+    <message>
+        <source>Nu s-a putut deschide imprimanta Partner prin USB HID. Verificati conexiunea sau selectati din nou dispozitivul USB.</source>
+        <translation>The Partner printer could not be opened through USB HID. Check the connection or select the USB device again.</translation>
+    </message>
+    <message>
+        <source>Citirea USB HID Partner a esuat.</source>
+        <translation>Reading from the Partner USB HID device failed.</translation>
+    </message>
+    <message>
+        <source>Citirea USB HID Partner a esuat: %1</source>
+        <translation>Reading from the Partner USB HID device failed: %1</translation>
+    </message>
+    <message>
+        <source>Scrierea USB HID Partner a esuat (%1 din %2 octeti).</source>
+        <translation>Writing to the Partner USB HID device failed (%1 of %2 bytes).</translation>
+    </message>
+    <message>
+        <source>Scrierea USB HID Partner a esuat: %1</source>
+        <translation>Writing to the Partner USB HID device failed: %1</translation>
+    </message>
+    <message>
+        <source>Imprimanta Partner nu a raspuns prin USB HID in %1 ms.</source>
+        <translation>The Partner printer did not answer through USB HID within %1 ms.</translation>
+    </message>
+    <message>
+        <source>Pachetul USB HID Partner este prea scurt.</source>
+        <translation>The Partner USB HID packet is too short.</translation>
+    </message>
+    <message>
+        <source>Lungimea pachetului USB HID Partner este invalida.</source>
+        <translation>The length of the Partner USB HID packet is invalid.</translation>
+    </message>
+    <message>
+        <source>Rezultatul bonului fiscal este incert. Verificați pe imprimantă dacă bonul a fost închis (citirea stării arată dacă un bon este deschis) înainte de a trimite bonul din nou întreg. Tallomer nu retrimite automat bonul.</source>
+        <translation>The result of the fiscal receipt is uncertain. Check on the printer whether the receipt was closed (the status reading shows whether a receipt is open) before sending the whole receipt again. Tallomer does not send the receipt again automatically.</translation>
+    </message>
+    <message>
+        <source>Comanda intrerupta nu a fost retrimisa, deoarece nu se stie daca imprimanta a executat-o. Verificati bonul si starea imprimantei inainte de a trimite din nou bonul intreg.</source>
+        <translation>The interrupted command was not sent again, because it is not known whether the printer carried it out. Check the receipt and the printer&apos;s state before sending the whole receipt again.</translation>
+    </message>
+    <message>
+        <source>Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste. Verificati pe imprimanta daca a fost executata inainte de a o trimite din nou.</source>
+        <translation>Continuing left out a command whose result is not known. Check on the printer whether it was carried out before sending it again.</translation>
+    </message>
+    <message>
+        <source>Raportul nu este suportat</source>
+        <translation>The report is not supported</translation>
+    </message>
+    <message>
+        <source>Protocolul Tremol vending nu defineste tiparirea raportului fiscal pe interval. Operatia nu a fost trimisa imprimantei.</source>
+        <translation>The Tremol vending protocol does not define printing the fiscal report for an interval. The operation was not sent to the printer.</translation>
+    </message>
+    <message>
+        <source>Codul operatorului trebuie sa fie in intervalul 1 - 20.</source>
+        <translation>The operator code must be between 1 and 20.</translation>
+    </message>
+    <message>
+        <source>Parola operatorului trebuie sa fie in intervalul 0000 - 9999.</source>
+        <translation>The operator password must be between 0000 and 9999.</translation>
+    </message>
+    <message>
+        <source>Valoarea adaugarii sau retragerii depaseste cele 10 caractere acceptate de imprimanta Tremol.</source>
+        <translation>The amount added or withdrawn exceeds the 10 characters the Tremol printer accepts.</translation>
+    </message>
+    <message>
+        <source>Modelul Tremol %1 nu suporta tiparirea codurilor de bare prin comanda CB. Codul de bare nu a fost trimis imprimantei.</source>
+        <translation>The Tremol model %1 does not support printing barcodes with the CB command. The barcode was not sent to the printer.</translation>
+    </message>
+    <message>
+        <source>Nu s-a putut identifica modelul Tremol. Tiparirea codurilor de bare a fost oprita pentru a evita raportarea falsa a operatiei ca reusita.</source>
+        <translation>The Tremol model could not be identified. Printing barcodes was stopped, so that the operation is not falsely reported as successful.</translation>
+    </message>
+    <message>
+        <source>Overflow</source>
+        <translation>Overflow</translation>
+    </message>
+    <message>
+        <source>Eroare ceas sau data si ora incorecta</source>
+        <translation>Clock error or wrong date and time</translation>
+    </message>
+    <message>
+        <source>Bon fiscal deschis</source>
+        <translation>Fiscal receipt open</translation>
+    </message>
+    <message>
+        <source>Rest de plata</source>
+        <translation>Amount left to pay</translation>
+    </message>
+    <message>
+        <source>Bon nefiscal deschis</source>
+        <translation>Non-fiscal receipt open</translation>
+    </message>
+    <message>
+        <source>Plata inregistrata. Bonul nu a fost inchis</source>
+        <translation>Payment recorded. The receipt was not closed</translation>
+    </message>
+    <message>
+        <source>Eroare memorie fiscala</source>
+        <translation>Fiscal memory error</translation>
+    </message>
+    <message>
+        <source>Parola incorecta</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>Lipsa afisor extern</source>
+        <translation>No external display</translation>
+    </message>
+    <message>
+        <source>Supraincalzire cap de printare</source>
+        <translation>Print head overheating</translation>
+    </message>
+    <message>
+        <source>Intrerupere curent in timpul bonului fiscal</source>
+        <translation>Power cut during the fiscal receipt</translation>
+    </message>
+    <message>
+        <source>Overflow EJ</source>
+        <translation>Electronic journal overflow</translation>
+    </message>
+    <message>
+        <source>Conditii induficiente</source>
+        <translation>Insufficient conditions</translation>
+    </message>
+    <message>
+        <source>Lipsa certificate</source>
+        <translation>No certificates</translation>
+    </message>
+    <message>
+        <source>Eroare necunoscuta</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Comanda invalida</source>
+        <translation>Invalid command</translation>
+    </message>
+    <message>
+        <source>Comanda ilegala</source>
+        <translation>Illegal command</translation>
+    </message>
+    <message>
+        <source>Raportul zilnic Z nu este 0</source>
+        <translation>The daily Z report is not 0</translation>
+    </message>
+    <message>
+        <source>Eroare de sintaxa</source>
+        <translation>Syntax error</translation>
+    </message>
+    <message>
+        <source>Overflow inputs</source>
+        <translation>Overflow inputs</translation>
+    </message>
+    <message>
+        <source>Zero inputs</source>
+        <translation>Zero inputs</translation>
+    </message>
+    <message>
+        <source>Tranzactie invalida pentru corectie</source>
+        <translation>Invalid transaction for a correction</translation>
+    </message>
+    <message>
+        <source>Valoare insuficienta</source>
+        <translation>Insufficient value</translation>
+    </message>
+    <message>
+        <source>Nefolosit</source>
+        <translation>Unused</translation>
+    </message>
+    <message>
+        <source>Acces interzis</source>
+        <translation>Access forbidden</translation>
+    </message>
+    <message>
+        <source>Imprimanta Tremol a respins cadrul de comunicatie (NAK sau raspuns invalid).</source>
+        <translation>The Tremol printer refused the communication frame (NAK or invalid reply).</translation>
+    </message>
+    <message>
+        <source>Imprimanta Tremol a ramas ocupata si nu a devenit disponibila in timpul alocat.</source>
+        <translation>The Tremol printer stayed busy and did not become available in the allotted time.</translation>
+    </message>
+    <message>
+        <source>Imprimanta Tremol nu mai are hartie. Inlocuiti rola si reluati operatia.</source>
+        <translation>The Tremol printer has run out of paper. Replace the roll and repeat the operation.</translation>
+    </message>
+    <message>
+        <source>Capul termic al imprimantei Tremol este supraincalzit. Asteptati racirea imprimantei si reluati operatia.</source>
+        <translation>The thermal head of the Tremol printer is overheated. Wait for the printer to cool down and repeat the operation.</translation>
+    </message>
+    <message>
+        <source>Afisajul extern al imprimantei Tremol lipseste sau nu comunica.</source>
+        <translation>The external display of the Tremol printer is missing or does not communicate.</translation>
+    </message>
+    <message>
+        <source>Imprimanta Tremol este folosita de o alta conexiune LAN/WiFi.</source>
+        <translation>The Tremol printer is in use by another LAN/WiFi connection.</translation>
+    </message>
+    <message>
+        <source>Parola conexiunii LAN/WiFi pentru imprimanta Tremol este incorecta.</source>
+        <translation>The LAN/WiFi connection password for the Tremol printer is wrong.</translation>
+    </message>
+    <message>
+        <source>Eroare de comunicatie. Imprimanta Tremol nu a raspuns in timpul alocat.</source>
+        <translation>Communication error. The Tremol printer did not answer in the allotted time.</translation>
+    </message>
+    <message>
+        <source>Memoria fiscala READONLY.</source>
+        <translation>Fiscal memory READONLY.</translation>
+    </message>
+    <message>
+        <source>Cadere tensiune in timpul bonului fiscal.</source>
+        <translation>Power failure during the fiscal receipt.</translation>
+    </message>
+    <message>
+        <source>Ceasul nu este setat</source>
+        <translation>The clock is not set</translation>
+    </message>
+    <message>
+        <source>Data nu este corecta</source>
+        <translation>The date is not correct</translation>
+    </message>
+    <message>
+        <source>Memoria RAM a fost resetata</source>
+        <translation>The RAM was reset</translation>
+    </message>
+    <message>
+        <source>Eroare fizica data</source>
+        <translation>Physical data error</translation>
+    </message>
+    <message>
+        <source>Inregistrare rapoarte peste limita</source>
+        <translation>Report records over the limit</translation>
+    </message>
+    <message>
+        <source>Jurnal electronic aproape plin</source>
+        <translation>Electronic journal almost full</translation>
+    </message>
+    <message>
+        <source>Jurnal electronic plin</source>
+        <translation>Electronic journal full</translation>
+    </message>
+    <message>
+        <source>Lipsa memorie fiscala</source>
+        <translation>No fiscal memory</translation>
+    </message>
+    <message>
+        <source>Service jumper</source>
+        <translation>Service jumper</translation>
+    </message>
+    <message>
+        <source>No Sec. IC</source>
+        <translation>No Sec. IC</translation>
+    </message>
+    <message>
+        <source>No certificates</source>
+        <translation>No certificates</translation>
+    </message>
+    <message>
+        <source>No SD Card response</source>
+        <translation>No SD Card response</translation>
+    </message>
+    <message>
+        <source>Wrong SD Card</source>
+        <translation>Wrong SD Card</translation>
+    </message>
+    <message>
+        <source>Raspunsul detaliat de status Tremol este incomplet.</source>
+        <translation>The detailed Tremol status reply is incomplete.</translation>
+    </message>
+    <message>
+        <source>Eroare HTTP Partner (status %1). Raspuns: %2</source>
+        <translation>Partner HTTP error (status %1). Reply: %2</translation>
+    </message>
+    <message>
+        <source>Nu exista nicio comanda %1 care poate fi continuata.</source>
+        <translation>There is no %1 command that can be continued.</translation>
     </message>
 </context>
 <context>
@@ -2014,20 +3013,12 @@
         <translation>Once it is fixed, wait for the connection to be checked again automatically.</translation>
     </message>
     <message>
-        <source>Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral.</source>
-        <translation>A receipt is open. If printing was interrupted, check the document before closing or cancelling it. Do not send the whole receipt again.</translation>
-    </message>
-    <message>
         <source>Fisierul nu a fost trimis: imprimanta are un bon nefiscal deschis. Inchideti bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea documentului tiparit.</source>
         <translation>The file was not sent: the printer has a non-fiscal receipt open. Close the receipt from the status page, then send the file again only after checking the printed document.</translation>
     </message>
     <message>
         <source>Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis. Anulati sau finalizati bonul din pagina de status, apoi retrimiteti fisierul numai dupa verificarea documentului tiparit.</source>
         <translation>The file was not sent: the printer has a fiscal receipt open. Cancel or finish the receipt from the status page, then send the file again only after checking the printed document.</translation>
-    </message>
-    <message>
-        <source>Rezultatul imprimarii este incert: imprimanta poate sa fi executat ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti conexiunea si verificati bonul; nu il retrimiteti automat.</source>
-        <translation>The outcome of printing is uncertain: the printer may have carried out the last command without its answer reaching the driver. Restore the connection and check the receipt; do not send it again automatically.</translation>
     </message>
     <message>
         <source>Înlocuiți rola Partener și așteptați terminarea tipăririi: imprimanta poate continua singură. Verificați dacă bonul a ieșit complet și este închis; Tallomer nu retrimite automat fișierul început.</source>
@@ -2084,6 +3075,14 @@
     <message>
         <source>Fisierul ramane in Bonuri Noi si va fi tiparit cand imprimanta este din nou pregatita.</source>
         <translation>The file stays in Bonuri Noi and will be printed when the printer is ready again.</translation>
+    </message>
+    <message>
+        <source>Există un bon deschis. Dacă imprimarea a fost întreruptă, verificați documentul înainte de închidere sau anulare. Nu retrimiteți bonul integral.</source>
+        <translation>A receipt is open. If printing was interrupted, check the document before closing or cancelling it. Do not send the whole receipt again.</translation>
+    </message>
+    <message>
+        <source>Rezultatul imprimării este incert: imprimanta poate să fi executat ultima comandă fără ca răspunsul să ajungă la driver. Restabiliți conexiunea și verificați bonul; nu îl retrimiteți automat.</source>
+        <translation>The outcome of printing is uncertain: the printer may have carried out the last command without its answer reaching the driver. Restore the connection and check the receipt; do not send it again automatically.</translation>
     </message>
 </context>
 <context>
@@ -2722,6 +3721,14 @@
         <source>%1 de rezultate</source>
         <translation>%1 results</translation>
     </message>
+    <message>
+        <source>Nicio imprimantă cu erori nu corespunde căutării.</source>
+        <translation>No printer with errors matches the search.</translation>
+    </message>
+    <message>
+        <source>Nicio imprimantă cu avertizări nu corespunde căutării.</source>
+        <translation>No printer with warnings matches the search.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -3141,6 +4148,18 @@ Do you want to save them before leaving?</translation>
     <message>
         <source>Am înțeles</source>
         <translation type="vanished">Got it</translation>
+    </message>
+    <message>
+        <source>Tallomer se închide</source>
+        <translation>Tallomer is closing</translation>
+    </message>
+    <message>
+        <source>Instanța pornită așteaptă ca imprimantele să termine de printat și apoi se închide.</source>
+        <translation>The running instance waits for the printers to finish printing and then closes.</translation>
+    </message>
+    <message>
+        <source>Porniți din nou Tallomer după ce aplicația s-a închis.</source>
+        <translation>Start Tallomer again once the application has closed.</translation>
     </message>
 </context>
 <context>

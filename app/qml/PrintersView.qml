@@ -50,7 +50,13 @@ AppControls.OrvanePage {
     }
 
     function emptyText(searchText, statusFilter, printerCount) {
-        if (searchText.trim() !== "")
+        // With a filter on, a printer the search finds may be hidden by the filter: the text names both.
+        const searching = searchText.trim() !== ""
+        if (searching && statusFilter === 1)
+            return qsTr("Nicio imprimantă cu erori nu corespunde căutării.")
+        if (searching && statusFilter === 2)
+            return qsTr("Nicio imprimantă cu avertizări nu corespunde căutării.")
+        if (searching)
             return qsTr("Nicio imprimantă găsită. Modifică termenul de căutare.")
         if (printerCount > 0 && statusFilter === 1)
             return qsTr("Nicio imprimantă nu are erori.")

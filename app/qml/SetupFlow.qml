@@ -27,9 +27,15 @@ Item {
     property bool closeAfterSave: false
     property int deleteIndex: -1
 
+    // The window's content is a focus scope that would hand the focus back to the field inside the page:
+    // the focus goes to an item of no scope, so that the field loses it and commits what was typed.
     function takeFocus() {
-        if (window && window.contentItem)
-            window.contentItem.forceActiveFocus()
+        focusSink.forceActiveFocus()
+    }
+
+    Item {
+        id: focusSink
+        objectName: "setupFocusSink"
     }
 
     function pageInvalid() {

@@ -59,12 +59,18 @@ AppControls.OrvanePage {
         return list
     }
 
-    function anyStartsWith(prefix) {
+    // Whether a message begins with one of the device library's status texts, as the screen shows it (in the
+    // language in use) or as the Android service answers it (in Romanian). Datecs ends it with a point, Tremol not.
+    function anyStartsWith(statusText) {
+        const prefixes = [statusText, qsTranslate("FPCommunicationStatus", statusText)].map(function(p) {
+            return p.toLowerCase().replace(/\.$/, "")
+        })
         const lists = [activeWarnings, activeErrors]
         for (const list of lists)
             for (let i = 0; list && i < list.length; ++i)
-                if (String(list[i]).toLowerCase().startsWith(prefix))
-                    return true
+                for (const prefix of prefixes)
+                    if (String(list[i]).toLowerCase().startsWith(prefix))
+                        return true
         return false
     }
 
@@ -75,9 +81,8 @@ AppControls.OrvanePage {
         return pieces.length > 0 && pieces.every(function(p) { return text.indexOf(p) >= 0 })
     }
 
-    // The printer's own status messages are matched as the device library words them.
-    readonly property bool fiscalReceiptOpen: anyStartsWith("bon fiscal deschis") // no-tr: matched, not shown
-    readonly property bool nonFiscalReceiptOpen: anyStartsWith("bon nefiscal deschis") // no-tr: matched, not shown
+    readonly property bool fiscalReceiptOpen: anyStartsWith(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Bon fiscal deschis."))
+    readonly property bool nonFiscalReceiptOpen: anyStartsWith(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Bon nefiscal deschis."))
     readonly property bool receiptOpen: fiscalReceiptOpen || nonFiscalReceiptOpen
     readonly property bool partnerReceiptUnconfirmed: {
         if (remoteMode || printerType !== 2 || receiptOpen)
@@ -148,6 +153,8 @@ AppControls.OrvanePage {
         if (typeof validation !== "undefined")
             validation.reset()
         monetarPopup.errorText = ""
+        // A Romanian keyboard types the decimal comma; the printer list reads the amount with a point.
+        value = value.replace(",", ".")
         if (remoteMode) {
             sendRemote("/print", { type: isAdd ? "ADD" : "SUBSTRACT", value: value, description: desc }, "monetar")
             return
@@ -903,7 +910,7 @@ AppControls.OrvanePage {
         icon: page.isAdd ? AppControls.OrvaneIcons.monetarAdd : AppControls.OrvaneIcons.monetarSubstract
         subtitle: page.isAdd ? qsTr("Introduceți suma care intră în sertarul casei.")
                              : qsTr("Introduceți suma care iese din sertarul casei.")
-        valueValidator: RegularExpressionValidator { regularExpression: /^[0-9]*(\.[0-9]{0,2})?$/ }
+        valueValidator: RegularExpressionValidator { regularExpression: /^[0-9]*([.,][0-9]{0,2})?$/ }
         onDialogResponse: function(value, desc) { page.submitMonetar(value, desc) }
     }
 

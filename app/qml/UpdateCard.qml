@@ -71,7 +71,7 @@ AppControls.Card {
                 iconSource: AppControls.OrvaneIcons.refresh
                 text: card.compactLayout ? qsTr("Verifică") : qsTr("Verifică acum")
                 tooltip: qsTr("Verifică manual dacă există o versiune nouă")
-                enabled: !card.service.busy
+                enabled: !card.service.busy && card.service.updatesConfigured
                 onClicked: card.service.checkForUpdates(true)
             }
         }

@@ -52,6 +52,13 @@ ApplicationWindow {
         })
     }
 
+    property bool closeEndsNow: false
+
+    function showWhileCloseWaits() {
+        if (window.printersRef && window.printersRef.appAboutToClose && !window.closeEndsNow)
+            showWindow()
+    }
+
     function hideToSystemTray() {
         if (!trayWanted || !trayLoader.item || !trayLoader.item.available)
             return false
@@ -376,11 +383,17 @@ ApplicationWindow {
                 window.openFileModeErrorDialog(failedPrinters)
         }
         function onAppAboutToCloseChanged() {
-            if (window.printersRef.appAboutToClose)
+            if (window.printersRef.appAboutToClose) {
                 closingNotice.open()
-            else
+                // The tray's close entry acts while the window is hidden: the notice comes up with the window,
+                // unless the close ends at once (then the done signal follows in the same call).
+                window.closeEndsNow = false
+                Qt.callLater(window.showWhileCloseWaits)
+            } else {
                 closingNotice.close()
+            }
         }
+        function onAllPrintersDonePrinting() { window.closeEndsNow = true }
     }
 
     Connections {

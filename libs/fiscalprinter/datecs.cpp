@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "statustext.h"
+
 #include "datecsdeviceerrors.h"
 #include "datecspayload.h"
 #include "datecsprotocolcodec.h"
@@ -181,7 +183,8 @@ bool Datecs::writeCommand(Command command, QString payload)
         return false;
     const int sequence = getNextSequence();
     if (sequence < 0) {
-        m_payloadError = tr("Numarul de secventa Datecs nu a putut fi rezervat in siguranta.");
+        m_payloadError = QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Numarul de secventa Datecs nu a putut fi rezervat in siguranta."));
         return false;
     }
 

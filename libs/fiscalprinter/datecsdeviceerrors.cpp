@@ -1,5 +1,7 @@
 #include "datecsdeviceerrors.h"
 
+#include "statustext.h"
+
 #include <iterator>
 
 namespace QOrvaneFiscalPrinter {
@@ -578,7 +580,7 @@ QString DatecsDeviceErrors::message(const QHash<int, QString>& table, int code)
     const auto it = table.constFind(code);
     if (it != table.constEnd())
         return it.value();
-    return QStringLiteral("Cod eroare necunoscut: %1").arg(code);
+    return StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Cod eroare necunoscut: %1")).arg(code);
 }
 
 } // namespace QOrvaneFiscalPrinter

@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "statustext.h"
+
 #include "datecsprotocolcodec.h"
 #include "framedumpswitch.h"
 
@@ -304,7 +306,8 @@ void Datecs::processIncomingBytes(const QByteArray& bytes)
         if (m_rxFrame.size() >= MaxReplyFrame) {
             m_responseTimer->stop();
             m_rxInFrame = false;
-            m_malformedReason = tr("Raspunsul depaseste lungimea maxima a unui cadru Datecs.");
+            m_malformedReason = QString::fromUtf8(
+                QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul depaseste lungimea maxima a unui cadru Datecs."));
             rejectReply(0);
             return;
         }

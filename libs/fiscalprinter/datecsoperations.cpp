@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "statustext.h"
+
 #include "datecspayload.h"
 #include "paymethod.h"
 #include "paymethods.h"
@@ -60,7 +62,9 @@ void Datecs::PrintFiscalReportInterval(Enums::FiscalReportIntervalType type, QDa
 {
     beginRun();
     if (lastDay < firstDay) {
-        refuse(m_status, m_commands, tr("Data de inceput trebuie sa fie mai mica decat cea de sfarsit"));
+        refuse(m_status, m_commands,
+               QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                   "Data de inceput trebuie sa fie mai mica decat cea de sfarsit")));
         print();
         return;
     }
@@ -80,12 +84,16 @@ void Datecs::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString 
     beginRun();
     const auto zero = dec::decimal<10, dec::half_up_round_policy>();
     if (value == zero) {
-        refuse(m_status, m_commands, tr("Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!"));
+        refuse(m_status, m_commands,
+               QString::fromUtf8(QT_TRANSLATE_NOOP(
+                   "FPCommunicationStatus", "Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!")));
         print();
         return;
     }
     if (value.abs() >= dec::decimal<10, dec::half_up_round_policy>(5000)) {
-        refuse(m_status, m_commands, tr("Valoarea adaugarii sau retragerii trebuie sa fie mai mica decat 5000!"));
+        refuse(m_status, m_commands,
+               QString::fromUtf8(QT_TRANSLATE_NOOP(
+                   "FPCommunicationStatus", "Valoarea adaugarii sau retragerii trebuie sa fie mai mica decat 5000!")));
         print();
         return;
     }

@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "statustext.h"
+
 #include "datecsdeviceerrors.h"
 #include "datecsstatusmessage.h"
 
@@ -81,7 +83,8 @@ void Datecs::readStatusBits()
 
 void Datecs::readDeviceErrorCode()
 {
-    const QString invalidReply = QStringLiteral("Raspuns comanda CURRENT_FISCAL invalid.");
+    const QString invalidReply =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspuns comanda CURRENT_FISCAL invalid."));
     const qsizetype cut = m_responseData.indexOf(m_separator);
     if (m_responseData.isEmpty() || cut <= 0) {
         recordError(m_status, invalidReply);
@@ -145,7 +148,8 @@ void Datecs::readDocumentNumbers(const QStringList& fields)
 void Datecs::readVatRates(const QStringList& fields)
 {
     if (fields.size() < 9) {
-        recordError(m_status, tr("Raspuns Datecs malformat pentru cotele TVA."));
+        recordError(m_status, QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                  "Raspuns Datecs malformat pentru cotele TVA.")));
         return;
     }
     m_status.info.append(QStringLiteral("TVA"));
@@ -171,13 +175,16 @@ void Datecs::readDailyReport(const QStringList& fields)
     if (fields.size() >= 2)
         m_status.zNumber = fields.at(1);
     else
-        recordError(m_status, tr("Raspuns Datecs malformat pentru raportul fiscal."));
+        recordError(m_status, QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                  "Raspuns Datecs malformat pentru raportul fiscal.")));
 }
 
 void Datecs::readDiagnostic(const QStringList& fields)
 {
     if (fields.size() < 8) {
-        recordError(m_status, tr("Raspuns Datecs malformat pentru informatiile de diagnostic."));
+        recordError(m_status,
+                    QString::fromUtf8(QT_TRANSLATE_NOOP(
+                        "FPCommunicationStatus", "Raspuns Datecs malformat pentru informatiile de diagnostic.")));
         return;
     }
     m_model = fields.at(1).trimmed();
@@ -202,7 +209,8 @@ void Datecs::readLogoChecksum(const QStringList&)
         return;
     const QStringList parts = m_currentPayload.split(m_separator, Qt::SkipEmptyParts);
     if (parts.isEmpty()) {
-        recordError(m_status, tr("Parametru Datecs malformat pentru incarcare logo."));
+        recordError(m_status, QString::fromUtf8(QT_TRANSLATE_NOOP(
+                                  "FPCommunicationStatus", "Parametru Datecs malformat pentru incarcare logo.")));
         return;
     }
     // Only the image pieces carry a checksum; the opening and closing steps are not Base64.
@@ -222,8 +230,10 @@ void Datecs::readLogoChecksum(const QStringList&)
     if (printerSum == m_logoChecksum)
         return;
     qDebug() << "WRONG LOGO CHECKSUM" << printerSum << m_logoChecksum;
-    recordError(m_status, tr("Suma de control a logo-ului nu corespunde: imprimanta raporteaza %1, "
-                             "driverul a trimis %2.")
+    recordError(m_status, StatusText::withDetails(
+                              QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                "Suma de control a logo-ului nu corespunde: imprimanta raporteaza %1, "
+                                                "driverul a trimis %2."))
                               .arg(printerSum)
                               .arg(m_logoChecksum));
     // The piece goes out again with Continue, so its bytes leave the sum until then.
@@ -243,7 +253,8 @@ void Datecs::readPayMethod(const QStringList& fields)
                                && (value == QLatin1String("0") || value == QLatin1String("1"));
     const bool nameRead = name == QLatin1String("PayNamePgmbl");
     if (fields.size() < 2 || (!forbiddenRead && !nameRead)) {
-        recordError(m_status, tr("Raspuns Datecs malformat pentru metoda de plata."));
+        recordError(m_status, QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                  "Raspuns Datecs malformat pentru metoda de plata.")));
     } else if (forbiddenRead) {
         while (m_payMethodInfo.size() <= index)
             m_payMethodInfo.append(QString());
@@ -270,8 +281,9 @@ void Datecs::keepRestForContinue()
 {
     if (isCurrentZReport()) {
         m_continueCommands.clear();
-        m_status.errors.prepend(tr("Verificați numărul Z pe imprimantă înainte de a trimite alt raport Z; comanda "
-                                   "nu va fi reluată automat."));
+        m_status.errors.prepend(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Verificați numărul Z pe imprimantă înainte de a trimite alt raport Z; comanda "
+                                     "nu va fi reluată automat.")));
     } else {
         m_continueCommands = QList<CommandEntry>{CommandEntry{{m_currentCommand, m_currentPayload}}} + m_commands;
     }
@@ -296,19 +308,25 @@ void Datecs::getCommErrorStatus()
 
     QString text;
     if (m_commError != FPCommunicationError::ConnectionFailed && m_failureReason == 21) {
-        text = QStringLiteral("Eroare de comunicatie.(NAK)");
+        text = QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare de comunicatie.(NAK)"));
     } else if (m_commError != FPCommunicationError::ConnectionFailed && m_failureReason == 24) {
-        text = QStringLiteral("Eroare de comunicatie.(SER)");
+        text = QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare de comunicatie.(SER)"));
     } else if (m_commError != FPCommunicationError::ConnectionFailed && m_failureReason == 25) {
-        text = m_malformedReason.isEmpty() ? QStringLiteral("Raspuns Datecs malformat.")
-                                           : tr("Raspuns Datecs malformat: %1").arg(m_malformedReason);
+        text = m_malformedReason.isEmpty()
+                   ? QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspuns Datecs malformat."))
+                   : StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspuns Datecs malformat: %1"))
+                         .arg(m_malformedReason);
     } else if (!m_lastConnectionError.isEmpty()) {
         text = m_lastConnectionError;
     } else {
-        text = tr("Eroare de comunicație. Nu am primit niciun răspuns de la imprimantă.");
+        text = QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Eroare de comunicație. Nu am primit niciun răspuns de la imprimantă."));
         if (m_connectionType == PrinterConnectionType::BLUETOOTH) {
-            text += tr(" Verificați pe imprimanta Datecs că interfața pentru conexiunea cu PC este setată pe Bluetooth "
-                       "și că imprimanta este în modul «Conexiune cu PC».");
+            text = StatusText::withDetails(
+                       QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                         "%1 Verificați pe imprimanta Datecs că interfața pentru conexiunea cu PC este "
+                                         "setată pe Bluetooth și că imprimanta este în modul «Conexiune cu PC»."))
+                       .arg(text);
         }
     }
     m_status.errors = QStringList{text};
@@ -318,10 +336,12 @@ void Datecs::getCommErrorStatus()
     // not sent and that sending it again whole would repeat what the printer already did.
     if (recoveryInterrupted) {
         qWarning() << "[DATECS_RECOVERY] link-failed printer=" << m_printerName << "requestId=" << m_requestId;
-        m_status.errors.append(tr("Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta."));
+        m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta.")));
         m_status.hasInfo = true;
-        m_status.info.append(
-            tr("Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate."));
+        m_status.info.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus",
+            "Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate.")));
     }
 
     // The receipt may have been closed by the device after the answer was lost; sent again whole it
@@ -330,8 +350,10 @@ void Datecs::getCommErrorStatus()
         m_receiptUncertain = true;
 
     if (isCurrentZReport()) {
-        m_status.errors.prepend(tr("Rezultatul raportului Z este incert. Verificați raportul tipărit și numărul Z pe "
-                                   "imprimantă înainte de orice comandă nouă. Tallomer nu retrimite automat raportul."));
+        m_status.errors.prepend(QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                              "Rezultatul raportului Z este incert. Verificați raportul tipărit și numărul Z pe "
+                              "imprimantă înainte de orice comandă nouă. Tallomer nu retrimite automat raportul.")));
         m_continueCommands.clear();
     } else {
         m_continueCommands = QList<CommandEntry>{CommandEntry{{m_currentCommand, m_currentPayload}}} + m_commands;

@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "statustext.h"
+
 #include "datecsstatusmessage.h"
 #include "receiptoutcome.h"
 
@@ -106,9 +108,12 @@ void Datecs::print()
             }
             if (m_payMethodInfo.size() != 10 || !missing.isEmpty()) {
                 m_status.hasErrors = true;
-                m_status.errors.append(tr("Citirea metodelor de plată Datecs este incompletă (indexuri lipsă: %1). "
-                                          "Reîncercați citirea; configurația existentă nu a fost schimbată.")
-                                           .arg(missing.join(QStringLiteral(", "))));
+                m_status.errors.append(
+                    StatusText::withDetails(
+                        QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                          "Citirea metodelor de plată Datecs este incompletă (indexuri lipsă: %1). "
+                                          "Reîncercați citirea; configurația existentă nu a fost schimbată."))
+                        .arg(missing.join(QStringLiteral(", "))));
             } else {
                 if (m_payMethodInfo.at(9).trimmed().isEmpty())
                     m_payMethodInfo[9] = tr("Alte metode de plată");
@@ -218,10 +223,12 @@ bool Datecs::handlePaperRecoveryResponse()
         m_paperRecoveryCommands.clear();
         m_commands.clear();
         m_status.hasErrors = true;
-        m_status.errors = QStringList{tr("Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta.")};
+        m_status.errors = QStringList{QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Recuperarea bonului intrerupt nu a putut fi finalizata in siguranta."))};
         m_status.hasInfo = true;
-        m_status.info.append(
-            tr("Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate."));
+        m_status.info.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus",
+            "Verificati bonul la imprimanta. Nu retrimiteti bonul integral: unele comenzi pot fi deja executate.")));
         return false;
     };
 

@@ -1,7 +1,5 @@
 #include "datecsstatusmessage.h"
 
-#include <QCoreApplication>
-
 #include <mutex>
 
 namespace QOrvaneFiscalPrinter {
@@ -25,30 +23,32 @@ struct Row
     Kind kind;
 };
 
-// Byte 4 lists bit 5 first: set bits are reported in this order.
+// Byte 4 lists bit 5 first: set bits are reported in this order. Only texts that are reported are marked.
 constexpr Row rows[] = {
-    {0, 0, "Eroare de sintaxă comandă.", Error},
-    {0, 1, "Comandă necunoscută.", Error},
-    {0, 2, "Ceasul trebuie setat.", Error},
-    {0, 3, "Lipsă afișaj client(SW2_OFF).", Error},
-    {0, 4, "Eroare la mecanismul de printare.", Error},
-    {0, 5, "Eroare generală", Error},
-    {0, 6, "Capacul imprimantei este deschis", Error},
+    {0, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare de sintaxă comandă."), Error},
+    {0, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Comandă necunoscută."), Error},
+    {0, 2, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Ceasul trebuie setat."), Error},
+    {0, 3, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Lipsă afișaj client(SW2_OFF)."), Error},
+    {0, 4, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare la mecanismul de printare."), Error},
+    {0, 5, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare generală"), Error},
+    {0, 6, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Capacul imprimantei este deschis"), Error},
     {0, 7, "", Neither},
-    {1, 0, "Eroare de sintaxă comanda (Overflow).", Error},
-    {1, 1, "Comanda nu se poate executa in starea actuală.", Error},
-    {1, 2, "Mai mult de 24 de ore de la primul bon fiscal deschis. Efectuați Z.", Error},
+    {1, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare de sintaxă comanda (Overflow)."), Error},
+    {1, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Comanda nu se poate executa in starea actuală."), Error},
+    {1, 2,
+     QT_TRANSLATE_NOOP("FPCommunicationStatus", "Mai mult de 24 de ore de la primul bon fiscal deschis. Efectuați Z."),
+     Error},
     {1, 3, "", Neither},
     {1, 4, "", Neither},
     {1, 5, "", Neither},
     {1, 6, "", Neither},
     {1, 7, "", Neither},
-    {2, 0, "S-a terminat rola.", Error},
-    {2, 1, "Rola este pe terminate.", Warning},
-    {2, 2, "Jurnalul electronic este plin", Error},
-    {2, 3, "Bon fiscal deschis.", Warning},
-    {2, 4, "Jurnalul electronic este aproape plin.", Warning},
-    {2, 5, "Bon nefiscal deschis.", Warning},
+    {2, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "S-a terminat rola."), Error},
+    {2, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Rola este pe terminate."), Warning},
+    {2, 2, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Jurnalul electronic este plin"), Error},
+    {2, 3, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Bon fiscal deschis."), Warning},
+    {2, 4, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Jurnalul electronic este aproape plin."), Warning},
+    {2, 5, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Bon nefiscal deschis."), Warning},
     {2, 6, "", Neither},
     {2, 7, "", Neither},
     {3, 0, "", Neither},
@@ -59,13 +59,15 @@ constexpr Row rows[] = {
     {3, 5, "", Neither},
     {3, 6, "", Neither},
     {3, 7, "", Neither},
-    {4, 5, "Eroare memorie fiscală.", Error},
-    {4, 0, "Eroare la scrierea în memoria fiscală.", Error},
+    {4, 5, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare memorie fiscală."), Error},
+    {4, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare la scrierea în memoria fiscală."), Error},
     {4, 1, "CUI nesetat", Neither},
     {4, 2, "Lipsă memorie fiscală", Neither},
-    {4, 3, "Sunt mai putin de 60 de inregistrări libere in memoria fiscală.", Warning},
-    {4, 4, "Memorie fiscală plina.", Error},
-    {4, 6, "Memorie fiscală lipsă sau defectă", Error},
+    {4, 3,
+     QT_TRANSLATE_NOOP("FPCommunicationStatus", "Sunt mai putin de 60 de inregistrări libere in memoria fiscală."),
+     Warning},
+    {4, 4, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Memorie fiscală plina."), Error},
+    {4, 6, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Memorie fiscală lipsă sau defectă"), Error},
     {4, 7, "", Neither},
     {5, 0, "", Neither},
     {5, 1, "Memoria fiscala a fost formatata", Neither},
@@ -107,8 +109,8 @@ bool DatecsStatusMessage::GetError(QByteArray statusBytes, QList<QString>& error
 {
     getMessage();
     if (statusBytes.size() < 6) {
-        errors.append(QCoreApplication::translate(
-            "QObject", "Raspuns Datecs malformat: sunt necesari cel putin 6 bytes de status."));
+        errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Raspuns Datecs malformat: sunt necesari cel putin 6 bytes de status.")));
         return true;
     }
     bool found = false;

@@ -1,5 +1,7 @@
 #include "datecs.h"
 
+#include "statustext.h"
+
 #include "serialportsetup.h"
 
 #include <QBluetoothAddress>
@@ -122,8 +124,9 @@ void Datecs::openSerial()
         return;
     }
     qDebug() << "SERIAL ISSUE";
-    m_lastConnectionError =
-        tr("Eroare la deschiderea portului serial %1: %2").arg(m_serialPort->portName(), m_serialPort->errorString());
+    m_lastConnectionError = StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                      "Eroare la deschiderea portului serial %1: %2"))
+                                .arg(m_serialPort->portName(), m_serialPort->errorString());
     emit printerConnected(false);
 }
 
@@ -383,7 +386,11 @@ void Datecs::connectBluetooth()
     m_connectInProgress = false;
     m_reconnectPending = false;
     if (m_lastConnectionError.isEmpty())
-        m_lastConnectionError = tr("Conexiunea Bluetooth nu a putut fi stabilită după %1 încercări.").arg(m_maxConnectAttempts);
+        m_lastConnectionError =
+            StatusText::withDetails(
+                QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                  "Conexiunea Bluetooth nu a putut fi stabilită după %1 încercări."))
+                .arg(m_maxConnectAttempts);
     emit printerConnected(false);
 }
 
@@ -391,7 +398,8 @@ bool Datecs::openBluetoothSocket()
 {
     const QBluetoothAddress address(m_bluetoothInfo.address.trimmed());
     if (address.isNull()) {
-        m_lastConnectionError = tr("Adresa Bluetooth Datecs este goală sau invalidă.");
+        m_lastConnectionError = QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Adresa Bluetooth Datecs este goală sau invalidă."));
         return false;
     }
     QUuid uuid = QUuid::fromString(m_bluetoothInfo.uuid.trimmed());
@@ -465,9 +473,13 @@ void Datecs::handleBluetoothSocketError(QBluetoothSocket::SocketError error)
     if (QObject* from = sender(); from && from != m_bluetoothSocket.data())
         return;
     const QString text = errorString.trimmed();
-    const QString message = text.isEmpty()
-                                ? tr("Conexiunea Bluetooth Datecs a eșuat (cod %1).").arg(static_cast<int>(error))
-                                : tr("Conexiunea Bluetooth Datecs a eșuat: %1").arg(text);
+    const QString message =
+        text.isEmpty() ? StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                   "Conexiunea Bluetooth Datecs a eșuat (cod %1)."))
+                             .arg(static_cast<int>(error))
+                       : StatusText::withDetails(
+                             QT_TRANSLATE_NOOP("FPCommunicationStatus", "Conexiunea Bluetooth Datecs a eșuat: %1"))
+                             .arg(text);
     scheduleBluetoothReconnect(message);
 }
 

@@ -1,5 +1,7 @@
 #include "fiscalprinter.h"
 
+#include "statustext.h"
+
 #include "receiptoutcome.h"
 
 #include "datecs.h"
@@ -8,7 +10,6 @@
 #include "tremol.h"
 #include "vats.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -225,8 +226,8 @@ void FiscalPrinter::dispatch(const std::function<void(Datecs&)>& datecs, const s
                              const std::function<void(Partner&)>& partner, const QString& tremolRefusal,
                              const QString& partnerRefusal, const QString& otherRefusal)
 {
-    const QString gone = QCoreApplication::translate("FiscalPrinter",
-                                                     "Driverul imprimantei fiscale nu mai este disponibil.");
+    const QString gone = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("FPCommunicationStatus", "Driverul imprimantei fiscale nu mai este disponibil."));
     auto refuse = [this](const QString& text) {
         completeActiveOperationWithError(text, FPCommunicationError::Validation);
     };

@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "statustext.h"
+
 #include "partnerdeviceerrors.h"
 #include "partnerprotocolcodec.h"
 
@@ -152,7 +154,8 @@ void Partner::PrintFiscalReport(Enums::FiscalReportType type)
         object.insert(QStringLiteral("x mode"), QStringLiteral("Group"));
         break;
     default:
-        refuse(tr("Raportul solicitat nu este suportat de Partner 200/600."));
+        refuse(QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raportul solicitat nu este suportat de Partner 200/600.")));
         return;
     }
     // A Z report closes the day by itself; the status read is left out on purpose.
@@ -168,8 +171,10 @@ void Partner::PrintFiscalReportInterval(Enums::FiscalReportIntervalType type, QD
     Q_UNUSED(from)
     Q_UNUSED(to)
     startClean();
-    refuse(tr("Raportul fiscal periodic pe interval de date nu este definit de protocolul Partner 200/600 FP "
-              "V1.0.0.2."));
+    refuse(QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "FPCommunicationStatus",
+        "Raportul fiscal periodic pe interval de date nu este definit de protocolul Partner 200/600 FP "
+        "V1.0.0.2.")));
 }
 
 void Partner::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString text)
@@ -178,12 +183,14 @@ void Partner::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString
     startClean();
     const qint64 raw = value.raw();
     if (raw == 0) {
-        refuse(tr("Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero."));
+        refuse(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero.")));
         return;
     }
     constexpr qint64 limit = qint64(5000) * decltype(value)::scale;
     if (raw > limit || raw < -limit) {
-        refuse(tr("Valoarea absoluta trebuie sa fie mai mica sau egala cu 5000."));
+        refuse(QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                   "Valoarea absoluta trebuie sa fie mai mica sau egala cu 5000.")));
         return;
     }
     enqueueCommand(Command::STATUS, QJsonObject(), RecoveryPolicy::RetryAutomatically, QString());

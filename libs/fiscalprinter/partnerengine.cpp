@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "statustext.h"
+
 #include "framedumpswitch.h"
 #include "receiptoutcome.h"
 
@@ -69,11 +71,13 @@ void Partner::getConnectionStatus()
             }
         }
         if (!ok)
-            m_status.errors.append(tr("Adresa imprimantei Partner este goala sau contine spatii ori caractere de "
-                                      "control."));
+            m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "FPCommunicationStatus", "Adresa imprimantei Partner este goala sau contine spatii ori caractere de "
+                                         "control.")));
         break;
     case 3:
-        m_status.errors.append(tr("Conexiunea Bluetooth nu este implementata pentru Partner 200/600."));
+        m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Conexiunea Bluetooth nu este implementata pentru Partner 200/600.")));
         ok = false;
         break;
     case 4:
@@ -96,11 +100,14 @@ void Partner::onPrinterConnected(bool connected)
         }
         if (!writeCommand(m_current.command, m_current.payload))
             getCommErrorStatus(FPCommunicationError::TransportWrite,
-                               tr("Trimiterea comenzii catre imprimanta Partner a esuat."));
+                               QString::fromUtf8(QT_TRANSLATE_NOOP(
+                                   "FPCommunicationStatus", "Trimiterea comenzii catre imprimanta Partner a esuat.")));
         return;
     }
-    const QString text = m_status.errors.isEmpty() ? tr("Nu s-a putut realiza conexiunea cu imprimanta Partner.")
-                                                   : m_status.errors.takeLast();
+    const QString text = m_status.errors.isEmpty()
+                             ? QString::fromUtf8(QT_TRANSLATE_NOOP(
+                                   "FPCommunicationStatus", "Nu s-a putut realiza conexiunea cu imprimanta Partner."))
+                             : m_status.errors.takeLast();
     getCommErrorStatus(FPCommunicationError::ConnectionFailed, text);
 }
 
@@ -140,15 +147,18 @@ void Partner::retryOrPreserveCurrent(FPCommunicationError code, const QString& t
     m_pending.clear();
     m_status.error = code;
     m_status.hasErrors = true;
-    m_status.errors.append(text.isEmpty() ? tr("Comunicarea cu imprimanta Partner a esuat.") : text);
+    m_status.errors.append(text.isEmpty() ? QString::fromUtf8(QT_TRANSLATE_NOOP(
+                                                "FPCommunicationStatus", "Comunicarea cu imprimanta Partner a esuat."))
+                                          : text);
     // A garbled answer, too, comes from a device that took the command.
     m_resultUncertain = code == FPCommunicationError::ResponseTimeout || code == FPCommunicationError::TransportWrite
         || code == FPCommunicationError::ConnectionFailed || code == FPCommunicationError::ResponseCrc
         || code == FPCommunicationError::SequenceMismatch || code == FPCommunicationError::MalformedResponse;
     if (m_resultUncertain && m_current.policy != RecoveryPolicy::RetryAutomatically) {
         m_status.hasInfo = true;
-        m_status.info.append(tr("Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
-                                "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii."));
+        m_status.info.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
+                                     "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii.")));
     }
     // The receipt may have been finished by the device after the answer was lost.
     if (m_resultUncertain && m_fiscalReceiptOpened)
@@ -211,8 +221,10 @@ void Partner::handleTimeout()
         m_lanFinished = true;
         disposeLanSocket();
     }
-    getCommErrorStatus(FPCommunicationError::ResponseTimeout,
-                       tr("Imprimanta Partner nu a raspuns in %1 ms.").arg(m_responseTimeout));
+    getCommErrorStatus(
+        FPCommunicationError::ResponseTimeout,
+        StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Imprimanta Partner nu a raspuns in %1 ms."))
+            .arg(m_responseTimeout));
 }
 
 void Partner::dumpFrame(const char* tag, QByteArrayView bytes)

@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "statustext.h"
+
 #include "partnerhttpresponse.h"
 #include "partnerprotocolcodec.h"
 
@@ -11,7 +13,10 @@ bool Partner::writeLan(Command command, const QByteArray& payload)
 {
     const QString route = m_routes.value(command);
     if (route.isEmpty()) {
-        m_status.errors.append(tr("Ruta HTTP Partner nu este definita pentru comanda %1.").arg(int(command)));
+        m_status.errors.append(
+            StatusText::withDetails(
+                QT_TRANSLATE_NOOP("FPCommunicationStatus", "Ruta HTTP Partner nu este definita pentru comanda %1."))
+                .arg(int(command)));
         return false;
     }
     disposeLanSocket();
@@ -80,8 +85,10 @@ void Partner::handleLanDisconnected()
     if (finishLanResponse(true))
         return;
     concludeLan();
-    getCommErrorStatus(FPCommunicationError::ConnectionFailed,
-                       tr("Conexiunea HTTP Partner s-a inchis inainte de primirea unui raspuns complet."));
+    getCommErrorStatus(
+        FPCommunicationError::ConnectionFailed,
+        QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Conexiunea HTTP Partner s-a inchis inainte de primirea unui raspuns complet.")));
 }
 
 void Partner::handleLanError(QAbstractSocket::SocketError error)
@@ -93,9 +100,10 @@ void Partner::handleLanError(QAbstractSocket::SocketError error)
         return;
     const QString detail = m_lanSocket ? m_lanSocket->errorString() : QString();
     concludeLan();
-    getCommErrorStatus(error == QAbstractSocket::SocketTimeoutError ? FPCommunicationError::ResponseTimeout
-                                                                     : FPCommunicationError::ConnectionFailed,
-                       tr("Eroare HTTP Partner: %1").arg(detail));
+    getCommErrorStatus(
+        error == QAbstractSocket::SocketTimeoutError ? FPCommunicationError::ResponseTimeout
+                                                     : FPCommunicationError::ConnectionFailed,
+        StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare HTTP Partner: %1")).arg(detail));
 }
 
 bool Partner::finishLanResponse(bool closed)
@@ -104,8 +112,11 @@ bool Partner::finishLanResponse(bool closed)
         return true;
     if (m_lanBuffer.size() > MaxReplyBytes) {
         concludeLan();
-        getCommErrorStatus(FPCommunicationError::MalformedResponse,
-                           tr("Raspunsul imprimantei Partner depaseste %1 octeti.").arg(MaxReplyBytes));
+        getCommErrorStatus(
+            FPCommunicationError::MalformedResponse,
+            StatusText::withDetails(
+                QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul imprimantei Partner depaseste %1 octeti."))
+                .arg(MaxReplyBytes));
         return true;
     }
     const PartnerHttpResponse::Result result = PartnerHttpResponse::parse(m_lanBuffer, closed);
@@ -121,9 +132,14 @@ bool Partner::finishLanResponse(bool closed)
         getErrorStatus();
         return true;
     }
-    QString text = tr("Eroare HTTP Partner (status %1)").arg(result.status);
-    if (!result.content.trimmed().isEmpty())
-        text += tr(". Raspuns: %1").arg(PartnerProtocolCodec::quotedText(result.content, 300));
+    const QString text =
+        result.content.trimmed().isEmpty()
+            ? StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare HTTP Partner (status %1)"))
+                  .arg(result.status)
+            : StatusText::withDetails(
+                  QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare HTTP Partner (status %1). Raspuns: %2"))
+                  .arg(result.status)
+                  .arg(PartnerProtocolCodec::quotedText(result.content, 300));
     getCommErrorStatus(FPCommunicationError::ConnectionFailed, text);
     return true;
 }

@@ -1,18 +1,18 @@
 #include "partnerhttpresponse.h"
 
-#include <QCoreApplication>
 #include <QList>
 
 namespace QOrvaneFiscalPrinter {
 
 namespace {
 
+// The text is marked by the caller for the screen's translation and reported as written.
 PartnerHttpResponse::Result failed(const char* text)
 {
     PartnerHttpResponse::Result result;
     result.outcome = PartnerHttpResponse::Failed;
     result.code = 7;
-    result.errorText = QCoreApplication::translate("Partner", text);
+    result.errorText = QString::fromUtf8(text);
     return result;
 }
 
@@ -64,7 +64,8 @@ PartnerHttpResponse::Result PartnerHttpResponse::parse(const QByteArray& buffer,
     bool ok = false;
     const int status = pieces.size() >= 2 ? pieces.at(1).toInt(&ok, 10) : 0;
     if (!ok)
-        return failed("Raspunsul HTTP Partner nu contine un cod de stare valid.");
+        return failed(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul HTTP Partner nu contine un cod de stare valid."));
     result.status = status;
 
     const QByteArray lowerHead = head.toLower();
@@ -72,7 +73,8 @@ PartnerHttpResponse::Result PartnerHttpResponse::parse(const QByteArray& buffer,
         QByteArray content;
         if (!decodeChunked(body, &content)) {
             if (closed)
-                return failed("Corpul chunked al raspunsului HTTP Partner este incomplet.");
+                return failed(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                "Corpul chunked al raspunsului HTTP Partner este incomplet."));
             return result;
         }
         result.outcome = Complete;
@@ -94,7 +96,8 @@ PartnerHttpResponse::Result PartnerHttpResponse::parse(const QByteArray& buffer,
     if (length >= 0) {
         if (body.size() < length) {
             if (closed)
-                return failed("Corpul raspunsului HTTP Partner este incomplet.");
+                return failed(
+                    QT_TRANSLATE_NOOP("FPCommunicationStatus", "Corpul raspunsului HTTP Partner este incomplet."));
             return result;
         }
         result.outcome = Complete;

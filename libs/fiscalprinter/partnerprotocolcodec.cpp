@@ -1,6 +1,7 @@
 #include "partnerprotocolcodec.h"
 
-#include <QCoreApplication>
+#include "statustext.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -130,7 +131,8 @@ PartnerProtocolCodec::ParsedJson PartnerProtocolCodec::parseJsonObject(QByteArra
         return result;
     }
     if (!document.isObject()) {
-        result.errorText = QCoreApplication::translate("Partner", "Raspunsul JSON nu este un obiect.");
+        result.errorText =
+            QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul JSON nu este un obiect."));
         return result;
     }
     result.ok = true;
@@ -194,17 +196,20 @@ QString frameErrorText(PartnerProtocolCodec::FrameError error)
 {
     switch (error) {
     case PartnerProtocolCodec::TooShort:
-        return QCoreApplication::translate("Partner", "Raspunsul protocolului este prea scurt.");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul protocolului este prea scurt."));
     case PartnerProtocolCodec::NoTerminator:
-        return QCoreApplication::translate("Partner", "Lipseste terminatorul SLIP din raspuns.");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Lipseste terminatorul SLIP din raspuns."));
     case PartnerProtocolCodec::BadEscape:
-        return QCoreApplication::translate("Partner", "Secventa de escapare SLIP este invalida.");
+        return QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Secventa de escapare SLIP este invalida."));
     case PartnerProtocolCodec::WrongSequence:
-        return QCoreApplication::translate("Partner", "Numarul de secventa din raspuns este diferit.");
+        return QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Numarul de secventa din raspuns este diferit."));
     case PartnerProtocolCodec::WrongCommand:
-        return QCoreApplication::translate("Partner", "Comanda din raspuns este diferita.");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Comanda din raspuns este diferita."));
     case PartnerProtocolCodec::BadChecksum:
-        return QCoreApplication::translate("Partner", "Suma de control a raspunsului este invalida.");
+        return QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Suma de control a raspunsului este invalida."));
     default:
         return QString();
     }

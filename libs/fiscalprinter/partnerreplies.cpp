@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "statustext.h"
+
 #include "partnerdeviceerrors.h"
 #include "partnerprotocolcodec.h"
 
@@ -56,7 +58,8 @@ void Partner::getErrorStatus()
     const PartnerProtocolCodec::ParsedJson parsed = PartnerProtocolCodec::parseJsonObject(m_rxBuffer);
     if (!parsed.ok) {
         getCommErrorStatus(FPCommunicationError::MalformedResponse,
-                           tr("Raspuns JSON Partner invalid: %1. Continut: %2")
+                           StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                     "Raspuns JSON Partner invalid: %1. Continut: %2"))
                                .arg(parsed.errorText, PartnerProtocolCodec::quotedText(m_rxBuffer, 300)));
         return;
     }
@@ -87,10 +90,11 @@ void Partner::getErrorStatus()
             const auto mode = reply.constFind(QStringLiteral("fisMode"));
             if (mode != reply.constEnd() && isZero(mode.value())) {
                 m_status.hasWarnings = true;
-                m_status.warnings.append(
-                    tr("Casa Partner raporteaza fisMode=0 si nu are identificatori fiscali programati. Comenzile "
-                       "pot functiona in regim de test, dar documentele tiparite nu trebuie considerate fiscale "
-                       "pana la confirmarea fiscalizarii."));
+                m_status.warnings.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+                    "FPCommunicationStatus",
+                    "Casa Partner raporteaza fisMode=0 si nu are identificatori fiscali programati. Comenzile "
+                    "pot functiona in regim de test, dar documentele tiparite nu trebuie considerate fiscale "
+                    "pana la confirmarea fiscalizarii.")));
             }
             break;
         }
@@ -101,10 +105,11 @@ void Partner::getErrorStatus()
                 && m_status.receiptNumber.isEmpty()) {
                 m_status.hasErrors = true;
                 m_status.error = FPCommunicationError::Validation;
-                m_status.errors.append(
-                    tr("Partner nu a confirmat inchiderea bonului: plata finala a fost trimisa, dar raspunsul nu "
-                       "contine numarul bonului. Verificati pe aparat suma ramasa si documentul tiparit. Nu "
-                       "trimiteti un bon nou si nu retransmiteti plata fara verificare."));
+                m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+                    "FPCommunicationStatus",
+                    "Partner nu a confirmat inchiderea bonului: plata finala a fost trimisa, dar raspunsul nu "
+                    "contine numarul bonului. Verificati pe aparat suma ramasa si documentul tiparit. Nu "
+                    "trimiteti un bon nou si nu retransmiteti plata fara verificare.")));
                 m_pending.clear();
                 m_kept.clear();
             }
@@ -138,9 +143,11 @@ void Partner::recordDeviceError(int code, const QString& text)
     m_status.errors.append(text);
     if (paperOut) {
         m_status.hasInfo = true;
-        m_status.info.append(tr("Schimbati rola de hartie si verificati bonul: Partner poate continua singur "
-                                "tiparirea. Tallomer nu va retransmite automat comanda cu rezultat incert, pentru a "
-                                "evita dublarea."));
+        m_status.info.append(QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                              "Schimbati rola de hartie si verificati bonul: Partner poate continua singur "
+                              "tiparirea. Tallomer nu va retransmite automat comanda cu rezultat incert, pentru a "
+                              "evita dublarea.")));
     }
     m_kept = m_pending;
     m_kept.prepend(m_current);

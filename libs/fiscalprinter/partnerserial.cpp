@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "statustext.h"
+
 #include "partnerprotocolcodec.h"
 #include "serialportsetup.h"
 
@@ -25,7 +27,9 @@ bool Partner::openSerial()
         return true;
     if (!m_serialPort->open(QIODevice::ReadWrite)) {
         m_status.errors.append(
-            tr("Eroare la deschiderea portului serial %1: %2").arg(m_serialInfo.portName, m_serialPort->errorString()));
+            StatusText::withDetails(
+                QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare la deschiderea portului serial %1: %2"))
+                .arg(m_serialInfo.portName, m_serialPort->errorString()));
         return false;
     }
     m_serialPort->setDataTerminalReady(m_serialInfo.dataTerminalReady);
@@ -56,7 +60,9 @@ void Partner::handleBytesWritten(qint64 bytes)
     if (m_txQueued >= 0 && m_txQueued < m_txFrame.size() && m_serialPort && m_serialPort->bytesToWrite() == 0) {
         const qint64 written = m_serialPort->write(m_txFrame.mid(m_txQueued));
         if (written < 0) {
-            getCommErrorStatus(FPCommunicationError::TransportWrite, tr("Scrierea pe portul serial Partner a esuat."));
+            getCommErrorStatus(FPCommunicationError::TransportWrite,
+                               QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                   "Scrierea pe portul serial Partner a esuat.")));
             return;
         }
         m_txQueued += written;
@@ -79,8 +85,11 @@ void Partner::handleReadyRead()
     const qsizetype end = m_rxBuffer.indexOf(char(PartnerProtocolCodec::End));
     if (end < 0) {
         if (m_rxBuffer.size() > MaxReplyBytes)
-            getCommErrorStatus(FPCommunicationError::MalformedResponse,
-                               tr("Raspunsul imprimantei Partner depaseste %1 octeti.").arg(MaxReplyBytes));
+            getCommErrorStatus(
+                FPCommunicationError::MalformedResponse,
+                StatusText::withDetails(
+                    QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul imprimantei Partner depaseste %1 octeti."))
+                    .arg(MaxReplyBytes));
         return;
     }
     const QByteArray candidate = m_rxBuffer.left(end + 1);
@@ -138,7 +147,9 @@ void Partner::handleSerialError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ResourceError || !m_serialPort || !printStarted())
         return;
-    const QString text = tr("Conexiunea seriala Partner s-a inchis: %1").arg(m_serialPort->errorString());
+    const QString text =
+        StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Conexiunea seriala Partner s-a inchis: %1"))
+            .arg(m_serialPort->errorString());
     m_serialPort->close();
     getCommErrorStatus(FPCommunicationError::ConnectionFailed, text);
 }

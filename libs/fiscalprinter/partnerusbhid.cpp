@@ -1,5 +1,7 @@
 #include "partner.h"
 
+#include "statustext.h"
+
 #include "partnerprotocolcodec.h"
 
 #include <QElapsedTimer>
@@ -16,7 +18,8 @@ bool Partner::openHid()
     if (m_hidDevice)
         return true;
     if (!m_hidApi || m_hidApi->init() != 0) {
-        m_status.errors.append(tr("Nu s-a putut initializa libraria USB HID."));
+        m_status.errors.append(
+            QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Nu s-a putut initializa libraria USB HID.")));
         return false;
     }
     PartnerHidApi::Handle device = nullptr;
@@ -28,14 +31,18 @@ bool Partner::openHid()
         if (count == 1)
             device = m_hidApi->open(m_usbInfo.vendorId, m_usbInfo.productId);
         else if (count > 1)
-            m_status.errors.append(tr("Exista %1 dispozitive USB HID cu aceleasi identificatoare. Selectati "
-                                      "dispozitivul USB al imprimantei Partner.")
-                                       .arg(count));
+            m_status.errors.append(
+                StatusText::withDetails(
+                    QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                      "Exista %1 dispozitive USB HID cu aceleasi identificatoare. Selectati "
+                                      "dispozitivul USB al imprimantei Partner."))
+                    .arg(count));
     }
     if (!device) {
         if (m_status.errors.isEmpty())
-            m_status.errors.append(tr("Nu s-a putut deschide imprimanta Partner prin USB HID. Verificati conexiunea "
-                                      "sau selectati din nou dispozitivul USB."));
+            m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "FPCommunicationStatus", "Nu s-a putut deschide imprimanta Partner prin USB HID. Verificati conexiunea "
+                                         "sau selectati din nou dispozitivul USB.")));
         return false;
     }
     m_hidApi->setNonblocking(device, 0);
@@ -61,9 +68,12 @@ bool Partner::writeHid(Command command, const QByteArray& payload)
     unsigned char report[PartnerProtocolCodec::HidInputSize];
     const auto readError = [this]() {
         const QString detail = m_hidApi->error(m_hidDevice);
-        const QString text = detail.isEmpty() ? tr("Citirea USB HID Partner a esuat.")
-                                              : tr("Citirea USB HID Partner a esuat: %1")
-                                                    .arg(PartnerProtocolCodec::withoutControlCharacters(detail));
+        const QString text =
+            detail.isEmpty()
+                ? QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Citirea USB HID Partner a esuat."))
+                : StatusText::withDetails(
+                      QT_TRANSLATE_NOOP("FPCommunicationStatus", "Citirea USB HID Partner a esuat: %1"))
+                      .arg(PartnerProtocolCodec::withoutControlCharacters(detail));
         closeHid();
         getCommErrorStatus(FPCommunicationError::ConnectionFailed, text);
     };
@@ -85,11 +95,15 @@ bool Partner::writeHid(Command command, const QByteArray& payload)
             m_hidApi->write(m_hidDevice, reinterpret_cast<const unsigned char*>(out.constData()), out.size());
         if (written != PartnerProtocolCodec::HidReportSize) {
             const QString detail = m_hidApi->error(m_hidDevice);
-            const QString text = detail.isEmpty()
-                ? tr("Scrierea USB HID Partner a esuat (%1 din %2 octeti).")
-                      .arg(written)
-                      .arg(PartnerProtocolCodec::HidReportSize)
-                : tr("Scrierea USB HID Partner a esuat: %1").arg(PartnerProtocolCodec::withoutControlCharacters(detail));
+            const QString text =
+                detail.isEmpty()
+                    ? StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                "Scrierea USB HID Partner a esuat (%1 din %2 octeti)."))
+                          .arg(written)
+                          .arg(PartnerProtocolCodec::HidReportSize)
+                    : StatusText::withDetails(
+                          QT_TRANSLATE_NOOP("FPCommunicationStatus", "Scrierea USB HID Partner a esuat: %1"))
+                          .arg(PartnerProtocolCodec::withoutControlCharacters(detail));
             closeHid();
             getCommErrorStatus(FPCommunicationError::TransportWrite, text);
             return true;
@@ -109,26 +123,35 @@ bool Partner::writeHid(Command command, const QByteArray& payload)
         }
         if (got == 0) {
             closeHid();
-            getCommErrorStatus(FPCommunicationError::ResponseTimeout,
-                               tr("Imprimanta Partner nu a raspuns prin USB HID in %1 ms.").arg(m_responseTimeout));
+            getCommErrorStatus(
+                FPCommunicationError::ResponseTimeout,
+                StatusText::withDetails(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                          "Imprimanta Partner nu a raspuns prin USB HID in %1 ms."))
+                    .arg(m_responseTimeout));
             return true;
         }
         const int size = qMin(got, PartnerProtocolCodec::HidInputSize);
         dumpFrame("hid-rx", QByteArrayView(reinterpret_cast<const char*>(report), size));
         if (size <= 2) {
-            getCommErrorStatus(FPCommunicationError::MalformedResponse, tr("Pachetul USB HID Partner este prea scurt."));
+            getCommErrorStatus(FPCommunicationError::MalformedResponse,
+                               QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                                                   "Pachetul USB HID Partner este prea scurt.")));
             return true;
         }
         const int length = report[1] * 256 + report[2];
         if (length > PartnerProtocolCodec::HidChunkSize || length + 3 > size) {
             getCommErrorStatus(FPCommunicationError::MalformedResponse,
-                               tr("Lungimea pachetului USB HID Partner este invalida."));
+                               QString::fromUtf8(QT_TRANSLATE_NOOP(
+                                   "FPCommunicationStatus", "Lungimea pachetului USB HID Partner este invalida.")));
             return true;
         }
         reply.append(reinterpret_cast<const char*>(report) + 3, length);
         if (reply.size() > MaxReplyBytes) {
-            getCommErrorStatus(FPCommunicationError::MalformedResponse,
-                               tr("Raspunsul imprimantei Partner depaseste %1 octeti.").arg(MaxReplyBytes));
+            getCommErrorStatus(
+                FPCommunicationError::MalformedResponse,
+                StatusText::withDetails(
+                    QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul imprimantei Partner depaseste %1 octeti."))
+                    .arg(MaxReplyBytes));
             return true;
         }
         if (report[0] != 0xFF)

@@ -1,5 +1,7 @@
 #include "tremol.h"
 
+#include "statustext.h"
+
 #include "paymethods.h"
 #include "receiptoutcome.h"
 #include "serialportsetup.h"
@@ -178,7 +180,7 @@ void Tremol::PrintFiscalReport(Enums::FiscalReportType type)
     } else if (type == Enums::G) {
         queue(GROUP_REPORT, QStringLiteral("Z"));
     } else {
-        refuse(tr("Raportul nu este suportat"));
+        refuse(QString::fromUtf8(QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raportul nu este suportat")));
         return;
     }
     print();
@@ -187,8 +189,10 @@ void Tremol::PrintFiscalReport(Enums::FiscalReportType type)
 void Tremol::PrintFiscalReportInterval(Enums::FiscalReportIntervalType, QDate, QDate)
 {
     beginRun();
-    refuse(tr("Protocolul Tremol vending nu defineste tiparirea raportului fiscal pe interval. Operatia nu a fost "
-              "trimisa imprimantei."));
+    refuse(QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "FPCommunicationStatus",
+        "Protocolul Tremol vending nu defineste tiparirea raportului fiscal pe interval. Operatia nu a fost "
+        "trimisa imprimantei.")));
 }
 
 void Tremol::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString text, int operatorCode,
@@ -198,12 +202,14 @@ void Tremol::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString 
     bool refused = false;
     if (operatorCode < 1 || operatorCode > 20) {
         m_status.hasErrors = true;
-        m_status.errors.append(tr("Codul operatorului trebuie sa fie in intervalul 1 - 20."));
+        m_status.errors.append(QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Codul operatorului trebuie sa fie in intervalul 1 - 20.")));
         refused = true;
     }
     if (operatorPassword < 0 || operatorPassword > 9999) {
         m_status.hasErrors = true;
-        m_status.errors.append(tr("Parola operatorului trebuie sa fie in intervalul 0000 - 9999."));
+        m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Parola operatorului trebuie sa fie in intervalul 0000 - 9999.")));
         refused = true;
     }
     if (refused) {
@@ -213,12 +219,15 @@ void Tremol::Monetar(dec::decimal<10, dec::half_up_round_policy> value, QString 
         return;
     }
     if (value.raw() == 0) {
-        refuse(tr("Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!"));
+        refuse(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Valoarea adaugarii sau retragerii trebuie sa fie diferita de zero!")));
         return;
     }
     const QString amount = amountText(value.raw());
     if (amount.size() > 10) {
-        refuse(tr("Valoarea adaugarii sau retragerii depaseste cele 10 caractere acceptate de imprimanta Tremol."));
+        refuse(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus",
+            "Valoarea adaugarii sau retragerii depaseste cele 10 caractere acceptate de imprimanta Tremol.")));
         return;
     }
     QString data = QStringLiteral("%1;%2;0;%3")
@@ -377,12 +386,16 @@ void Tremol::setBarcodeUnsupportedError()
     m_status.hasErrors = true;
     m_status.error = FPCommunicationError::Validation;
     if (!m_modelName.isEmpty())
-        m_status.errors = QStringList{tr("Modelul Tremol %1 nu suporta tiparirea codurilor de bare prin comanda CB. "
-                                         "Codul de bare nu a fost trimis imprimantei.")
-                                          .arg(m_modelName)};
+        m_status.errors = QStringList{
+            StatusText::withDetails(
+                QT_TRANSLATE_NOOP("FPCommunicationStatus",
+                                  "Modelul Tremol %1 nu suporta tiparirea codurilor de bare prin comanda CB. "
+                                  "Codul de bare nu a fost trimis imprimantei."))
+                .arg(m_modelName)};
     else
-        m_status.errors = QStringList{tr("Nu s-a putut identifica modelul Tremol. Tiparirea codurilor de bare a fost "
-                                         "oprita pentru a evita raportarea falsa a operatiei ca reusita.")};
+        m_status.errors = QStringList{QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Nu s-a putut identifica modelul Tremol. Tiparirea codurilor de bare a fost "
+                                     "oprita pentru a evita raportarea falsa a operatiei ca reusita."))};
 }
 
 // ---- link engine
@@ -973,8 +986,9 @@ void Tremol::getCommErrorStatus()
 
     if (outcomeUnknown) {
         m_status.hasInfo = true;
-        m_status.info.append(tr("Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
-                                "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii."));
+        m_status.info.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Nu se poate stabili sigur daca ultima comanda a fost executata. Verificati bonul "
+                                     "si starea imprimantei inainte de Continua, pentru a evita dublarea comenzii.")));
     }
     // The receipt may have been finished by the device after the answer was lost.
     if (m_fiscalReceiptOpened)

@@ -1,8 +1,9 @@
 #include "tremolstatusmessage.h"
 
+#include "statustext.h"
+
 #include "tremoldump.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 
 namespace QOrvaneFiscalPrinter {
@@ -20,32 +21,34 @@ struct Row
 };
 
 constexpr Row kRows[] = {
-    {0, 0, "Memoria fiscala READONLY.", Error},
-    {0, 1, "Cadere tensiune in timpul bonului fiscal.", Error},
-    {0, 3, "Ceasul nu este setat", Error},
-    {0, 4, "Data nu este corecta", Error},
-    {0, 5, "Memoria RAM a fost resetata", Error},
-    {0, 6, "Eroare fizica data", Error},
-    {1, 1, "Inregistrare rapoarte peste limita", Error},
-    {1, 2, "Mai mult de 24 de ore de la primul bon fiscal deschis. Efectuați Z.", Error},
+    {0, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Memoria fiscala READONLY."), Error},
+    {0, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Cadere tensiune in timpul bonului fiscal."), Error},
+    {0, 3, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Ceasul nu este setat"), Error},
+    {0, 4, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Data nu este corecta"), Error},
+    {0, 5, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Memoria RAM a fost resetata"), Error},
+    {0, 6, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare fizica data"), Error},
+    {1, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Inregistrare rapoarte peste limita"), Error},
+    {1, 2,
+     QT_TRANSLATE_NOOP("FPCommunicationStatus", "Mai mult de 24 de ore de la primul bon fiscal deschis. Efectuați Z."),
+     Error},
     {1, 3, "Raport zilnic mai mare decat 0", None},
     {1, 4, "Raport articole mai mare decat 0", None},
-    {2, 0, "Bon nefiscal deschis", Error},
-    {2, 1, "Bon fiscal deschis", Error},
-    {2, 5, "Jurnal electronic aproape plin", Warning},
-    {2, 6, "Jurnal electronic plin", Error},
-    {3, 0, "Lipsa memorie fiscala", Error},
-    {3, 1, "Eroare memorie fiscala", Error},
-    {3, 2, "Memorie fiscala plina", Error},
-    {3, 3, "Memorie fiscala aproape plina", Warning},
+    {2, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Bon nefiscal deschis"), Error},
+    {2, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Bon fiscal deschis"), Error},
+    {2, 5, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Jurnal electronic aproape plin"), Warning},
+    {2, 6, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Jurnal electronic plin"), Error},
+    {3, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Lipsa memorie fiscala"), Error},
+    {3, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Eroare memorie fiscala"), Error},
+    {3, 2, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Memorie fiscala plina"), Error},
+    {3, 3, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Memorie fiscala aproape plina"), Warning},
     {3, 4, "Punct zecimal", None},
     {3, 5, "Memorie fiscala fiscalizata", None},
     {3, 6, "Memorie fiscala produsa", None},
-    {4, 6, "Service jumper", Error},
-    {5, 0, "No Sec. IC", Error},
-    {5, 1, "No certificates", Error},
-    {5, 4, "No SD Card response", Error},
-    {5, 5, "Wrong SD Card", Error},
+    {4, 6, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Service jumper"), Error},
+    {5, 0, QT_TRANSLATE_NOOP("FPCommunicationStatus", "No Sec. IC"), Error},
+    {5, 1, QT_TRANSLATE_NOOP("FPCommunicationStatus", "No certificates"), Error},
+    {5, 4, QT_TRANSLATE_NOOP("FPCommunicationStatus", "No SD Card response"), Error},
+    {5, 5, QT_TRANSLATE_NOOP("FPCommunicationStatus", "Wrong SD Card"), Error},
 };
 
 QList<TremolStatusMessage> buildTable()
@@ -59,9 +62,8 @@ QList<TremolStatusMessage> buildTable()
                     found = &row;
             }
             if (found)
-                table.append(TremolStatusMessage(byte, bit,
-                                                 QCoreApplication::translate("QOrvaneFiscalPrinter::Tremol", found->text),
-                                                 found->kind == Error, found->kind == Warning));
+                table.append(TremolStatusMessage(byte, bit, QString::fromUtf8(found->text), found->kind == Error,
+                                                 found->kind == Warning));
             else
                 table.append(TremolStatusMessage(byte, bit, QString(), false, false));
         }
@@ -100,8 +102,8 @@ bool TremolStatusMessage::GetError(QByteArray statusBytes, QStringList& errors, 
     if (tremolFrameDumpEnabled())
         qDebug().noquote() << "[TREMOL_STATUS_DUMP]" << QString::fromLatin1(statusBytes.toHex());
     if (statusBytes.size() < 6) {
-        errors.append(QCoreApplication::translate("QOrvaneFiscalPrinter::Tremol",
-                                                  "Raspunsul detaliat de status Tremol este incomplet."));
+        errors.append(QString::fromUtf8(
+            QT_TRANSLATE_NOOP("FPCommunicationStatus", "Raspunsul detaliat de status Tremol este incomplet.")));
         return true;
     }
     bool hasError = false;

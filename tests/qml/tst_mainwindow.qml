@@ -73,6 +73,29 @@ Item {
             compare(doneSpy.count, 1)
         }
 
+        // The tray's close entry is chosen while the window is hidden in the tray.
+        function test_closeFromTheTrayWhilePrintingShowsTheNoticeWithTheWindow() {
+            win.hide()
+            tryCompare(win, "visible", false)
+            printers.printing = 1
+            printers.setAppAboutToClose(true)
+            compare(doneSpy.count, 0)
+            tryCompare(win, "visible", true)
+            tryCompare(findDeclared(win, "closingNotice"), "opened", true)
+            printers.printing = 0
+            compare(doneSpy.count, 1)
+        }
+
+        function test_closeFromTheTrayWithNothingPrintingLeavesTheWindowHidden() {
+            win.hide()
+            tryCompare(win, "visible", false)
+            printers.setAppAboutToClose(true)
+            compare(doneSpy.count, 1)
+            // The program ends here; the next turns of the event loop must not bring the window up first.
+            wait(50)
+            verify(!win.visible)
+        }
+
         function test_closingNoticeFollowsTheFlag() {
             const notice = findDeclared(win, "closingNotice")
             printers.printing = 2

@@ -16,6 +16,8 @@
 #include <QQmlExpression>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QQuickItem>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -149,4 +151,44 @@ bool PagesHost::waitForFrame(int timeoutMs)
 QImage PagesHost::grab()
 {
     return m_window->grabWindow();
+}
+
+QPoint PagesHost::centreOf(const QString &item, QString *error)
+{
+    QQuickItem *target = qobject_cast<QQuickItem *>(eval(QStringLiteral("return %1;").arg(item), error).value<QObject *>());
+    if (!target || !target->isVisible()) {
+        if (error && error->isEmpty())
+            *error = item + QStringLiteral(" names no visible item");
+        return QPoint(-1, -1);
+    }
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+}
+
+bool PagesHost::click(const QString &item, QString *error)
+{
+    const QPoint centre = centreOf(item, error);
+    if (centre.x() < 0)
+        return false;
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    return true;
+}
+
+bool PagesHost::hover(const QString &item, QString *error)
+{
+    const QPoint centre = centreOf(item, error);
+    if (centre.x() < 0)
+        return false;
+    QTest::mouseMove(m_window, centre);
+    return true;
+}
+
+void PagesHost::type(const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(m_window, character.toLatin1());
+}
+
+void PagesHost::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window, key, modifiers);
 }

@@ -33,10 +33,20 @@ public:
     // Returns once the window has drawn a frame after this call; false when it drew none within timeoutMs.
     bool waitForFrame(int timeoutMs = 5000);
     QImage grab();
+    // A left click at the centre of the item the expression names, as the mouse gives it; false when the
+    // expression names no visible item.
+    bool click(const QString &item, QString *error = nullptr);
+    // The text as key presses into whatever has the keyboard focus, one character after the other.
+    void type(const QString &text);
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The mouse moved over the centre of the item the expression names.
+    bool hover(const QString &item, QString *error = nullptr);
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     Printers *m_printers = nullptr;
+    QPoint centreOf(const QString &item, QString *error);
+
     bool m_runtime;
 };

@@ -1,5 +1,6 @@
 #include "xvfbdisplay.h"
 #include "pageshost.h"
+#include "../startup/programrunner.h"
 
 #include "datecsemulator.h"
 #include "emulatorthread.h"
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -242,6 +244,163 @@ int runFlow(const QString &dir)
     return 0;
 }
 
+
+QJsonObject storedPrinter(int index)
+{
+    QSettings ini(configPath(), QSettings::IniFormat);
+    const QJsonArray printers = QJsonDocument::fromJson(ini.value(QStringLiteral("App/Printers")).toString().toUtf8()).array();
+    for (const QJsonValue &printer : printers)
+        if (printer.toObject().value(QStringLiteral("index")).toInt() == index)
+            return printer.toObject();
+    return {};
+}
+
+// A saved Datecs printer on the emulator's port of 127.0.0.1 (or on another port), in the real window.
+struct EmulatedSetup
+{
+    EmulatorThread thread;
+    DatecsEmulator *emulator = nullptr;
+    quint16 port = 0;
+    std::unique_ptr<PagesHost> host;
+
+    bool start(quint16 savedPort, QString *error)
+    {
+        PrinterTimings timings = Printer::defaultTimings();
+        timings.pollCooldownMs = 0;
+        Printer::setDefaultTimings(timings);
+        thread.start();
+        emulator = DatecsEmulator::startOnTcp(thread, &port, 0, error);
+        if (!emulator)
+            return false;
+        QJsonObject printer = savedPrinter(1, QStringLiteral("Casa 1"), 1);
+        printer.insert(QStringLiteral("port"), savedPort ? int(savedPort) : int(port));
+        presetSettings(QStringLiteral("server"), {printer});
+        host = std::make_unique<PagesHost>(true);
+        return host->load(error);
+    }
+};
+
+// Child: amounts typed into the cash popup of the status page, as a cashier types them, and what the
+// printer recorded for each.
+int runCash()
+{
+    EmulatedSetup setup;
+    QString error;
+    if (!setup.start(0, &error))
+        return fail(QStringLiteral("setup"), error);
+    PagesHost &host = *setup.host;
+    host.eval(QStringLiteral("printers.setCurrentPrinter(1); pushPage('StatusPrinter.qml');"));
+    const QString idle = QStringLiteral("currentPageName === 'StatusPrinter.qml' && !selectionStack.busy && page.actionsEnabled"
+                                        " && !printers.currentPrinter.printerBusy && !page.monetarDialog.visible");
+    if (!host.waitFor(idle, kWaitMs))
+        return fail(QStringLiteral("status page"), QStringLiteral("the actions never became available"));
+    const QStringList typed{QStringLiteral("12,50"), QStringLiteral("12.50"), QStringLiteral("1,5"), QStringLiteral("0,05")};
+    for (const char *direction : {"in", "out"}) {
+        const bool in = qstrcmp(direction, "in") == 0;
+        for (const QString &amount : typed) {
+            const QString row = QStringLiteral("%1 %2").arg(QLatin1String(direction), amount);
+            if (!host.click(QStringLiteral("find(page, '%1')").arg(in ? QStringLiteral("actionCashIn") : QStringLiteral("actionCashOut")),
+                            &error))
+                return fail(row, error);
+            if (!host.waitFor(QStringLiteral("page.monetarDialog.opened && find(page.monetarDialog.contentItem,"
+                                             " 'monetarValue').innerTextBox.activeFocus"), kWaitMs))
+                return fail(row, QStringLiteral("the amount field did not take the keyboard"));
+            host.type(amount);
+            const QString shown = host.eval(QStringLiteral("return page.monetarDialog.valueText;")).toString();
+            const DatecsEmulatorState before = setup.emulator->state();
+            const auto recorded = [&] {
+                const DatecsEmulatorState now = setup.emulator->state();
+                return in ? now.cashInCents - before.cashInCents : now.cashOutCents - before.cashOutCents;
+            };
+            if (!host.click(QStringLiteral("find(page.monetarDialog.contentItem, 'monetarYes')"), &error))
+                return fail(row, error);
+            QDeadlineTimer deadline(kWaitMs);
+            while (recorded() == 0 && !deadline.hasExpired() && host.eval(QStringLiteral("return page.monetarDialog.errorText;")).toString().isEmpty())
+                host.settle(20);
+            const QString refusal = host.eval(QStringLiteral("return page.monetarDialog.errorText;")).toString();
+            say(QStringLiteral("CASH\t%1\t%2\t%3\t%4").arg(row, shown).arg(recorded()).arg(refusal));
+            host.eval(QStringLiteral("page.monetarDialog.close(); page.monetarDialog.clearText();"));
+            if (!host.waitFor(idle, kWaitMs))
+                return fail(row, QStringLiteral("the printer did not come back"));
+        }
+    }
+    host.eval(QStringLiteral("printers.setAppAboutToClose(true);"));
+    return 0;
+}
+
+// Child: values typed into a printer's settings and saved at once with the header's Save, and a new
+// printer's name typed and taken with the first press of the header's Next.
+int runTypedSave()
+{
+    EmulatedSetup setup;
+    QString error;
+    const quint16 stalePort = freePort();
+    if (!setup.start(stalePort, &error))
+        return fail(QStringLiteral("setup"), error);
+    PagesHost &host = *setup.host;
+    const QString settled = QStringLiteral(" && !selectionStack.busy");
+    const auto openSection = [&](const QString &section) {
+        host.eval(QStringLiteral("popToFirst(false); printers.discardCurrentPrinterCopy(); printers.setCurrentPrinter(1);"
+                                 "printers.currentPrinter.setIsEdited(true); pushPage('SettingsMenu.qml');"));
+        if (!host.waitFor(QStringLiteral("currentPageName === 'SettingsMenu.qml'") + settled, kWaitMs))
+            return false;
+        return host.click(QStringLiteral("find(page, 'menu_%1')").arg(section), &error)
+               && host.waitFor(QStringLiteral("currentPageName === '%1'").arg(section) + settled, kWaitMs);
+    };
+    const auto retype = [&](const QString &field, const QString &text) {
+        if (!host.click(field + QStringLiteral(".innerTextBox"), &error))
+            return false;
+        host.press(Qt::Key_A, Qt::ControlModifier);
+        host.type(text);
+        return true;
+    };
+    const QString saved = QStringLiteral("currentPageName === 'PrintersView.qml'") + settled;
+    const QString refused = QStringLiteral("validation.hasError && !printers.currentPrinter.printerBusy"
+                                           " && (!printers.currentPrinterCopy || !printers.currentPrinterCopy.printerBusy)");
+
+    // Each value is the last one typed before the header's Save: nothing else takes the focus from it first.
+    const auto typeAndSave = [&](const QString &section, const QString &field, const QString &text) {
+        return openSection(section) && retype(QStringLiteral("find(page, '%1')").arg(field), text)
+               && host.click(QStringLiteral("find(contentItem, 'saveButton')"), &error);
+    };
+    if (!typeAndSave(QStringLiteral("GeneralSettings.qml"), QStringLiteral("nameField"), QStringLiteral("Casa Noua")))
+        return fail(QStringLiteral("name"), error);
+    host.waitFor(saved, kWaitMs);
+    say(QStringLiteral("TYPED\tname\t%1").arg(storedPrinter(1).value(QStringLiteral("name")).toString()));
+    if (!typeAndSave(QStringLiteral("GeneralSettings.qml"), QStringLiteral("maxCharsField"), QStringLiteral("40")))
+        return fail(QStringLiteral("maximum characters"), error);
+    host.waitFor(saved, kWaitMs);
+    say(QStringLiteral("TYPED\tmaxCharacters\t%1").arg(storedPrinter(1).value(QStringLiteral("maxCharactersPerLine")).toInt()));
+
+    const int reachedBefore = int(setup.emulator->frameLog().size());
+    if (!typeAndSave(QStringLiteral("ConnectionSettings.qml"), QStringLiteral("portField"), QString::number(setup.port)))
+        return fail(QStringLiteral("port"), error);
+    host.waitFor(QStringLiteral("(%1) || (%2)").arg(saved, refused), 60000);
+    say(QStringLiteral("TYPED\tport\t%1").arg(storedPrinter(1).value(QStringLiteral("port")).toInt() == setup.port
+                                                  ? QStringLiteral("the emulator's")
+                                                  : QString::number(storedPrinter(1).value(QStringLiteral("port")).toInt())));
+    say(QStringLiteral("TYPED\tconnection test\t%1").arg(int(setup.emulator->frameLog().size()) > reachedBefore
+                                                             ? QStringLiteral("reached the emulator") : QStringLiteral("missed it")));
+    host.eval(QStringLiteral("validation.reset();"));
+
+    if (!typeAndSave(QStringLiteral("VatSettings.qml"), QStringLiteral("valueField"), QStringLiteral("24")))
+        return fail(QStringLiteral("vat"), error);
+    host.waitFor(saved, kWaitMs);
+    say(QStringLiteral("TYPED\tvat\t%1").arg(storedPrinter(1).value(QStringLiteral("vats")).toArray().at(0).toObject()
+                                                 .value(QStringLiteral("value")).toString()));
+
+    host.eval(QStringLiteral("popToFirst(false); printers.discardCurrentPrinterCopy();"));
+    if (!host.waitFor(saved, kWaitMs) || !host.click(QStringLiteral("find(contentItem, 'addPrinterButton')"), &error)
+        || !host.waitFor(QStringLiteral("currentPageName === 'GeneralSettings.qml'") + settled, kWaitMs)
+        || !retype(QStringLiteral("find(page, 'nameField')"), QStringLiteral("Casa Flux"))
+        || !host.click(QStringLiteral("find(contentItem, 'nextButton')"), &error))
+        return fail(QStringLiteral("wizard"), error);
+    host.waitFor(QStringLiteral("currentPageName === 'ConnectionSettings.qml'") + settled, 3000);
+    say(QStringLiteral("TYPED\tfirst next\t%1").arg(host.eval(QStringLiteral("return currentPageName;")).toString()));
+    host.eval(QStringLiteral("printers.setAppAboutToClose(true);"));
+    return 0;
+}
+
 } // namespace
 
 class PagesFlowTest : public QObject
@@ -253,11 +412,19 @@ private slots:
     void cleanupTestCase();
     void everyPageRendersInBothThemes();
     void newDatecsPrinterThroughTheWizardPrintsAnXReport();
+    void typedCashAmountReachesThePrinter_data();
+    void typedCashAmountReachesThePrinter();
+    void typedValuesAreSavedFromTheHeader_data();
+    void typedValuesAreSavedFromTheHeader();
 
 private:
     bool startDisplay();
     QProcessEnvironment childEnvironment(const QString &home) const;
     QString runChild(const QStringList &arguments, const QString &home, int *exitCode);
+    // The tab-separated fields after the tag of the child's line that starts with prefix and tag.
+    QStringList reported(const QString &mode, const QString &prefix, const QString &tag);
+
+    QHash<QString, QString> m_childOutput;
 
     QTemporaryDir m_dir;
     XvfbDisplay m_xvfb;
@@ -366,15 +533,86 @@ void PagesFlowTest::newDatecsPrinterThroughTheWizardPrintsAnXReport()
     QCOMPARE(exitCode, 0);
 }
 
+QStringList PagesFlowTest::reported(const QString &mode, const QString &prefix, const QString &tag)
+{
+    // One child answers every row of a table.
+    if (!m_childOutput.contains(mode)) {
+        int exitCode = 0;
+        const QString out = runChild({mode, QStringLiteral(SCREENSHOT_DIR)}, m_dir.filePath(mode.mid(2)), &exitCode);
+        m_childOutput.insert(mode, exitCode == 0 ? out : QStringLiteral("exit %1\n%2").arg(exitCode).arg(out));
+    }
+    const QString out = m_childOutput.value(mode);
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 2 && fields.at(0) == prefix && fields.at(1) == tag)
+            return fields.mid(2);
+    }
+    qWarning().noquote() << out;
+    return {};
+}
+
+void PagesFlowTest::typedCashAmountReachesThePrinter_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("cents");
+    // The Romanian keyboard's decimal comma and the point both mean the decimal separator.
+    QTest::newRow("in 12,50") << QStringLiteral("12,50") << qint64(1250);
+    QTest::newRow("in 12.50") << QStringLiteral("12.50") << qint64(1250);
+    QTest::newRow("in 1,5") << QStringLiteral("1,5") << qint64(150);
+    QTest::newRow("in 0,05") << QStringLiteral("0,05") << qint64(5);
+    QTest::newRow("out 12,50") << QStringLiteral("12,50") << qint64(1250);
+    QTest::newRow("out 12.50") << QStringLiteral("12.50") << qint64(1250);
+    QTest::newRow("out 1,5") << QStringLiteral("1,5") << qint64(150);
+    QTest::newRow("out 0,05") << QStringLiteral("0,05") << qint64(5);
+}
+
+void PagesFlowTest::typedCashAmountReachesThePrinter()
+{
+    QFETCH(QString, shown);
+    QFETCH(qint64, cents);
+    const QStringList fields = reported(QStringLiteral("--cash"), QStringLiteral("CASH"), QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.at(0), shown);
+    QCOMPARE(fields.at(2), QString());
+    QCOMPARE(fields.at(1).toLongLong(), cents);
+}
+
+void PagesFlowTest::typedValuesAreSavedFromTheHeader_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("name") << QStringLiteral("Casa Noua");
+    QTest::newRow("maxCharacters") << QStringLiteral("40");
+    QTest::newRow("port") << QStringLiteral("the emulator's");
+    QTest::newRow("connection test") << QStringLiteral("reached the emulator");
+    QTest::newRow("vat") << QStringLiteral("24");
+    QTest::newRow("first next") << QStringLiteral("ConnectionSettings.qml");
+}
+
+void PagesFlowTest::typedValuesAreSavedFromTheHeader()
+{
+    QFETCH(QString, stored);
+    const QStringList fields = reported(QStringLiteral("--typed-save"), QStringLiteral("TYPED"), QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(fields.value(0), stored);
+}
+
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && (qstrcmp(argv[1], "--screens") == 0 || qstrcmp(argv[1], "--flow") == 0)) {
+    static const QStringList modes{QStringLiteral("--screens"), QStringLiteral("--flow"), QStringLiteral("--cash"),
+                                   QStringLiteral("--typed-save")};
+    if (argc >= 3 && modes.contains(QString::fromLatin1(argv[1]))) {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Tallomer"));
+        const QString mode = QString::fromLatin1(argv[1]);
         const QString dir = QString::fromLocal8Bit(argv[2]);
         QDir().mkpath(dir);
-        return qstrcmp(argv[1], "--screens") == 0 ? runScreens(dir) : runFlow(dir);
+        if (mode == modes.at(0))
+            return runScreens(dir);
+        if (mode == modes.at(1))
+            return runFlow(dir);
+        if (mode == modes.at(2))
+            return runCash();
+        return runTypedSave();
     }
     QGuiApplication app(argc, argv);
     PagesFlowTest test;

@@ -1,6 +1,7 @@
 #include "emulatedprinter.h"
 #include "enums.h"
 #include "fiscalprinter.h"
+#include "markingtranslator.h"
 #include "orderjournal.h"
 #include "receiptoutcome.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTranslator>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -39,17 +39,6 @@ QString printedLines(const DatecsEmulatorReceipt& receipt)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Puts "EN " before every text of the printer, as a catalogue of another language would change it.
-class MarkingTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        return QLatin1String(context) == QLatin1String("Printer") ? QStringLiteral("EN ") + QString::fromUtf8(source)
-                                                                   : QString();
-    }
-    bool isEmpty() const override { return false; }
-};
 
 } // namespace
 
@@ -539,7 +528,7 @@ private slots:
     // billing program reads keeps them in Romanian.
     void hintsAreTranslatedOnScreenOnly()
     {
-        MarkingTranslator translator;
+        MarkingTranslator translator("Printer");
         QCoreApplication::installTranslator(&translator);
         const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
         EmulatedPrinter rig;
@@ -557,6 +546,30 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("EN ") + hint), qPrintable(shown.join('|')));
         QVERIFY2(shown.contains(QStringLiteral("EN ") + settings), qPrintable(shown.join('|')));
         QVERIFY(!shown.contains(hint));
+    }
+
+    // The driver library's texts, too, are shown translated, details and all, while the answer keeps them
+    // in Romanian: here the error of a serial port that does not exist, which names the port.
+    void driverTextsAreTranslatedOnScreenOnly()
+    {
+        MarkingTranslator translator("FPCommunicationStatus");
+        QCoreApplication::installTranslator(&translator);
+        const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        EmulatedPrinter rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.error));
+        rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
+        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        const QString opening = QStringLiteral("Eroare la deschiderea portului serial /nonexistent/ttyCasa: ");
+        const QStringList answered = texts(answerJson(rig.answer()).value("errors"));
+        // The order never reached the printer and stays queued, which the answer's last text says.
+        QVERIFY2(answered.size() == 2 && answered.first().startsWith(opening) &&
+                     answered.last().startsWith(QStringLiteral("Imprimanta nu raspunde.")),
+                 qPrintable(answered.join('|')));
+        const QStringList shown = rig.printer->errors();
+        QCOMPARE(shown, QStringList{QStringLiteral("EN Eroare la deschiderea portului serial /nonexistent/ttyCasa: ")
+                                    + answered.first().mid(opening.size())});
     }
 };
 

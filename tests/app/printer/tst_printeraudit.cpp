@@ -1,3 +1,4 @@
+#include "markingtranslator.h"
 #include "printertestaccess.h"
 
 #include "auditservice.h"
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -198,6 +200,50 @@ private slots:
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().value("action").toString(), QStringLiteral("printer.status.warning-detected"));
         QCOMPARE(events.first().value("status").toString(), QStringLiteral("warning"));
+    }
+
+    // The summary is read on the screen, in its language; the details keep the Romanian the answers carry.
+    void backgroundTransitionSummaryInTheScreensLanguage()
+    {
+        MarkingTranslator translator("FPCommunicationStatus");
+        QCoreApplication::installTranslator(&translator);
+        const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        auto printer = makePrinter();
+        const auto pollWith = [&](const FPCommunicationStatus& s) {
+            QTRY_VERIFY(!printer->hasActiveOperation());
+            poll(*printer);
+            answer(*printer, s);
+        };
+        const QString off = QStringLiteral("Eroare de comunicație. Nu am primit niciun răspuns de la imprimantă.");
+        FPCommunicationStatus failing;
+        failing.hasErrors = true;
+        failing.error = QOrvaneFiscalPrinter::FPCommunicationError::ResponseTimeout;
+        failing.errors = QStringList{off};
+        pollWith(failing);
+        // A poll that fails once is held back; the second failure is shown.
+        pollWith(failing);
+        QList<QVariantMap> events = records();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(printer->errors(), QStringList{QStringLiteral("EN ") + off});
+        QCOMPARE(events.first().value("summary").toString(),
+                 QStringLiteral("Monitorizarea a detectat o problemă la imprimanta Casa A: EN ") + off);
+        QCOMPARE(json(events.first().value("details_json")),
+                 (QJsonObject{{"before", QJsonObject{{"severity", "healthy"}, {"messages", QJsonArray()}}},
+                              {"after", QJsonObject{{"severity", "error"}, {"messages", QJsonArray{off}}}}}));
+
+        const QString open = QStringLiteral("Bon fiscal deschis.");
+        FPCommunicationStatus warned;
+        warned.hasWarnings = true;
+        warned.warnings = QStringList{open};
+        pollWith(warned);
+        events = records();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(printer->warnings(), QStringList{QStringLiteral("EN ") + open});
+        QCOMPARE(events.first().value("summary").toString(),
+                 QStringLiteral("Starea imprimantei Casa A s-a modificat: EN ") + open);
+        QCOMPARE(json(events.first().value("details_json")),
+                 (QJsonObject{{"before", QJsonObject{{"severity", "error"}, {"messages", QJsonArray{off}}}},
+                              {"after", QJsonObject{{"severity", "warning"}, {"messages", QJsonArray{open}}}}}));
     }
 
     void fileRecordAndPasswords()

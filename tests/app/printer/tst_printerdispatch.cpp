@@ -13,8 +13,8 @@ using Priority = PrinterOperationPriority;
 namespace {
 
 const QString Uncertain = QStringLiteral(
-    "Rezultatul imprimarii este incert: imprimanta poate sa fi executat ultima comanda fara ca raspunsul sa ajunga la "
-    "driver. Restabiliti conexiunea si verificati bonul; nu il retrimiteti automat.");
+    "Rezultatul imprimării este incert: imprimanta poate să fi executat ultima comandă fără ca răspunsul să ajungă la "
+    "driver. Restabiliți conexiunea și verificați bonul; nu îl retrimiteți automat.");
 
 } // namespace
 
@@ -189,7 +189,7 @@ private slots:
         const FPCommunicationStatus& s = log.completed.first();
         QVERIFY(s.hasErrors);
         QVERIFY(s.errors.first().startsWith("Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis."));
-        QVERIFY(s.info.first().startsWith("Exista un bon deschis."));
+        QVERIFY(s.info.first().startsWith(QStringLiteral("Există un bon deschis.")));
     }
 
     void uncertainPrintAddsHints()

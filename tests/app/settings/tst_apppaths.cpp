@@ -426,18 +426,38 @@ private slots:
         // A folder whose rights cannot be changed, even by root: the process's own fdinfo folder.
         const QString fixed = QStringLiteral("/proc/%1/fdinfo").arg(QCoreApplication::applicationPid());
         QVERIFY(!QFile::setPermissions(fixed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString root = AppPaths::dataRoot();
+        QVERIFY(QDir(root).removeRecursively());
+        QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
+        QVERIFY(QFile::link(fixed, root));
+        Validation *validation = Validation::GetInstance();
+        validation->reset();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] could not restrict .* to its owner"));
+        AppPaths::ensureWritableDirectories(legacy());
+        QVERIFY(validation->hasError());
+        QCOMPARE(validation->errors().size(), 1);
+        QVERIFY2(validation->errors().first().startsWith(QStringLiteral(": Accesul la %1 ").arg(root)),
+                 qPrintable(validation->errors().first()));
+        QVERIFY(validation->errors().first().contains(QStringLiteral("nu a putut fi restrâns la proprietar")));
+        QVERIFY(QFile::remove(root));
+        validation->reset();
+    }
+
+    // The settings folder is reported by the settings, which say what is at stake there; here it is only logged.
+    void failedRestrictionOfTheSettingsFolderIsLeftToTheSettings()
+    {
+        const QString fixed = QStringLiteral("/proc/%1/fdinfo").arg(QCoreApplication::applicationPid());
         const QString configDir = QFileInfo(AppPaths::configFilePath()).absolutePath();
+        QVERIFY(QDir(configDir).removeRecursively());
         QVERIFY(QDir().mkpath(QFileInfo(configDir).absolutePath()));
         QVERIFY(QFile::link(fixed, configDir));
         Validation *validation = Validation::GetInstance();
         validation->reset();
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] could not restrict .* to its owner"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[PATHS\\] could not restrict .*Tallomer to its owner"));
         QVERIFY(AppPaths::ensureWritableDirectories(legacy()));
-        QVERIFY(validation->hasError());
-        QCOMPARE(validation->errors().size(), 1);
-        QVERIFY2(validation->errors().first().startsWith(QStringLiteral(": Accesul la ")), qPrintable(validation->errors().first()));
-        QVERIFY(validation->errors().first().contains(QStringLiteral("nu a putut fi restrâns la proprietar")));
+        QVERIFY2(!validation->hasError(), qPrintable(validation->errors().join('|')));
         QVERIFY(QFile::remove(configDir));
         validation->reset();
     }

@@ -65,13 +65,18 @@ private slots:
     void programEndsAndTheNextStartAnswers();
     void signalInTheMiddleOfAReceiptLetsItFinish_data();
     void signalInTheMiddleOfAReceiptLetsItFinish();
+    void closeFromTheTrayDuringAReceiptShowsTheWindow();
+    void secondStartDuringACloseStartsOnceTheFirstHasEnded();
 
 private:
     void configure(ProgramRunner &runner, quint16 printerPort);
-    QProcess *start(ProgramRunner &runner, const QString &logName);
+    QProcess *start(ProgramRunner &runner, const QString &logName, bool show = true);
     bool logContains(const QByteArray &needle) const;
     QString logText() const;
     bool waitForLog(const QByteArray &needle, int timeoutMs = 60000) const;
+    // A sale sent over the API whose closing the emulator holds for closeMs; returns once it is on the wire.
+    bool startSlowSale(QTcpSocket &client, int closeMs);
+    QList<unsigned long> mainWindowsOf(QProcess *program) const;
 
     QTemporaryDir m_dir;
     XvfbDisplay m_xvfb;
@@ -145,7 +150,7 @@ void ShutdownTest::configure(ProgramRunner &runner, quint16 printerPort)
                  QString::fromUtf8(QJsonDocument(QJsonArray{printer}).toJson(QJsonDocument::Compact)));
 }
 
-QProcess *ShutdownTest::start(ProgramRunner &runner, const QString &logName)
+QProcess *ShutdownTest::start(ProgramRunner &runner, const QString &logName, bool show)
 {
     // The output goes to a file: a pipe nobody reads while the test waits on a socket would stall the program.
     m_log = QDir(runner.root()).filePath(logName);
@@ -158,8 +163,31 @@ QProcess *ShutdownTest::start(ProgramRunner &runner, const QString &logName)
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(m_log, QIODevice::Truncate);
-    process->start(QStringLiteral(TALLOMER_BINARY), {QStringLiteral("--show")});
+    process->start(QStringLiteral(TALLOMER_BINARY), show ? QStringList{QStringLiteral("--show")} : QStringList());
     return process;
+}
+
+bool ShutdownTest::startSlowSale(QTcpSocket &client, int closeMs)
+{
+    const int opened = m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT"));
+    m_emulator->setBusyTime(QStringLiteral("CLOSE_FISCAL_RECEIPT"), closeMs);
+    client.connectToHost(QHostAddress::LocalHost, m_httpPort);
+    if (!client.waitForConnected(5000))
+        return false;
+    client.write(jsonPostRequest("/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), sale()}}, kToken));
+    return client.waitForBytesWritten(5000)
+           && QTest::qWaitFor([&] { return m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > opened; }, 30000);
+}
+
+// The program's main window (its tray icon's window does not count), when it is on the screen.
+QList<unsigned long> ShutdownTest::mainWindowsOf(QProcess *program) const
+{
+    const QByteArray display = m_xvfb.name().toLatin1();
+    QList<unsigned long> windows;
+    for (unsigned long window : X11Windows::viewableWindowsOf(display, program->processId()))
+        if (X11Windows::title(display, window).startsWith(QLatin1String("Tallomer ")))
+            windows.append(window);
+    return windows;
 }
 
 QString ShutdownTest::logText() const
@@ -260,14 +288,8 @@ void ShutdownTest::signalInTheMiddleOfAReceiptLetsItFinish()
                             60000));
 
     const int receiptsBefore = m_emulator->receipts().size();
-    const int opened = m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT"));
-    m_emulator->setBusyTime(QStringLiteral("CLOSE_FISCAL_RECEIPT"), 2500);
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, m_httpPort);
-    QVERIFY(client.waitForConnected(5000));
-    client.write(jsonPostRequest("/print", {{QStringLiteral("printerName"), kPrinter}, {QStringLiteral("data"), sale()}}, kToken));
-    QVERIFY(client.waitForBytesWritten(5000));
-    QVERIFY(QTest::qWaitFor([&] { return m_emulator->executionCount(QStringLiteral("OPEN_FISCAL_RECEIPT")) > opened; }, 30000));
+    QVERIFY(startSlowSale(client, 2500));
 
     // A log-out or a system shutdown while the receipt is on the wire.
     ::kill(pid_t(program->processId()), signalNumber);
@@ -282,6 +304,66 @@ void ShutdownTest::signalInTheMiddleOfAReceiptLetsItFinish()
     QVERIFY(!receipts.last().cancelled);
     QCOMPARE(receipts.last().paidCents, qint64(500));
     QVERIFY(!m_emulator->state().fiscalReceiptOpen);
+}
+
+// The cashier closes from the tray while the window is hidden: the wait for the receipt is shown, not silent.
+void ShutdownTest::closeFromTheTrayDuringAReceiptShowsTheWindow()
+{
+    X11Windows::SystemTray tray(m_xvfb.name().toLatin1());
+    QVERIFY(tray.claimed());
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("tray-close")), newInstanceId());
+    configure(runner, m_printerPort);
+    QProcess *program = start(runner, QStringLiteral("program.log"), false);
+    QVERIFY(program->waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return !post(m_httpPort, "/status", {{QStringLiteral("printerName"), kPrinter}}, 20000).isEmpty(); },
+                            60000));
+    QVERIFY2(mainWindowsOf(program).isEmpty(), "the program did not start in the tray");
+
+    QTcpSocket client;
+    QVERIFY(startSlowSale(client, 6000));
+    // What the tray's close entry does: the program is to end once the printer is done.
+    ::kill(pid_t(program->processId()), SIGTERM);
+    QVERIFY2(waitForLog("[SHUTDOWN] signal 15 received"), "the close did not begin");
+    QVERIFY2(QTest::qWaitFor([&] { return !mainWindowsOf(program).isEmpty() || program->state() == QProcess::NotRunning; },
+                             kEndWaitMs),
+             "no window came up");
+    QVERIFY2(program->state() == QProcess::Running, "the program ended before the window came up");
+    QCOMPARE(readJsonAnswer(client, 30000).value(QStringLiteral("code")).toString(), QStringLiteral("ok"));
+    QVERIFY2(program->waitForFinished(kEndWaitMs), "the program did not end after the receipt");
+    QCOMPARE(program->exitCode(), 0);
+}
+
+// Started again while the first waits for its receipt: the new start takes over once the first has ended.
+void ShutdownTest::secondStartDuringACloseStartsOnceTheFirstHasEnded()
+{
+    ProgramRunner runner(m_dir.filePath(QStringLiteral("second-during-close")), newInstanceId());
+    configure(runner, m_printerPort);
+    QProcess *first = start(runner, QStringLiteral("first.log"));
+    QVERIFY(first->waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return !post(m_httpPort, "/status", {{QStringLiteral("printerName"), kPrinter}}, 20000).isEmpty(); },
+                            60000));
+    QTcpSocket client;
+    QVERIFY(startSlowSale(client, 5000));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY2(waitForLog("[SHUTDOWN] signal 15 received"), "the close did not begin");
+
+    QProcess *second = start(runner, QStringLiteral("second.log"));
+    QVERIFY(second->waitForStarted());
+    QVERIFY2(waitForLog("[STARTUP] the running instance is closing; waiting for it to end", 30000),
+             "the second start did not wait for the closing instance");
+    QCOMPARE(readJsonAnswer(client, 30000).value(QStringLiteral("code")).toString(), QStringLiteral("ok"));
+    QVERIFY2(first->waitForFinished(kEndWaitMs), "the first did not end after the receipt");
+    QCOMPARE(first->exitCode(), 0);
+    QVERIFY2(waitForLog("[STARTUP] activation endpoint listening"), "the second start did not become the running instance");
+    QCOMPARE(second->state(), QProcess::Running);
+    QJsonObject state;
+    QVERIFY2(QTest::qWaitFor([&] { return !(state = post(m_httpPort, "/state", {{QStringLiteral("printerName"), kPrinter}}, 5000)).isEmpty(); },
+                             30000),
+             "the second start does not answer on the API port");
+    QCOMPARE(state.value(QStringLiteral("printerName")).toString(), kPrinter);
+    ::kill(pid_t(second->processId()), SIGTERM);
+    QVERIFY2(second->waitForFinished(kEndWaitMs), "the second start did not end");
+    QCOMPARE(second->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(ShutdownTest)

@@ -315,6 +315,8 @@ void StartupTest::unwritableSettingsFolderIsShownOnceTheWindowIsUp()
     QVERIFY2(waitForOutput(*program, output, "[STARTUP] error dialog shown:"), output.constData());
     const QByteArray shown = output.mid(output.indexOf("[STARTUP] error dialog shown:")).split('\n').first();
     QVERIFY2(shown.contains(QStringLiteral("nu a putut fi restrâns la proprietar").toUtf8()), shown.constData());
+    // The settings folder is named once, with what is at stake there.
+    QCOMPARE(shown.count(QStringLiteral("Accesul la %1 nu a putut fi restrâns").arg(configDir).toUtf8()), 1);
     QVERIFY2(shown.contains(QStringLiteral("Setările nu pot fi salvate: fișierul %1 nu poate fi scris.")
                                 .arg(runner.configFile()).toUtf8()),
              shown.constData());

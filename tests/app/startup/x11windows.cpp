@@ -74,3 +74,40 @@ bool X11Windows::requestClose(const QByteArray &name, const QList<unsigned long>
     XCloseDisplay(display);
     return true;
 }
+
+X11Windows::SystemTray::SystemTray(const QByteArray &name)
+{
+    Display *display = XOpenDisplay(name.constData());
+    if (!display)
+        return;
+    m_display = display;
+    m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+    XSetSelectionOwner(display, selection, m_window, CurrentTime);
+    m_claimed = XGetSelectionOwner(display, selection) == m_window;
+    XFlush(display);
+}
+
+X11Windows::SystemTray::~SystemTray()
+{
+    if (!m_display)
+        return;
+    auto *display = static_cast<Display *>(m_display);
+    XDestroyWindow(display, m_window);
+    XCloseDisplay(display);
+}
+
+QString X11Windows::title(const QByteArray &name, unsigned long window)
+{
+    Display *display = XOpenDisplay(name.constData());
+    if (!display)
+        return QString();
+    char *text = nullptr;
+    QString result;
+    if (XFetchName(display, window, &text) && text) {
+        result = QString::fromUtf8(text);
+        XFree(text);
+    }
+    XCloseDisplay(display);
+    return result;
+}

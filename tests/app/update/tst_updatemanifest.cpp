@@ -1,7 +1,10 @@
 #include "updatefixture.h"
 #include "updatetestserver.h"
 
+#include <languageswitcher.h>
+
 #include <QJsonArray>
+#include <QTranslator>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -479,6 +482,53 @@ private slots:
         runCheck(fx, server, service, holder, UpdateFixture::json(object));
         Settings::GetInstance()->setLng(language);
         QCOMPARE(service->releaseNotes(), shown);
+    }
+
+    // The card shows the state's text in the language in use, also after a switch made while it is shown.
+    void stateTextFollowsALanguageSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<int>("stall");
+        QTest::addColumn<QString>("romanian");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("manifest reason") << QByteArray("{") << 0 << kJson
+                                         << QStringLiteral("The update manifest is not valid JSON.");
+        QTest::newRow("failure with its cause") << UpdateFixture::json(good()) << 10
+                                                << QStringLiteral("Verificarea actualizărilor a eșuat: serverul nu a răspuns în timp util")
+                                                << QStringLiteral("Checking for updates failed: the server did not answer in time");
+        QJsonObject newer = good();
+        newer.insert(QStringLiteral("version"), QStringLiteral("3.6"));
+        QTest::newRow("offer") << UpdateFixture::json(newer) << 0 << QStringLiteral("Versiunea 3.6 este disponibilă.")
+                               << QStringLiteral("Version 3.6 is available.");
+    }
+    void stateTextFollowsALanguageSwitch()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(int, stall);
+        QFETCH(QString, romanian);
+        QFETCH(QString, english);
+        UpdateFixture fx;
+        UpdateTestServer server;
+        QVERIFY(server.listen());
+        UpdateTestServer::Route route;
+        route.body = manifest;
+        if (stall)
+            route.stallAfter = stall;
+        server.setRoute(QStringLiteral("/stable.json"), route);
+        fx.preset({{QStringLiteral("Update/ManifestUrl"), server.url(QStringLiteral("/stable.json")).toString()}});
+        auto service = fx.service();
+        service->checkForUpdates(true);
+        QTRY_VERIFY_WITH_TIMEOUT(service->state() != QLatin1String("checking"), 20000);
+        QCOMPARE(service->statusMessage(), romanian);
+
+        QSignalSpy changes(service.get(), &UpdateService::updateStateChanged);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(LanguageSwitcher::catalogueFor(QStringLiteral("en"))));
+        QVERIFY(QCoreApplication::installTranslator(&catalogue));
+        QVERIFY(changes.count() >= 1);
+        QCOMPARE(service->statusMessage(), english);
+        QVERIFY(QCoreApplication::removeTranslator(&catalogue));
+        QCOMPARE(service->statusMessage(), romanian);
     }
 };
 

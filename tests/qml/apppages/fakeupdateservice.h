@@ -18,6 +18,7 @@ class FakeUpdateService : public QObject
     Q_PROPERTY(bool readyToInstall MEMBER readyToInstall NOTIFY updateStateChanged)
     Q_PROPERTY(bool packageManagerManaged MEMBER packageManagerManaged NOTIFY updateStateChanged)
     Q_PROPERTY(QString lastCheckText MEMBER lastCheckText NOTIFY updateStateChanged)
+    Q_PROPERTY(bool updatesConfigured MEMBER updatesConfigured NOTIFY settingsChanged)
     Q_PROPERTY(int checkIntervalHours MEMBER checkIntervalHours NOTIFY settingsChanged)
     Q_PROPERTY(bool automaticCheckEnabled READ automaticCheckEnabled WRITE setAutomaticCheckEnabled NOTIFY settingsChanged)
     Q_PROPERTY(bool automaticDownloadEnabled READ automaticDownloadEnabled WRITE setAutomaticDownloadEnabled NOTIFY settingsChanged)
@@ -38,6 +39,7 @@ public:
     bool readyToInstall = false;
     bool packageManagerManaged = false;
     QString lastCheckText = QStringLiteral("niciodată");
+    bool updatesConfigured = true;
     int checkIntervalHours = 6;
     bool notifyWhenReadyEnabled = false;
     int checkCalls = 0;
@@ -72,6 +74,7 @@ public:
         state = QStringLiteral("idle");
         downloadProgress = 0;
         busy = updateAvailable = readyToInstall = packageManagerManaged = false;
+        updatesConfigured = true;
         checkCalls = downloadCalls = installCalls = 0;
         m_check = true;
         m_download = m_install = false;

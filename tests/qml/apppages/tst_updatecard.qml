@@ -149,6 +149,19 @@ Item {
             compare(child(card, "installedVersion").text, "Versiune instalată: 3.5.0")
         }
 
+        // A build without an update server has nobody to ask: the check would do nothing visible.
+        function test_checkIsDisabledWithoutAnUpdateServer() {
+            const card = createCard()
+            updateService.updatesConfigured = false
+            updateService.statusMessage = "Actualizările automate nu sunt configurate."
+            updateService.notify()
+            const check = child(card, "checkButton")
+            verify(check.visible)
+            compare(check.enabled, false)
+            mouseClick(check)
+            compare(updateService.checkCalls, 0)
+        }
+
         function test_errorStateTurnsTheBorderRed() {
             const card = createCard()
             const normal = String(card.borderColor)

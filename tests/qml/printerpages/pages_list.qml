@@ -125,7 +125,15 @@ Item {
             compare(empty.text, "Nicio imprimantă nu are avertizări.")
             // A search that matches nothing is told apart from a filter that matches nothing.
             root.find(page, "searchField").txtText = "nimic"
+            compare(empty.text, "Nicio imprimantă cu avertizări nu corespunde căutării.")
+            mouseClick(root.find(page, "filterButton0"))
             compare(empty.text, "Nicio imprimantă găsită. Modifică termenul de căutare.")
+            // The search finds the printer and the filter hides it: the text does not blame the search alone.
+            root.find(page, "searchField").txtText = "Casă"
+            mouseClick(errors)
+            compare(printerFilter.count, 0)
+            verify(empty.visible)
+            compare(empty.text, "Nicio imprimantă cu erori nu corespunde căutării.")
             root.find(page, "searchField").txtText = ""
             mouseClick(root.find(page, "filterButton0"))
             compare(printerFilter.count, 3)
@@ -139,7 +147,9 @@ Item {
                 { tag: "no printers, all", search: "", filter: 0, printers: 0, text: "Nu există imprimante adăugate." },
                 { tag: "errors", search: "", filter: 1, printers: 2, text: "Nicio imprimantă nu are erori." },
                 { tag: "warnings", search: "  ", filter: 2, printers: 2, text: "Nicio imprimantă nu are avertizări." },
-                { tag: "search", search: "x", filter: 2, printers: 2, text: "Nicio imprimantă găsită. Modifică termenul de căutare." }
+                { tag: "search", search: "x", filter: 0, printers: 2, text: "Nicio imprimantă găsită. Modifică termenul de căutare." },
+                { tag: "search and errors", search: "x", filter: 1, printers: 2, text: "Nicio imprimantă cu erori nu corespunde căutării." },
+                { tag: "search and warnings", search: "x", filter: 2, printers: 2, text: "Nicio imprimantă cu avertizări nu corespunde căutării." }
             ]
         }
 

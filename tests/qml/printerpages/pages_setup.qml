@@ -138,6 +138,17 @@ Item {
             compare(win.currentPageName, "ConnectionSettings.qml")
         }
 
+        // A cashier types and goes on with the header's button at once, without leaving the field first.
+        function test_typedNameIsTakenByTheFirstNext() {
+            win.addPrinter()
+            waitFor("GeneralSettings.qml")
+            typeInto(root.find(win.currentPage, "nameField"), "Casa Flux", true)
+            mouseClick(root.find(win.contentItem, "nextButton"))
+            compare(validation.errors.join("|"), "")
+            waitFor("ConnectionSettings.qml")
+            compare(printers.currentPrinter.name, "Casa Flux")
+        }
+
         function test_fileTypeChoiceSetsSeparatorAndExtension() {
             win.addPrinter()
             waitFor("GeneralSettings.qml")

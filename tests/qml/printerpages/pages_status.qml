@@ -197,7 +197,9 @@ Item {
                 { tag: "two decimals", text: "12.35", accepted: true },
                 { tag: "point only", text: "12.", accepted: true },
                 { tag: "three decimals", text: "12.345", accepted: false },
-                { tag: "comma", text: "12,5", accepted: false },
+                { tag: "decimal comma", text: "12,5", accepted: true },
+                { tag: "comma, three decimals", text: "12,345", accepted: false },
+                { tag: "comma and point", text: "1,2.5", accepted: false },
                 { tag: "letters", text: "1e3", accepted: false },
                 { tag: "negative", text: "-5", accepted: false }
             ]
