@@ -72,7 +72,23 @@ public:
         return events;
     }
 
+    // Waits until count events of the action have been recorded, then takes them as takeAuditEvents does.
+    QList<QVariantMap> waitForAuditEvents(const QString &action, int count, int timeoutMs = 10000)
+    {
+        if (!QTest::qWaitFor([&] { return countAuditEvents(action) >= count; }, timeoutMs))
+            qWarning("fewer audit events than awaited");
+        return takeAuditEvents(action);
+    }
+
 private:
+    int countAuditEvents(const QString &action) const
+    {
+        int n = 0;
+        for (const QList<QVariant> &arguments : std::as_const(*m_auditEvents))
+            n += arguments.first().toMap().value(QStringLiteral("action")).toString() == action;
+        return n;
+    }
+
     QTemporaryDir m_dir;
     Settings *m_settings = nullptr;
     Validation *m_validation = nullptr;
