@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QVersionNumber>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
 
@@ -132,6 +133,8 @@ bool isForeignManifestUrl(const QString &url, const QString &baseUrl)
 }
 
 const char *const kRefusedRedirect = "tallomerRefusedRedirect";
+// A package download that fell below the minimum average rate.
+const char *const kTooSlow = "tallomerDownloadTooSlow";
 
 // A manifest is a few hundred bytes; a reply past this is cut off instead of read into memory.
 constexpr qint64 kMaxManifestBytes = 1048576;
@@ -238,6 +241,9 @@ void UpdateService::construct()
     m_idleWaitTimer.setObjectName(QStringLiteral("idleWaitTimer"));
     m_idleWaitTimer.setSingleShot(true);
     connect(&m_idleWaitTimer, &QTimer::timeout, this, &UpdateService::endIdleWait);
+    connect(&m_downloadRateTimer, &QTimer::timeout, this, &UpdateService::checkDownloadRate);
+    connect(&m_handOverCheck, &QFutureWatcher<QString>::finished, this,
+            [this] { handOverVerified(m_handOverCheck.result()); });
 
     if (Settings *settings = Settings::GetInstance())
         connect(settings, &Settings::appBusyChanged, this, &UpdateService::printingStateChanged);
@@ -338,7 +344,8 @@ QString UpdateService::selectedReleaseNotes() const
 
 bool UpdateService::busy() const
 {
-    return checkReply || downloadReply || m_state == QLatin1String("installing") || m_waitingForIdle;
+    return checkReply || downloadReply || m_state == QLatin1String("installing") || m_waitingForIdle
+           || m_handOverCheck.isRunning();
 }
 
 bool UpdateService::updateAvailable() const
@@ -651,6 +658,10 @@ void UpdateService::downloadUpdate()
         return;
     }
     m_downloadOversize = false;
+    m_packageHash.reset();
+    m_downloadedBytes = 0;
+    m_downloadClock.start();
+    m_downloadRateTimer.start(qMax(50, m_timing.downloadRateGraceMs / 4));
     m_downloadProgress = 0.0;
     emit downloadProgressChanged();
 
@@ -670,24 +681,41 @@ void UpdateService::downloadUpdate()
 
 void UpdateService::writePackageData()
 {
-    if (!downloadReply || !packageFile)
+    if (!downloadReply || !packageFile || m_downloadOversize)
         return;
-    packageFile->write(downloadReply->readAll());
+    // Hashed as it is written, so that the end of a large download takes no second pass over the file.
+    const QByteArray bytes = downloadReply->readAll();
+    packageFile->write(bytes);
+    m_packageHash.addData(bytes);
+    m_downloadedBytes += bytes.size();
     // A server that sends more than the manifest announced is cut off instead of filling the disk.
-    if (m_manifest.size > 0 && packageFile->size() > m_manifest.size && !m_downloadOversize) {
+    if (m_manifest.size > 0 && m_downloadedBytes > m_manifest.size) {
         m_downloadOversize = true;
         downloadReply->abort();
     }
 }
 
+void UpdateService::checkDownloadRate()
+{
+    if (!downloadReply || m_downloadClock.elapsed() < m_timing.downloadRateGraceMs)
+        return;
+    if (m_downloadedBytes * 1000 >= m_timing.minimumDownloadBytesPerSecond * m_downloadClock.elapsed())
+        return;
+    downloadReply->setProperty(kTooSlow, true);
+    downloadReply->abort();
+}
+
 void UpdateService::finishDownload()
 {
     QNetworkReply *reply = downloadReply;
-    downloadReply = nullptr;
-    if (!reply || !packageFile)
+    if (!reply || !packageFile) {
+        downloadReply = nullptr;
         return;
-    if (!m_downloadOversize && reply->isOpen())
-        packageFile->write(reply->readAll());
+    }
+    if (reply->isOpen())
+        writePackageData();
+    downloadReply = nullptr;
+    m_downloadRateTimer.stop();
     reply->deleteLater();
 
     if (m_downloadOversize) {
@@ -728,9 +756,8 @@ void UpdateService::finishDownload()
         return;
     }
 
-    QString reason;
-    const QByteArray digest = fileSha256(m_preparedPackagePath, &reason);
-    if (!digest.isEmpty() && !m_manifest.sha256.isEmpty() && digest == m_manifest.sha256) {
+    const QByteArray digest = m_packageHash.result().toHex();
+    if (!m_manifest.sha256.isEmpty() && digest == m_manifest.sha256) {
         m_downloadProgress = 1.0;
         emit downloadProgressChanged();
         const QString message = tr("Versiunea %1 este pregătită pentru instalare.").arg(m_manifest.version);
@@ -746,7 +773,7 @@ void UpdateService::finishDownload()
     }
 
     QFile::remove(m_preparedPackagePath);
-    const QString message = reason.isEmpty() ? tr("SHA-256 al pachetului nu corespunde manifestului.") : reason;
+    const QString message = tr("SHA-256 al pachetului nu corespunde manifestului.");
     setState(QStringLiteral("error"), message);
     audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message);
 }
@@ -805,7 +832,7 @@ void UpdateService::installUpdate()
         setState(QStringLiteral("managed"), tr("Această instalare se actualizează printr-un pachet .deb."));
         return;
     }
-    if (m_waitingForIdle || m_state == QLatin1String("installing"))
+    if (m_waitingForIdle || m_state == QLatin1String("installing") || m_handOverCheck.isRunning())
         return;
     if (!readyToInstall()) {
         setState(QStringLiteral("error"), tr("Nu există un pachet pregătit pentru instalare."));
@@ -951,15 +978,36 @@ void UpdateService::launchPreparedUpdate()
         fail(tr("Componenta TallomerUpdater lipsește din aplicație."));
         return;
     }
-    if (!m_handOver.sha256.isEmpty()) {
-        QString reason;
-        const QByteArray digest = fileSha256(m_handOver.package, &reason);
-        const bool sizeOff = m_handOver.size > 0 && QFileInfo(m_handOver.package).size() != m_handOver.size;
-        if (sizeOff || digest.isEmpty() || digest != m_handOver.sha256) {
-            fail(reason.isEmpty() ? tr("Pachetul pregătit nu mai trece verificarea de integritate.") : reason);
-            return;
-        }
+    if (m_handOver.sha256.isEmpty()) {
+        handOverVerified(QString());
+        return;
     }
+    // A package of up to 1 GiB is read again here: on a thread of its own, so that the program goes
+    // on answering meanwhile.
+    const HandOver handOver = m_handOver;
+    const QString integrity = tr("Pachetul pregătit nu mai trece verificarea de integritate.");
+    m_handOverCheck.setFuture(QtConcurrent::run([handOver, integrity] {
+        QString reason;
+        const QByteArray digest = fileSha256(handOver.package, &reason);
+        const bool sizeOff = handOver.size > 0 && QFileInfo(handOver.package).size() != handOver.size;
+        if (sizeOff || digest.isEmpty() || digest != handOver.sha256)
+            return reason.isEmpty() ? integrity : reason;
+        return QString();
+    }));
+}
+
+void UpdateService::handOverVerified(const QString &failure)
+{
+    auto fail = [this](const QString &message) {
+        setState(QStringLiteral("error"), message);
+        setMaintenance(false, QString());
+    };
+    if (!failure.isEmpty()) {
+        fail(failure);
+        return;
+    }
+    const QString appDir = m_installation.applicationDir;
+    const QString updater = QDir(appDir).filePath(QStringLiteral("TallomerUpdater"));
 
     QStringList arguments{QStringLiteral("--package"), m_handOver.package,
                           QStringLiteral("--target"), appDir,

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -70,6 +73,10 @@ public:
         // Without progress for this long a request is abandoned, so a stalled server cannot keep the
         // service busy.
         int transferTimeoutMs = 60000;
+        // Past this, a package download must have kept the minimum average rate: a server that trickles
+        // a byte now and then makes progress, but cannot keep the service busy for ever either.
+        int downloadRateGraceMs = 60000;
+        qint64 minimumDownloadBytesPerSecond = 8192;
         // An installation waits at most this long for the printers to finish.
         int idleWaitLimitMs = 30 * 60 * 1000;
     };
@@ -165,6 +172,8 @@ private:
     void finishCheck();
     void finishDownload();
     void writePackageData();
+    void checkDownloadRate();
+    void handOverVerified(const QString &failure);
     void beginInstallationWhenIdle();
     void launchPreparedUpdate();
     void endIdleWait();
@@ -218,6 +227,13 @@ private:
     bool manualCheck = false;
     bool m_waitingForIdle = false;
     bool m_downloadOversize = false;
+    // The package's digest, taken from the bytes as they are written.
+    QCryptographicHash m_packageHash{QCryptographicHash::Sha256};
+    qint64 m_downloadedBytes = 0;
+    QElapsedTimer m_downloadClock;
+    QTimer m_downloadRateTimer;
+    // The check of the prepared package just before the hand-over, on a thread of its own.
+    QFutureWatcher<QString> m_handOverCheck;
     HandOver m_handOver;
     bool m_automaticCheck = true;
     bool m_automaticDownload = false;
