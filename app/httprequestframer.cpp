@@ -183,66 +183,22 @@ void HttpRequestFramer::startBody()
     }
     m_head.clear();
     m_head.squeeze();
+    Fields fields;
     if (!readRequestLine(lines.first())) {
         fail(Verdict::Malformed, Malformation::RequestLine);
         return;
     }
-
-    int fields = 0;
-    QList<qint64> lengths;
-    int codingFields = 0;
-    QByteArray coding;
-    QList<QByteArray> connection;
-    QByteArray name;
-    QByteArray value;
-    auto takeField = [&] {
-        if (name == "content-length")
-            lengths << contentLength(value);
-        else if (name == "transfer-encoding")
-            ++codingFields, coding = value;
-        else if (name == "connection")
-            connection << options(value);
-    };
-    for (qsizetype i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
-        const QByteArray &line = lines.at(i);
-        if (isBlank(line.at(0))) {
-            // A folded line continues the field before it; the head may not begin with one.
-            if (fields == 0) {
-                fail(Verdict::Malformed, Malformation::HeaderLine);
-                return;
-            }
-            value += ' ' + line.trimmed();
-            continue;
-        }
-        takeField();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isTokenName(line.left(colon))) {
-            fail(Verdict::Malformed, Malformation::HeaderLine);
-            return;
-        }
-        if (++fields > MaxHeaderFields) {
-            fail(Verdict::TooManyFields);
-            return;
-        }
-        name = line.left(colon).toLower();
-        value = line.mid(colon + 1).trimmed();
-    }
-    takeField();
-
-    const bool close = connection.contains("close");
-    if (m_minorVersion == 0)
-        m_connection = !close && connection.contains("keep-alive") ? ConnectionOption::KeepAliveAsked
-                                                                   : ConnectionOption::Close;
-    else
-        m_connection = close ? ConnectionOption::Close : ConnectionOption::KeepAlive;
+    if (!readFields(lines, &fields))
+        return;
+    takeConnectionOption(fields.connection);
 
     m_bodyBytes = 0;
     m_framingBytes = 0;
     m_line.clear();
     // A transfer coding wins over a declared length, as it does for the HTTP library, which reads
     // chunked only from the first such field and nothing but chunked at all.
-    if (codingFields > 0) {
-        if (codingFields > 1 || options(coding).constLast() != "chunked") {
+    if (fields.codingFields > 0) {
+        if (fields.codingFields > 1 || options(fields.coding).constLast() != "chunked") {
             fail(Verdict::Malformed, Malformation::TransferCoding);
             return;
         }
@@ -250,13 +206,13 @@ void HttpRequestFramer::startBody()
         m_chunkStep = ChunkStep::SizeLine;
     } else {
         // The library believes the first length alone.
-        for (qint64 length : std::as_const(lengths)) {
-            if (length != lengths.first()) {
+        for (qint64 length : std::as_const(fields.lengths)) {
+            if (length != fields.lengths.first()) {
                 fail(Verdict::Malformed, Malformation::ContentLength);
                 return;
             }
         }
-        const qint64 length = lengths.isEmpty() ? 0 : lengths.first();
+        const qint64 length = fields.lengths.isEmpty() ? 0 : fields.lengths.first();
         if (length > m_maxBodyBytes) {
             fail(Verdict::BodyTooLarge);
             return;
@@ -270,6 +226,57 @@ void HttpRequestFramer::startBody()
     }
     m_phase = Phase::Body;
     ++m_bodies;
+}
+
+bool HttpRequestFramer::readFields(const QList<QByteArray> &lines, Fields *fields)
+{
+    int count = 0;
+    QByteArray name;
+    QByteArray value;
+    auto takeField = [&] {
+        if (name == "content-length")
+            fields->lengths << contentLength(value);
+        else if (name == "transfer-encoding")
+            ++fields->codingFields, fields->coding = value;
+        else if (name == "connection")
+            fields->connection << options(value);
+    };
+    for (qsizetype i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (isBlank(line.at(0))) {
+            // A folded line continues the field before it; the head may not begin with one.
+            if (count == 0) {
+                fail(Verdict::Malformed, Malformation::HeaderLine);
+                return false;
+            }
+            value += ' ' + line.trimmed();
+            continue;
+        }
+        takeField();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isTokenName(line.left(colon))) {
+            fail(Verdict::Malformed, Malformation::HeaderLine);
+            return false;
+        }
+        if (++count > MaxHeaderFields) {
+            fail(Verdict::TooManyFields);
+            return false;
+        }
+        name = line.left(colon).toLower();
+        value = line.mid(colon + 1).trimmed();
+    }
+    takeField();
+    return true;
+}
+
+void HttpRequestFramer::takeConnectionOption(const QList<QByteArray> &options)
+{
+    const bool close = options.contains("close");
+    if (m_minorVersion == 0)
+        m_connection = !close && options.contains("keep-alive") ? ConnectionOption::KeepAliveAsked
+                                                                : ConnectionOption::Close;
+    else
+        m_connection = close ? ConnectionOption::Close : ConnectionOption::KeepAlive;
 }
 
 qint64 HttpRequestFramer::feedFixed(qint64 size)

@@ -73,6 +73,15 @@ public:
 
 private:
     enum class BodyKind { Fixed, Chunked };
+
+    // What the fields of a head say of its body and its connection.
+    struct Fields
+    {
+        QList<qint64> lengths;
+        int codingFields = 0;
+        QByteArray coding;
+        QList<QByteArray> connection;
+    };
     enum class ChunkStep { SizeLine, Data, DataEnd, LastLine };
 
     qint64 feedIdle(const char *data, qint64 size);
@@ -82,6 +91,8 @@ private:
     bool readLine(const char *data, qint64 size, qint64 *used, bool *complete);
     void startBody();
     bool readRequestLine(const QByteArray &line);
+    bool readFields(const QList<QByteArray> &lines, Fields *fields);
+    void takeConnectionOption(const QList<QByteArray> &options);
     void takeChunkSize(const QByteArray &line);
     void finishRequest();
     void fail(Verdict verdict, Malformation malformation = Malformation::None);

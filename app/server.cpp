@@ -334,30 +334,7 @@ QByteArray Server::refuseOnArrival(const QString &client, HttpRequestFramer::Ver
         status = StatusCode::TooManyRequests;
         audit = firstRateRefusal;
     } else {
-        switch (verdict) {
-        case HttpRequestFramer::Verdict::HeadTooLarge:
-            code = QStringLiteral("payload-too-large");
-            message = tr("Antetul cererii depaseste limita de %1 bytes.").arg(MaxHeadBytes);
-            break;
-        case HttpRequestFramer::Verdict::TooManyFields:
-            code = QStringLiteral("payload-too-large");
-            message = tr("Antetul cererii are prea multe campuri; limita este de %1.")
-                          .arg(HttpRequestFramer::MaxHeaderFields);
-            status = StatusCode::RequestHeaderFieldsTooLarge;
-            break;
-        case HttpRequestFramer::Verdict::Malformed:
-            // No code word of its own: a request the server cannot read is, for the client, one whose
-            // content could not be taken.
-            code = QStringLiteral("invalid-json");
-            message = malformationText(malformation);
-            status = StatusCode::BadRequest;
-            break;
-        case HttpRequestFramer::Verdict::BodyTooLarge:
-        case HttpRequestFramer::Verdict::Fine:
-            code = QStringLiteral("payload-too-large");
-            message = tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes);
-            break;
-        }
+        describeRefusal(verdict, malformation, &code, &message, &status);
         audit = ++rateWindow(client).refusedOnArrival == 1;
     }
 
@@ -365,6 +342,33 @@ QByteArray Server::refuseOnArrival(const QString &client, HttpRequestFramer::Ver
     if (audit)
         auditRejection(requestId, message, document);
     return HttpTcpServer::rawAnswer(status, document.toJson(QJsonDocument::Compact));
+}
+
+void Server::describeRefusal(HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation,
+                             QString *code, QString *message, StatusCode *status)
+{
+    *code = QStringLiteral("payload-too-large");
+    *status = StatusCode::PayloadTooLarge;
+    switch (verdict) {
+    case HttpRequestFramer::Verdict::HeadTooLarge:
+        *message = tr("Antetul cererii depaseste limita de %1 bytes.").arg(MaxHeadBytes);
+        return;
+    case HttpRequestFramer::Verdict::TooManyFields:
+        *message = tr("Antetul cererii are prea multe campuri; limita este de %1.").arg(HttpRequestFramer::MaxHeaderFields);
+        *status = StatusCode::RequestHeaderFieldsTooLarge;
+        return;
+    case HttpRequestFramer::Verdict::Malformed:
+        // No code word of its own: for the client, a request the server cannot read is one whose
+        // content could not be taken.
+        *code = QStringLiteral("invalid-json");
+        *message = malformationText(malformation);
+        *status = StatusCode::BadRequest;
+        return;
+    case HttpRequestFramer::Verdict::BodyTooLarge:
+    case HttpRequestFramer::Verdict::Fine:
+        break;
+    }
+    *message = tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes);
 }
 
 QString Server::malformationText(HttpRequestFramer::Malformation malformation)

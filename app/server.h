@@ -122,6 +122,8 @@ private:
     void rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServerResponder &responder);
     QByteArray refuseOnArrival(const QString &clientAddress, HttpRequestFramer::Verdict verdict,
                                HttpRequestFramer::Malformation malformation);
+    static void describeRefusal(HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation,
+                                QString *code, QString *message, QHttpServerResponder::StatusCode *status);
     static QString malformationText(HttpRequestFramer::Malformation malformation);
     void flushRateSummaries();
 
