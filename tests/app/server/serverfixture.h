@@ -136,3 +136,50 @@ inline std::unique_ptr<Server> makeTestServer(Printers &printers, quint16 &port)
     port = freeLocalPort();
     return server;
 }
+
+// A Datecs till "Casa 1" on an emulated device of its own for each test (one left working on a long
+// command must not serve the next test), and a server over it: what the server tests over a real
+// printer share. Test classes derive from it beside QObject.
+class EmulatedTillFixture
+{
+protected:
+    void startTill()
+    {
+        m_emulatorThread = std::make_unique<EmulatorThread>();
+        m_emulatorThread->start();
+        QString error;
+        m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
+        QVERIFY2(m_emulator, qPrintable(error));
+        m_printers = std::make_unique<Printers>();
+        m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
+    }
+    // A new server with the timing, on a new port; what was audited before is forgotten.
+    void startServer(const Server::Timing &timing = Server::Timing())
+    {
+        m_server.reset();
+        m_server = makeTestServer(*m_printers, m_port);
+        m_server->setTiming(timing);
+        m_server->CreateServer(m_port);
+        QVERIFY(m_server->isListening());
+        m_env->takeAuditEvents();
+    }
+    void stopTill()
+    {
+        m_server.reset();
+        m_printers.reset();
+        m_casa = nullptr;
+        m_emulatorThread->stop();
+        m_emulatorThread.reset();
+        m_emulator = nullptr;
+        m_env->validation()->reset();
+    }
+
+    std::unique_ptr<ServerEnvironment> m_env;
+    std::unique_ptr<EmulatorThread> m_emulatorThread;
+    DatecsEmulator *m_emulator = nullptr;
+    quint16 m_emulatorPort = 0;
+    std::unique_ptr<Printers> m_printers;
+    std::unique_ptr<Server> m_server;
+    Printer *m_casa = nullptr;
+    quint16 m_port = 0;
+};

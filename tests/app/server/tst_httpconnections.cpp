@@ -35,7 +35,7 @@ int countAbandoned(const QList<QVariantMap> &events)
 // How one client connection carries its requests: one at a time and answered in order, kept alive or
 // closed as the client asked, and what becomes of a request whose client half-closes or leaves while
 // it waits for the printer. Over real sockets, with a printer on the emulated Datecs device.
-class HttpConnectionsTest : public QObject
+class HttpConnectionsTest : public QObject, EmulatedTillFixture
 {
     Q_OBJECT
 
@@ -55,25 +55,6 @@ private slots:
     void departedClientsPrintOnlyWhatHadStarted_data();
     void departedClientsPrintOnlyWhatHadStarted();
 
-private:
-    void startServer(const Server::Timing &timing)
-    {
-        m_server.reset();
-        m_server = makeTestServer(*m_printers, m_port);
-        m_server->setTiming(timing);
-        m_server->CreateServer(m_port);
-        QVERIFY(m_server->isListening());
-        m_env->takeAuditEvents();
-    }
-
-    std::unique_ptr<ServerEnvironment> m_env;
-    std::unique_ptr<EmulatorThread> m_emulatorThread;
-    DatecsEmulator *m_emulator = nullptr;
-    quint16 m_emulatorPort = 0;
-    std::unique_ptr<Printers> m_printers;
-    std::unique_ptr<Server> m_server;
-    Printer *m_casa = nullptr;
-    quint16 m_port = 0;
 };
 
 void HttpConnectionsTest::initTestCase()
@@ -91,24 +72,13 @@ void HttpConnectionsTest::cleanupTestCase()
 
 void HttpConnectionsTest::init()
 {
-    m_emulatorThread = std::make_unique<EmulatorThread>();
-    m_emulatorThread->start();
-    QString error;
-    m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
-    QVERIFY2(m_emulator, qPrintable(error));
-    m_printers = std::make_unique<Printers>();
-    m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
-    startServer(Server::Timing());
+    startTill();
+    startServer();
 }
 
 void HttpConnectionsTest::cleanup()
 {
-    m_server.reset();
-    m_printers.reset();
-    m_emulatorThread->stop();
-    m_emulatorThread.reset();
-    m_emulator = nullptr;
-    m_env->validation()->reset();
+    stopTill();
 }
 
 void HttpConnectionsTest::pipelinedRequestsAreAnsweredInOrder_data()

@@ -285,7 +285,7 @@ private:
 // What one client can make the server hold, and for how long: request sizes judged while they
 // arrive, deadlines for slow and idle connections, caps on open connections, and how often such
 // refusals reach the audit log. Over real sockets, with a printer on the emulated Datecs device.
-class HttpLimitsTest : public QObject
+class HttpLimitsTest : public QObject, EmulatedTillFixture
 {
     Q_OBJECT
 
@@ -307,23 +307,6 @@ private slots:
     void halfSentConnectionsDoNotKeepOutAClientWithRequests();
 
 private:
-    void startServer(const Server::Timing &timing)
-    {
-        m_server.reset();
-        m_server = makeTestServer(*m_printers, m_port);
-        m_server->setTiming(timing);
-        m_server->CreateServer(m_port);
-        QVERIFY(m_server->isListening());
-        m_env->takeAuditEvents();
-    }
-
-    std::unique_ptr<ServerEnvironment> m_env;
-    std::unique_ptr<EmulatorThread> m_emulatorThread;
-    DatecsEmulator *m_emulator = nullptr;
-    quint16 m_emulatorPort = 0;
-    std::unique_ptr<Printers> m_printers;
-    std::unique_ptr<Server> m_server;
-    quint16 m_port = 0;
     bool m_descriptorsSet = false;
 };
 
@@ -349,23 +332,12 @@ void HttpLimitsTest::cleanupTestCase()
 
 void HttpLimitsTest::init()
 {
-    m_emulatorThread = std::make_unique<EmulatorThread>();
-    m_emulatorThread->start();
-    QString error;
-    m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
-    QVERIFY2(m_emulator, qPrintable(error));
-    m_printers = std::make_unique<Printers>();
-    addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
+    startTill();
 }
 
 void HttpLimitsTest::cleanup()
 {
-    m_server.reset();
-    m_printers.reset();
-    m_emulatorThread->stop();
-    m_emulatorThread.reset();
-    m_emulator = nullptr;
-    m_env->validation()->reset();
+    stopTill();
 }
 
 void HttpLimitsTest::oversizedRequestsAreCutWhileArriving_data()

@@ -17,7 +17,7 @@ const QByteArray kReceipt = R"({"printerName":"Casa 1","data":{"type":"BF","comm
 
 // Requests that wait for their printer: answered once, by the result, the queue, the time-out or the
 // server stop, over real sockets against a printer on the emulated Datecs device.
-class HttpPendingTest : public QObject
+class HttpPendingTest : public QObject, EmulatedTillFixture
 {
     Q_OBJECT
 
@@ -42,14 +42,6 @@ private:
         return QTest::qWaitFor([&] { return m_server->pendingRequestCount() == count; }, 20000);
     }
 
-    std::unique_ptr<ServerEnvironment> m_env;
-    std::unique_ptr<EmulatorThread> m_emulatorThread;
-    DatecsEmulator *m_emulator = nullptr;
-    quint16 m_emulatorPort = 0;
-    std::unique_ptr<Printers> m_printers;
-    std::unique_ptr<Server> m_server;
-    Printer *m_casa = nullptr;
-    quint16 m_port = 0;
 };
 
 void HttpPendingTest::initTestCase()
@@ -66,28 +58,13 @@ void HttpPendingTest::cleanupTestCase()
 
 void HttpPendingTest::init()
 {
-    // A device of its own per test: one left working on a long command must not serve the next test.
-    m_emulatorThread = std::make_unique<EmulatorThread>();
-    m_emulatorThread->start();
-    QString error;
-    m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
-    QVERIFY2(m_emulator, qPrintable(error));
-    m_printers = std::make_unique<Printers>();
-    m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
-    m_server = makeTestServer(*m_printers, m_port);
-    m_server->CreateServer(m_port);
-    QVERIFY(m_server->isListening());
-    m_env->takeAuditEvents();
+    startTill();
+    startServer();
 }
 
 void HttpPendingTest::cleanup()
 {
-    m_server.reset();
-    m_printers.reset();
-    m_emulatorThread->stop();
-    m_emulatorThread.reset();
-    m_emulator = nullptr;
-    m_env->validation()->reset();
+    stopTill();
 }
 
 void HttpPendingTest::printAnswersWithTheDocumentNumber()
