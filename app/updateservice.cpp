@@ -28,6 +28,10 @@
 #include <QVersionNumber>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 #include <limits>
 
 namespace {
@@ -133,8 +137,7 @@ bool isForeignManifestUrl(const QString &url, const QString &baseUrl)
 }
 
 const char *const kRefusedRedirect = "tallomerRefusedRedirect";
-// A package download that fell below the minimum average rate.
-const char *const kTooSlow = "tallomerDownloadTooSlow";
+constexpr qint64 kPackagePieceBytes = 4 * 1024 * 1024;
 
 // A manifest is a few hundred bytes; a reply past this is cut off instead of read into memory.
 constexpr qint64 kMaxManifestBytes = 1048576;
@@ -660,12 +663,16 @@ void UpdateService::downloadUpdate()
     m_downloadOversize = false;
     m_packageHash.reset();
     m_downloadedBytes = 0;
+    m_syncedBytes = 0;
     m_downloadClock.start();
     m_downloadRateTimer.start(qMax(50, m_timing.downloadRateGraceMs / 4));
     m_downloadProgress = 0.0;
     emit downloadProgressChanged();
 
     QNetworkReply *reply = networkManager.get(safeRequest(m_manifest.downloadUrl, m_timing.transferTimeoutMs));
+    // Taken in pieces: each piece is written and hashed at once, without holding the program's
+    // thread for long.
+    reply->setReadBufferSize(kPackagePieceBytes);
     verifyRedirects(reply);
     downloadReply = reply;
     setState(QStringLiteral("downloading"), tr("Se descarcă versiunea %1…").arg(m_manifest.version));
@@ -688,6 +695,14 @@ void UpdateService::writePackageData()
     packageFile->write(bytes);
     m_packageHash.addData(bytes);
     m_downloadedBytes += bytes.size();
+#ifdef Q_OS_LINUX
+    // The written pieces start on their way to the disk now, so that the commit does not wait for
+    // the whole package at once.
+    if (m_downloadedBytes - m_syncedBytes >= kPackagePieceBytes && packageFile->flush()) {
+        ::sync_file_range(packageFile->handle(), m_syncedBytes, m_downloadedBytes - m_syncedBytes, SYNC_FILE_RANGE_WRITE);
+        m_syncedBytes = m_downloadedBytes;
+    }
+#endif
     // A server that sends more than the manifest announced is cut off instead of filling the disk.
     if (m_manifest.size > 0 && m_downloadedBytes > m_manifest.size) {
         m_downloadOversize = true;
@@ -701,7 +716,7 @@ void UpdateService::checkDownloadRate()
         return;
     if (m_downloadedBytes * 1000 >= m_timing.minimumDownloadBytesPerSecond * m_downloadClock.elapsed())
         return;
-    downloadReply->setProperty(kTooSlow, true);
+    // Ends as a transfer without progress does, with the same time-out text.
     downloadReply->abort();
 }
 

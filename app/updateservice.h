@@ -230,6 +230,7 @@ private:
     // The package's digest, taken from the bytes as they are written.
     QCryptographicHash m_packageHash{QCryptographicHash::Sha256};
     qint64 m_downloadedBytes = 0;
+    qint64 m_syncedBytes = 0;
     QElapsedTimer m_downloadClock;
     QTimer m_downloadRateTimer;
     // The check of the prepared package just before the hand-over, on a thread of its own.
