@@ -600,7 +600,7 @@ void HttpLimitsTest::halfSentConnectionsCannotStarveTheServer()
     }
     QVERIFY(attack.refused() > 0);
 
-    // Every one of them is let go by its deadline, not by its client.
+    // Every one of them is let go by the server (closed to make room, or at its deadline), not by its client.
     QVERIFY(QTest::qWaitFor([&] { return attack.count(QAbstractSocket::UnconnectedState) == attack.size(); }, 30000));
     highest = qMax(highest, m_server->openConnectionCount());
     qInfo() << attack.refused() << "refused at once; at most" << highest << "open at a time";
