@@ -143,6 +143,14 @@ inline std::unique_ptr<Server> makeTestServer(Printers &printers, quint16 &port)
 class EmulatedTillFixture
 {
 protected:
+    // Once per test case: the server's token and loopback address, and the services it reads.
+    void openEnvironment()
+    {
+        qputenv("TALLOMER_HTTP_TOKEN", kToken);
+        qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
+        m_env = std::make_unique<ServerEnvironment>();
+        QVERIFY(m_env->auditAvailable());
+    }
     void startTill()
     {
         m_emulatorThread = std::make_unique<EmulatorThread>();

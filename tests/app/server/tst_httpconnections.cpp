@@ -59,10 +59,7 @@ private slots:
 
 void HttpConnectionsTest::initTestCase()
 {
-    qputenv("TALLOMER_HTTP_TOKEN", kToken);
-    qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
-    m_env = std::make_unique<ServerEnvironment>();
-    QVERIFY(m_env->auditAvailable());
+    openEnvironment();
 }
 
 void HttpConnectionsTest::cleanupTestCase()

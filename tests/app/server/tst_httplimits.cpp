@@ -319,10 +319,7 @@ void HttpLimitsTest::initTestCase()
         m_descriptorsSet = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     }
 
-    qputenv("TALLOMER_HTTP_TOKEN", kToken);
-    qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
-    m_env = std::make_unique<ServerEnvironment>();
-    QVERIFY(m_env->auditAvailable());
+    openEnvironment();
 }
 
 void HttpLimitsTest::cleanupTestCase()

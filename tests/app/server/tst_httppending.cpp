@@ -46,9 +46,7 @@ private:
 
 void HttpPendingTest::initTestCase()
 {
-    qputenv("TALLOMER_HTTP_TOKEN", kToken);
-    m_env = std::make_unique<ServerEnvironment>();
-    QVERIFY(m_env->auditAvailable());
+    openEnvironment();
 }
 
 void HttpPendingTest::cleanupTestCase()
