@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHttpServerResponder>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -12,10 +13,13 @@
 #include "fpcommunicationstatus.h"
 #include "responsejson.h"
 
+class HttpConnection;
 class Printer;
 class QTcpSocket;
 
-// One accepted HTTP request waiting for its printer; answers exactly once, then deletes itself.
+// One accepted HTTP request waiting for its printer; answers exactly once, audits the exchange once
+// its connection knows whether the answer reached the client, then deletes itself. A client that
+// ends its side of the connection before the operation started has it taken out of the queue.
 class HttpRequestContext : public QObject
 {
 public:
@@ -28,7 +32,9 @@ public:
     int operationId() const { return m_operationId; }
     void setOperationId(int operationId) { m_operationId = operationId; }
     bool finished() const { return m_finished; }
-    void startTimeout(int timeoutMs);
+    // The operation is queued: its time runs from now, and a client that has already ended its side
+    // has it taken out again unless it has started.
+    void startWaiting(int operationId, int timeoutMs);
 
     void complete(const QOrvaneFiscalPrinter::FPCommunicationStatus &status);
     void fail(const QString &code, const QString &message, QHttpServerResponder::StatusCode httpStatus);
@@ -36,12 +42,20 @@ public:
 
 private:
     void onTimeout();
+    void onClientSideEnded();
+    void abandon();
+    // Takes the operation out of the printer's queue while it waits there; false once it has started.
+    bool withdrawFromQueue();
+    void settle(bool delivered);
+    void audit(bool delivered);
 
     quint64 m_httpRequestId = 0;
     int m_operationId = 0;
     std::unique_ptr<QHttpServerResponder> m_responder;
     // The library deletes the socket when the client goes away; the responder keeps a raw pointer.
     QPointer<QTcpSocket> m_socket;
+    QPointer<HttpConnection> m_connection;
+    quint64 m_exchange = 0;
     QPointer<Printer> m_printer;
     QString m_printerUuid;
     QString m_printerName;
@@ -52,5 +66,9 @@ private:
     qint64 m_startedAtMs = 0;
     QTimer m_timeoutTimer;
     bool m_finished = false;
+    bool m_abandoned = false;
+    bool m_settling = false;
+    int m_httpStatus = 0;
+    QJsonDocument m_answer;
     std::function<void(quint64)> m_onFinished;
 };

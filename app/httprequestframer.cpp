@@ -1,14 +1,12 @@
 #include "httprequestframer.h"
 
-#include <QList>
-
 #include <limits>
 
 namespace {
 
-// A chunk-size line, a trailer line: far more than any client writes.
+// A chunk-size line: far more than any client writes.
 constexpr qsizetype kMaxLineBytes = 4096;
-// Chunk sizes, line ends and trailers on top of the body's own bytes.
+// Chunk sizes and their line ends on top of the body's own bytes.
 constexpr qint64 kMaxFramingBytes = 65536;
 
 // End of the blank line that closes a head, searching from `from`; -1 while there is none.
@@ -28,11 +26,10 @@ qsizetype headEnd(const QByteArray &head, qsizetype from)
 // A declared length; anything but plain decimal digits, or a number past 64 bits, reads as too long.
 qint64 contentLength(const QByteArray &value)
 {
-    const QByteArray digits = value.trimmed();
-    if (digits.isEmpty())
+    if (value.isEmpty())
         return std::numeric_limits<qint64>::max();
     qint64 length = 0;
-    for (char c : digits) {
+    for (char c : value) {
         if (c < '0' || c > '9')
             return std::numeric_limits<qint64>::max();
         if (length > (std::numeric_limits<qint64>::max() - (c - '0')) / 10)
@@ -53,6 +50,32 @@ int hexDigit(char c)
     return -1;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The characters of a field name, as the HTTP library accepts them.
+bool isTokenName(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (char c : name) {
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c);
+        if (!alphanumeric && !QByteArrayView("!#$%&'*+-.^_`|~").contains(c))
+            return false;
+    }
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The options of a comma-separated field, trimmed and in lower case.
+QList<QByteArray> options(const QByteArray &value)
+{
+    QList<QByteArray> result;
+    for (const QByteArray &option : value.split(','))
+        result << option.trimmed().toLower();
+    return result;
+}
+
 } // namespace
 
 HttpRequestFramer::HttpRequestFramer(qint64 maxHeadBytes, qint64 maxBodyBytes)
@@ -66,26 +89,25 @@ HttpRequestFramer::Verdict HttpRequestFramer::feed(const char *data, qint64 size
     while (at < size && m_verdict == Verdict::Fine) {
         const char *rest = data + at;
         const qint64 left = size - at;
+        const quint64 completed = m_completed;
+        qint64 used = 0;
         switch (m_phase) {
         case Phase::Idle:
-            at += feedIdle(rest, left);
+            used = feedIdle(rest, left);
             break;
         case Phase::Head:
-            at += feedHead(rest, left);
+            used = feedHead(rest, left);
             break;
         case Phase::Body:
-            switch (m_bodyKind) {
-            case BodyKind::Fixed:
-                at += feedFixed(left);
-                break;
-            case BodyKind::Chunked:
-                at += feedChunked(rest, left);
-                break;
-            case BodyKind::UntilClose:
-                at += feedUntilClose(left);
-                break;
-            }
+            used = m_bodyKind == BodyKind::Fixed ? feedFixed(left) : feedChunked(rest, left);
             break;
+        }
+        at += used;
+        m_position += used;
+        // Each step ends at the last byte of a request it completes.
+        if (m_completed != completed) {
+            m_completedEnd = m_position;
+            m_ready.append(Request{m_position, m_connection});
         }
     }
     return m_verdict;
@@ -93,9 +115,10 @@ HttpRequestFramer::Verdict HttpRequestFramer::feed(const char *data, qint64 size
 
 qint64 HttpRequestFramer::feedIdle(const char *data, qint64 size)
 {
-    // Empty lines before a request line are allowed and belong to no request.
+    // White space before a request line belongs to no request; the library skips the same.
     qint64 used = 0;
-    while (used < size && (data[used] == '\r' || data[used] == '\n'))
+    while (used < size && (data[used] == '\r' || data[used] == '\n' || data[used] == ' ' || data[used] == '\t'
+                           || data[used] == '\v'))
         ++used;
     if (used < size) {
         m_phase = Phase::Head;
@@ -127,49 +150,133 @@ qint64 HttpRequestFramer::feedHead(const char *data, qint64 size)
     return end - before;
 }
 
+bool HttpRequestFramer::readRequestLine(const QByteArray &line)
+{
+    // Method, target and version apart by spaces, the version exactly "HTTP/d.d".
+    qsizetype at = line.indexOf(' ');
+    if (at <= 0)
+        return false;
+    while (at < line.size() && line.at(at) == ' ')
+        ++at;
+    const qsizetype targetEnd = line.indexOf(' ', at);
+    if (targetEnd < 0)
+        return false;
+    at = targetEnd;
+    while (at < line.size() && line.at(at) == ' ')
+        ++at;
+    const qsizetype versionEnd = line.indexOf(' ', at);
+    const QByteArray version = line.mid(at, versionEnd < 0 ? -1 : versionEnd - at);
+    if (version.size() != 8 || !version.startsWith("HTTP/") || !isDigit(version.at(5)) || version.at(6) != '.'
+        || !isDigit(version.at(7)))
+        return false;
+    const int major = version.at(5) - '0';
+    m_minorVersion = major > 1 ? 1 : major == 1 ? version.at(7) - '0' : 0;
+    return true;
+}
+
 void HttpRequestFramer::startBody()
 {
-    bool transferEncoding = false;
-    bool chunked = false;
-    qint64 length = -1;
-    const QList<QByteArray> lines = m_head.split('\n');
-    // The first line is the request line.
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            length = qMax(length, contentLength(value));
-        } else if (name == "transfer-encoding") {
-            transferEncoding = true;
-            chunked = chunked || value.toLower().contains("chunked");
-        }
+    QList<QByteArray> lines = m_head.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
     }
     m_head.clear();
     m_head.squeeze();
+    Fields fields;
+    if (!readRequestLine(lines.first())) {
+        fail(Verdict::Malformed, Malformation::RequestLine);
+        return;
+    }
+    if (!readFields(lines, &fields))
+        return;
+    takeConnectionOption(fields.connection);
+
     m_bodyBytes = 0;
     m_framingBytes = 0;
     m_line.clear();
-
-    // A transfer coding wins over a declared length, as it does for the HTTP library.
-    if (transferEncoding) {
-        m_bodyKind = chunked ? BodyKind::Chunked : BodyKind::UntilClose;
+    // A transfer coding wins over a declared length, as it does for the HTTP library, which reads
+    // chunked only from the first such field and nothing but chunked at all.
+    if (fields.codingFields > 0) {
+        if (fields.codingFields > 1 || options(fields.coding).constLast() != "chunked") {
+            fail(Verdict::Malformed, Malformation::TransferCoding);
+            return;
+        }
+        m_bodyKind = BodyKind::Chunked;
         m_chunkStep = ChunkStep::SizeLine;
-    } else if (length > m_maxBodyBytes) {
-        fail(Verdict::BodyTooLarge);
-        return;
-    } else if (length > 0) {
+    } else {
+        // The library believes the first length alone.
+        for (qint64 length : std::as_const(fields.lengths)) {
+            if (length != fields.lengths.first()) {
+                fail(Verdict::Malformed, Malformation::ContentLength);
+                return;
+            }
+        }
+        const qint64 length = fields.lengths.isEmpty() ? 0 : fields.lengths.first();
+        if (length > m_maxBodyBytes) {
+            fail(Verdict::BodyTooLarge);
+            return;
+        }
+        if (length == 0) {
+            finishRequest();
+            return;
+        }
         m_bodyKind = BodyKind::Fixed;
         m_remaining = length;
-    } else {
-        finishRequest();
-        return;
     }
     m_phase = Phase::Body;
     ++m_bodies;
+}
+
+bool HttpRequestFramer::readFields(const QList<QByteArray> &lines, Fields *fields)
+{
+    int count = 0;
+    QByteArray name;
+    QByteArray value;
+    auto takeField = [&] {
+        if (name == "content-length")
+            fields->lengths << contentLength(value);
+        else if (name == "transfer-encoding")
+            ++fields->codingFields, fields->coding = value;
+        else if (name == "connection")
+            fields->connection << options(value);
+    };
+    for (qsizetype i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (isBlank(line.at(0))) {
+            // A folded line continues the field before it; the head may not begin with one.
+            if (count == 0) {
+                fail(Verdict::Malformed, Malformation::HeaderLine);
+                return false;
+            }
+            value += ' ' + line.trimmed();
+            continue;
+        }
+        takeField();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isTokenName(line.left(colon))) {
+            fail(Verdict::Malformed, Malformation::HeaderLine);
+            return false;
+        }
+        if (++count > MaxHeaderFields) {
+            fail(Verdict::TooManyFields);
+            return false;
+        }
+        name = line.left(colon).toLower();
+        value = line.mid(colon + 1).trimmed();
+    }
+    takeField();
+    return true;
+}
+
+void HttpRequestFramer::takeConnectionOption(const QList<QByteArray> &options)
+{
+    const bool close = options.contains("close");
+    if (m_minorVersion == 0)
+        m_connection = !close && options.contains("keep-alive") ? ConnectionOption::KeepAliveAsked
+                                                                : ConnectionOption::Close;
+    else
+        m_connection = close ? ConnectionOption::Close : ConnectionOption::KeepAlive;
 }
 
 qint64 HttpRequestFramer::feedFixed(qint64 size)
@@ -182,14 +289,6 @@ qint64 HttpRequestFramer::feedFixed(qint64 size)
     return taken;
 }
 
-qint64 HttpRequestFramer::feedUntilClose(qint64 size)
-{
-    m_bodyBytes += size;
-    if (m_bodyBytes > m_maxBodyBytes)
-        fail(Verdict::BodyTooLarge);
-    return size;
-}
-
 bool HttpRequestFramer::readLine(const char *data, qint64 size, qint64 *used, bool *complete)
 {
     qint64 at = 0;
@@ -199,16 +298,21 @@ bool HttpRequestFramer::readLine(const char *data, qint64 size, qint64 *used, bo
     *used = *complete ? at + 1 : at;
     m_framingBytes += *used;
     if (m_line.size() + at > kMaxLineBytes) {
-        fail(Verdict::Malformed);
+        fail(Verdict::Malformed, Malformation::ChunkFraming);
         return false;
     }
     m_line.append(data, qsizetype(at));
-    if (*complete && m_line.endsWith('\r'))
-        m_line.chop(1);
     if (m_framingBytes > kMaxFramingBytes) {
         fail(Verdict::BodyTooLarge);
         return false;
     }
+    // The library finds the end of a chunk line only at a CR before its LF.
+    if (*complete && !m_line.endsWith('\r')) {
+        fail(Verdict::Malformed, Malformation::ChunkFraming);
+        return false;
+    }
+    if (*complete)
+        m_line.chop(1);
     return true;
 }
 
@@ -235,12 +339,15 @@ qint64 HttpRequestFramer::feedChunked(const char *data, qint64 size)
         break;
     case ChunkStep::DataEnd:
         if (!line.isEmpty())
-            fail(Verdict::Malformed);
+            fail(Verdict::Malformed, Malformation::ChunkFraming);
         else
             m_chunkStep = ChunkStep::SizeLine;
         break;
-    case ChunkStep::Trailer:
-        if (line.isEmpty())
+    case ChunkStep::LastLine:
+        // The library reads no trailer fields: it takes their first bytes for the line end.
+        if (!line.isEmpty())
+            fail(Verdict::Malformed, Malformation::ChunkFraming);
+        else
             finishRequest();
         break;
     case ChunkStep::Data:
@@ -252,25 +359,27 @@ qint64 HttpRequestFramer::feedChunked(const char *data, qint64 size)
 void HttpRequestFramer::takeChunkSize(const QByteArray &line)
 {
     // Extensions after the size are allowed and ignored.
-    const QByteArray text = line.trimmed();
+    const qsizetype semicolon = line.indexOf(';');
+    const QByteArray text = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
+    if (text.isEmpty()) {
+        fail(Verdict::Malformed, Malformation::ChunkFraming);
+        return;
+    }
+    if (text.size() > 15) {
+        fail(Verdict::BodyTooLarge);
+        return;
+    }
     qint64 chunk = 0;
-    int digits = 0;
     for (char c : text) {
         const int value = hexDigit(c);
-        if (value < 0)
-            break;
-        if (++digits > 15) {
-            fail(Verdict::BodyTooLarge);
+        if (value < 0) {
+            fail(Verdict::Malformed, Malformation::ChunkFraming);
             return;
         }
         chunk = chunk * 16 + value;
     }
-    if (digits == 0) {
-        fail(Verdict::Malformed);
-        return;
-    }
     if (chunk == 0) {
-        m_chunkStep = ChunkStep::Trailer;
+        m_chunkStep = ChunkStep::LastLine;
         return;
     }
     // Refused as soon as a chunk announces more than the limit leaves, before its bytes come.
@@ -288,7 +397,8 @@ void HttpRequestFramer::finishRequest()
     ++m_completed;
 }
 
-void HttpRequestFramer::fail(Verdict verdict)
+void HttpRequestFramer::fail(Verdict verdict, Malformation malformation)
 {
     m_verdict = verdict;
+    m_malformation = malformation;
 }

@@ -5,13 +5,14 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 
-#include "httpconnectionguard.h"
+#include "httpconnection.h"
 #include "responsejson.h"
 
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -24,8 +25,12 @@ QByteArray reasonPhrase(QHttpServerResponder::StatusCode status)
 {
     using StatusCode = QHttpServerResponder::StatusCode;
     switch (status) {
+    case StatusCode::BadRequest:
+        return QByteArrayLiteral("Bad Request");
     case StatusCode::PayloadTooLarge:
         return QByteArrayLiteral("Payload Too Large");
+    case StatusCode::RequestHeaderFieldsTooLarge:
+        return QByteArrayLiteral("Request Header Fields Too Large");
     case StatusCode::TooManyRequests:
         return QByteArrayLiteral("Too Many Requests");
     case StatusCode::ServiceUnavailable:
@@ -63,6 +68,8 @@ const char *closureName(HttpTcpServer::Closure closure)
         return "body-deadline";
     case HttpTcpServer::Closure::AnswerDeadline:
         return "answer-deadline";
+    case HttpTcpServer::Closure::Evicted:
+        return "room-for-a-newer-one";
     }
     return "";
 }
@@ -84,6 +91,7 @@ HttpTcpServer::HttpTcpServer(const Limits &limits, Refusal refusal, QObject *par
 HttpTcpServer::~HttpTcpServer()
 {
     logSummaries();
+    qDeleteAll(std::exchange(m_connections, {}));
 }
 
 void HttpTcpServer::logSummaries()
@@ -102,30 +110,64 @@ QString HttpTcpServer::clientKey(const QHostAddress &address)
 void HttpTcpServer::incomingConnection(qintptr socketDescriptor)
 {
     const QString client = peerKey(socketDescriptor);
-    const int perClientCap = qMin(m_limits.maxConnectionsPerClient, m_connectionCap);
-    if (m_open >= m_connectionCap || m_openPerClient.value(client) >= perClientCap) {
+    if (!makeRoom(client)) {
         refuseConnection(socketDescriptor, client);
         return;
     }
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        return;
+    m_connections.append(new HttpConnection(socketDescriptor, client, this));
+}
+
+bool HttpTcpServer::makeRoom(const QString &clientAddress)
+{
+    const int perClientCap = qMin(m_limits.maxConnectionsPerClient, m_connectionCap);
+    const int share = qBound(1, m_limits.maxConnectionsWithoutRequestPerClient, perClientCap);
+    int own = 0;
+    int ownWithoutRequest = 0;
+    for (const HttpConnection *connection : std::as_const(m_connections)) {
+        if (connection->clientAddress() == clientAddress) {
+            ++own;
+            ownWithoutRequest += !connection->holdsRequest();
+        }
     }
-    socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + kReadBufferSlack);
-    ++m_open;
-    ++m_openPerClient[client];
-    // Made first, so the guard's handlers run before the library's.
-    new HttpConnectionGuard(socket, this, client);
-    addPendingConnection(socket);
+    // The newcomer has no request yet either: past the client's share, its own oldest one goes.
+    if ((ownWithoutRequest >= share || own >= perClientCap) && !evictOldestWithoutRequest(&clientAddress)
+        && own >= perClientCap)
+        return false;
+    return m_connections.size() < m_connectionCap || evictOldestWithoutRequest(nullptr);
+}
+
+bool HttpTcpServer::evictOldestWithoutRequest(const QString *clientAddress)
+{
+    for (;;) {
+        HttpConnection *oldest = nullptr;
+        for (HttpConnection *connection : std::as_const(m_connections)) {
+            if (clientAddress && connection->clientAddress() != *clientAddress)
+                continue;
+            if (!connection->holdsRequest() && (!oldest || connection->freeSinceMs() < oldest->freeSinceMs()))
+                oldest = connection;
+        }
+        if (!oldest)
+            return false;
+        // A request that already waits in the kernel counts as sent.
+        oldest->readNow();
+        if (!m_connections.contains(oldest))
+            return true;
+        if (oldest->holdsRequest())
+            continue;
+        oldest->evict(busyAnswer());
+        return true;
+    }
 }
 
 void HttpTcpServer::refuseConnection(qintptr socketDescriptor, const QString &clientAddress)
 {
     if (countInWindow(m_refusedConnections, kRefusedSummary)) {
         qWarning() << "[HTTP] connection refused: too many open connections"
-                   << "remoteAddress=" << clientAddress << "open=" << m_open
-                   << "openFromClient=" << m_openPerClient.value(clientAddress) << "cap=" << m_connectionCap
+                   << "remoteAddress=" << clientAddress << "open=" << m_connections.size()
+                   << "openFromClient="
+                   << std::count_if(m_connections.cbegin(), m_connections.cend(),
+                                    [&](const HttpConnection *c) { return c->clientAddress() == clientAddress; })
+                   << "cap=" << m_connectionCap
                    << "capPerClient=" << m_limits.maxConnectionsPerClient;
     }
     const int descriptor = int(socketDescriptor);
@@ -156,9 +198,15 @@ QByteArray HttpTcpServer::rawAnswer(QHttpServerResponder::StatusCode status, con
            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QByteArray HttpTcpServer::refusalFor(QTcpSocket *socket, HttpRequestFramer::Verdict verdict)
+QByteArray HttpTcpServer::refusalFor(const QString &clientAddress, HttpRequestFramer::Verdict verdict,
+                                     HttpRequestFramer::Malformation malformation)
 {
-    return m_refusal ? m_refusal(socket, verdict) : QByteArray();
+    return m_refusal ? m_refusal(clientAddress, verdict, malformation) : QByteArray();
+}
+
+void HttpTcpServer::handOver(QTcpSocket *librarySocket)
+{
+    addPendingConnection(librarySocket);
 }
 
 void HttpTcpServer::noteClosedConnection(Closure closure, const QString &clientAddress)
@@ -168,12 +216,16 @@ void HttpTcpServer::noteClosedConnection(Closure closure, const QString &clientA
                 << "remoteAddress=" << clientAddress;
 }
 
-void HttpTcpServer::releaseConnection(const QString &clientAddress)
+void HttpTcpServer::releaseConnection(HttpConnection *connection)
 {
-    --m_open;
-    auto it = m_openPerClient.find(clientAddress);
-    if (it != m_openPerClient.end() && --it.value() <= 0)
-        m_openPerClient.erase(it);
+    m_connections.removeOne(connection);
+}
+
+void HttpTcpServer::finishConnections()
+{
+    const QList<HttpConnection *> connections = std::exchange(m_connections, {});
+    for (HttpConnection *connection : connections)
+        connection->finish();
 }
 
 bool HttpTcpServer::countInWindow(Tally &tally, const char *summaryLine)

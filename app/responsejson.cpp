@@ -66,3 +66,11 @@ void ResponseJson::addError(const QString &message)
     insert(QStringLiteral("errors"), errors);
     insert(QStringLiteral("hasErrors"), true);
 }
+
+void ResponseJson::addWarning(const QString &message)
+{
+    QJsonArray warnings = value(QStringLiteral("warnings")).toArray();
+    warnings.append(message);
+    insert(QStringLiteral("warnings"), warnings);
+    insert(QStringLiteral("hasWarnings"), true);
+}

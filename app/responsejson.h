@@ -19,6 +19,7 @@ public:
     void setRequestId(quint64 requestId);
     void setCode(const QString &code);
     void addError(const QString &message);
+    void addWarning(const QString &message);
 
     QJsonObject &object() { return *this; }
     const QJsonObject &object() const { return *this; }

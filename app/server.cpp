@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include "auditservice.h"
+#include "httpconnection.h"
 #include "httprequestcontext.h"
 #include "httptcpserver.h"
 #include "printer.h"
@@ -71,8 +71,11 @@ StatusCode statusForCode(const QString &code)
 }
 
 // The same key as the connection caps use, so that one client has one rate window however it connects.
-QString clientAddress(const QHttpServerRequest &request)
+// The library reads requests from a socket pair of the connection, so the client is the connection's.
+QString clientAddress(const QHttpServerRequest &request, const QHttpServerResponder &responder)
 {
+    if (const HttpConnection *connection = HttpConnection::of(responder.socket()))
+        return connection->clientAddress();
     return HttpTcpServer::clientKey(request.remoteAddress());
 }
 
@@ -198,8 +201,12 @@ void Server::CreateServer(quint16 port)
     limits.maxConnections = m_timing.maxConnections;
     limits.maxConnectionsPerClient = m_timing.maxConnectionsPerClient;
     limits.logWindowMs = m_timing.rateWindowMs;
+    limits.maxConnectionsWithoutRequestPerClient = m_timing.maxConnectionsWithoutRequestPerClient;
     auto *tcp = new HttpTcpServer(
-        limits, [this](QTcpSocket *socket, HttpRequestFramer::Verdict verdict) { return refuseOnArrival(socket, verdict); },
+        limits,
+        [this](const QString &client, HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation) {
+            return refuseOnArrival(client, verdict, malformation);
+        },
         this);
     m_tcpServer = tcp;
     bool started = false;
@@ -250,22 +257,12 @@ void Server::DestroyServer()
     m_rateWindows.clear();
 
     if (m_tcpServer) {
-        if (auto *tcp = qobject_cast<HttpTcpServer *>(m_tcpServer.data()))
-            tcp->logSummaries();
         m_tcpServer->close();
-        // The client sockets are children of the listener: let each deliver what was just written
-        // (the 503 answers above) before it closes, instead of dying with the listener.
-        const QList<QTcpSocket *> sockets = m_tcpServer->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QTcpSocket *socket : sockets) {
-            socket->setParent(nullptr);
-            if (m_httpServer)
-                socket->disconnect(m_httpServer.data());
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(5000, socket, &QTcpSocket::abort);
-            if (socket->state() == QAbstractSocket::UnconnectedState)
-                socket->deleteLater();
-            else
-                socket->disconnectFromHost();
+        if (auto *tcp = qobject_cast<HttpTcpServer *>(m_tcpServer.data())) {
+            tcp->logSummaries();
+            // Each connection delivers what was just written (the 503 answers above) before it
+            // closes, instead of dying with the listener.
+            tcp->finishConnections();
         }
         m_tcpServer->deleteLater();
         m_tcpServer.clear();
@@ -300,25 +297,27 @@ void Server::rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServ
     ++m_rejectedWebSocketCount;
     const QString path = request.url().path(QUrl::FullyDecoded);
     const QString userAgent = QString::fromUtf8(headerValue(request, QByteArrayLiteral("user-agent")));
-    const QString key = request.remoteAddress().toString() + QLatin1Char('|') + path + QLatin1Char('|') + userAgent;
+    const QString remoteAddress = clientAddress(request, responder);
+    const QString key = remoteAddress + QLatin1Char('|') + path + QLatin1Char('|') + userAgent;
     if (!m_rejectedWebSocketClients.contains(key)) {
         m_rejectedWebSocketClients.insert(key);
-        // The request has no peer port in 6.4; the socket has.
-        const quint16 remotePort = responder.socket() ? responder.socket()->peerPort() : 0;
+        // The request has no peer port in 6.4; the connection has.
+        const HttpConnection *connection = HttpConnection::of(responder.socket());
+        const quint16 remotePort = connection ? connection->clientPort() : 0;
         qWarning() << "[HTTP] WebSocket upgrade rejected; Tallomer is HTTP-only"
-                   << "remoteAddress=" << request.remoteAddress().toString() << "remotePort=" << remotePort
+                   << "remoteAddress=" << remoteAddress << "remotePort=" << remotePort
                    << "path=" << path << "userAgent=" << userAgent;
     }
     responder.write(QByteArrayLiteral("Tallomer supports HTTP only. Use POST /status or POST /print."),
                     QByteArrayLiteral("text/plain"), StatusCode::BadRequest);
 }
 
-QByteArray Server::refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdict verdict)
+QByteArray Server::refuseOnArrival(const QString &client, HttpRequestFramer::Verdict verdict,
+                                   HttpRequestFramer::Malformation malformation)
 {
-    // The same order as on the routes: maintenance, then the rate limit, then the size. Each client's
-    // refusals are audited once per window and counted in its summary row after that.
+    // The same order as on the routes: maintenance, then the rate limit, then the request itself.
+    // Each client's refusals are audited once per window and counted in its summary row after that.
     const quint64 requestId = allocateHttpRequestId();
-    const QString client = HttpTcpServer::clientKey(socket->peerAddress());
     QString code;
     QString message;
     StatusCode status = StatusCode::PayloadTooLarge;
@@ -335,10 +334,7 @@ QByteArray Server::refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdic
         status = StatusCode::TooManyRequests;
         audit = firstRateRefusal;
     } else {
-        code = QStringLiteral("payload-too-large");
-        message = verdict == HttpRequestFramer::Verdict::HeadTooLarge
-                      ? tr("Antetul cererii depaseste limita de %1 bytes.").arg(MaxHeadBytes)
-                      : tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes);
+        describeRefusal(verdict, malformation, &code, &message, &status);
         audit = ++rateWindow(client).refusedOnArrival == 1;
     }
 
@@ -346,6 +342,53 @@ QByteArray Server::refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdic
     if (audit)
         auditRejection(requestId, message, document);
     return HttpTcpServer::rawAnswer(status, document.toJson(QJsonDocument::Compact));
+}
+
+void Server::describeRefusal(HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation,
+                             QString *code, QString *message, StatusCode *status)
+{
+    *code = QStringLiteral("payload-too-large");
+    *status = StatusCode::PayloadTooLarge;
+    switch (verdict) {
+    case HttpRequestFramer::Verdict::HeadTooLarge:
+        *message = tr("Antetul cererii depaseste limita de %1 bytes.").arg(MaxHeadBytes);
+        return;
+    case HttpRequestFramer::Verdict::TooManyFields:
+        *message = tr("Antetul cererii are prea multe campuri; limita este de %1.").arg(HttpRequestFramer::MaxHeaderFields);
+        *status = StatusCode::RequestHeaderFieldsTooLarge;
+        return;
+    case HttpRequestFramer::Verdict::Malformed:
+        // No code word of its own: for the client, a request the server cannot read is one whose
+        // content could not be taken.
+        *code = QStringLiteral("invalid-json");
+        *message = malformationText(malformation);
+        *status = StatusCode::BadRequest;
+        return;
+    case HttpRequestFramer::Verdict::BodyTooLarge:
+    case HttpRequestFramer::Verdict::Fine:
+        break;
+    }
+    *message = tr("Corpul cererii depaseste limita de %1 bytes.").arg(MaxBodyBytes);
+}
+
+QString Server::malformationText(HttpRequestFramer::Malformation malformation)
+{
+    switch (malformation) {
+    case HttpRequestFramer::Malformation::RequestLine:
+        return tr("Linia de cerere HTTP nu poate fi citita.");
+    case HttpRequestFramer::Malformation::HeaderLine:
+        return tr("Antetul cererii contine o linie care nu este un camp valid.");
+    case HttpRequestFramer::Malformation::ContentLength:
+        return tr("Cererea declara lungimi diferite ale corpului (Content-Length).");
+    case HttpRequestFramer::Malformation::TransferCoding:
+        return tr("Codificarea de transfer a cererii nu este acceptata; se accepta doar chunked.");
+    case HttpRequestFramer::Malformation::ChunkFraming:
+        return tr("Corpul chunked al cererii nu respecta formatul: linii terminate cu CRLF si fara campuri dupa "
+                  "ultimul fragment.");
+    case HttpRequestFramer::Malformation::None:
+        break;
+    }
+    return tr("Cererea HTTP nu a putut fi citita.");
 }
 
 void Server::handleRoute(Route route, const QHttpServerRequest &request, QHttpServerResponder &responder)
@@ -432,7 +475,7 @@ Server::RateWindow &Server::rateWindow(const QString &clientKey)
     if (window.startMs == 0 || now - window.startMs >= m_timing.rateWindowMs) {
         if (window.needsSummary())
             recordRateSummary(clientKey, window);
-        window = RateWindow{now, 0, 0, 0};
+        window = RateWindow{now, 0, 0, 0, 0};
     }
     return window;
 }
@@ -447,6 +490,7 @@ void Server::recordRateSummary(const QString &clientKey, const RateWindow &windo
         {QStringLiteral("clientAddress"), clientKey},
         {QStringLiteral("refusedRequests"), qint64(window.refused)},
         {QStringLiteral("refusedOnArrival"), qint64(window.refusedOnArrival)},
+        {QStringLiteral("refusedUnauthorized"), qint64(window.refusedUnauthorized)},
         {QStringLiteral("windowStartMs"), window.startMs},
         {QStringLiteral("windowMs"), m_timing.rateWindowMs},
     };
@@ -457,6 +501,10 @@ void Server::recordRateSummary(const QString &clientKey, const RateWindow &windo
                        .arg(clientKey);
     if (window.refusedOnArrival > 1)
         summary << tr("Cereri ale clientului %1 refuzate la primire: %2.").arg(clientKey).arg(window.refusedOnArrival);
+    if (window.refusedUnauthorized > 1)
+        summary << tr("Cereri ale clientului %1 refuzate pentru token absent sau invalid: %2.")
+                       .arg(clientKey)
+                       .arg(window.refusedUnauthorized);
     audit->record(QVariantMap{
         {QStringLiteral("correlation_id"), AuditService::newCorrelationId()},
         {QStringLiteral("origin"), QStringLiteral("http")},
@@ -597,16 +645,19 @@ void Server::auditRejection(quint64 requestId, const QString &message, const QJs
 Printer *Server::admitRequest(quint64 requestId, const QHttpServerRequest &request, QHttpServerResponder &responder,
                               QJsonObject *object)
 {
+    const QString client = clientAddress(request, responder);
     bool firstRefusal = false;
-    if (isRateLimited(clientAddress(request), &firstRefusal)) {
+    if (isRateLimited(client, &firstRefusal)) {
         writeImmediateError(responder, requestId, QStringLiteral("busy"),
                             rateLimitText(), StatusCode::TooManyRequests,
                             firstRefusal);
         return nullptr;
     }
     if (!isAuthorized(request)) {
+        // Any local process can send these as fast as it likes: like the refusals on arrival, the
+        // first of a client's window has a row, the rest are counted in the window's summary row.
         writeImmediateError(responder, requestId, QStringLiteral("unauthorized"), tr("Token HTTP absent sau invalid."),
-                            StatusCode::Unauthorized);
+                            StatusCode::Unauthorized, ++rateWindow(client).refusedUnauthorized == 1);
         return nullptr;
     }
     QString code;
@@ -687,8 +738,7 @@ void Server::startWaiting(const QPointer<HttpRequestContext> &context, int opera
         context->fail(QStringLiteral("busy"), tr("Coada imprimantei este plina."), StatusCode::TooManyRequests);
         return;
     }
-    context->setOperationId(operationId);
-    context->startTimeout(m_timing.pendingTimeoutMs);
+    context->startWaiting(operationId, m_timing.pendingTimeoutMs);
 }
 
 void Server::state(const QHttpServerRequest &request, QHttpServerResponder &responder)
@@ -703,13 +753,8 @@ void Server::state(const QHttpServerRequest &request, QHttpServerResponder &resp
     const QStringList errors = printer->errors();
     for (const QString &error : errors)
         reply.addError(error);
-    QJsonArray warnings;
     for (const QString &warning : printer->warnings())
-        warnings.append(warning);
-    if (!warnings.isEmpty()) {
-        reply.insert(QStringLiteral("warnings"), warnings);
-        reply.insert(QStringLiteral("hasWarnings"), true);
-    }
+        reply.addWarning(warning);
     QJsonArray info;
     for (const QString &line : printer->infos())
         info.append(line);

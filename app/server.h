@@ -41,6 +41,8 @@ public:
         int maxConnections = 256;
         // Room for every waiting request of one billing host, and a few more.
         int maxConnectionsPerClient = 96;
+        // Of a client's connections, those without a complete request may take only this many.
+        int maxConnectionsWithoutRequestPerClient = 16;
     };
 
     static constexpr qint64 MaxBodyBytes = 1048576;
@@ -79,10 +81,12 @@ private:
         qint64 startMs = 0;
         int count = 0;
         quint64 refused = 0;
-        // Refused while still arriving (too large, or in maintenance), before any route saw them.
+        // Refused while still arriving (too large, unreadable, or in maintenance), before any route saw them.
         quint64 refusedOnArrival = 0;
+        // Refused for a missing or wrong token.
+        quint64 refusedUnauthorized = 0;
         // The first refusal of each kind has its own audit row; more than one is summed up in another.
-        bool needsSummary() const { return refused > 1 || refusedOnArrival > 1; }
+        bool needsSummary() const { return refused > 1 || refusedOnArrival > 1 || refusedUnauthorized > 1; }
     };
 
     enum class Route { Status, State, Print };
@@ -116,7 +120,11 @@ private:
     void startWaiting(const QPointer<HttpRequestContext> &context, int operationId);
     static bool asksForWebSocket(const QHttpServerRequest &request);
     void rejectWebSocketUpgrade(const QHttpServerRequest &request, QHttpServerResponder &responder);
-    QByteArray refuseOnArrival(QTcpSocket *socket, HttpRequestFramer::Verdict verdict);
+    QByteArray refuseOnArrival(const QString &clientAddress, HttpRequestFramer::Verdict verdict,
+                               HttpRequestFramer::Malformation malformation);
+    static void describeRefusal(HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation,
+                                QString *code, QString *message, QHttpServerResponder::StatusCode *status);
+    static QString malformationText(HttpRequestFramer::Malformation malformation);
     void flushRateSummaries();
 
     QString m_communicationType = QStringLiteral("server");

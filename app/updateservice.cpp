@@ -27,6 +27,11 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QVersionNumber>
+#include <QtConcurrent/QtConcurrentRun>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 #include <limits>
 
@@ -135,6 +140,7 @@ bool isForeignManifestUrl(const QString &url, const QString &baseUrl)
 }
 
 const char *const kRefusedRedirect = "tallomerRefusedRedirect";
+constexpr qint64 kPackagePieceBytes = 4 * 1024 * 1024;
 
 // A manifest is a few hundred bytes; a reply past this is cut off instead of read into memory.
 constexpr qint64 kMaxManifestBytes = 1048576;
@@ -243,6 +249,9 @@ void UpdateService::construct()
     m_idleWaitTimer.setObjectName(QStringLiteral("idleWaitTimer"));
     m_idleWaitTimer.setSingleShot(true);
     connect(&m_idleWaitTimer, &QTimer::timeout, this, &UpdateService::endIdleWait);
+    connect(&m_downloadRateTimer, &QTimer::timeout, this, &UpdateService::checkDownloadRate);
+    connect(&m_handOverCheck, &QFutureWatcher<HandOverCheck>::finished, this,
+            [this] { handOverVerified(m_handOverCheck.result()); });
 
     if (Settings *settings = Settings::GetInstance())
         connect(settings, &Settings::appBusyChanged, this, &UpdateService::printingStateChanged);
@@ -344,7 +353,8 @@ QString UpdateService::selectedReleaseNotes() const
 
 bool UpdateService::busy() const
 {
-    return checkReply || downloadReply || m_state == QLatin1String("installing") || m_waitingForIdle;
+    return checkReply || downloadReply || m_state == QLatin1String("installing") || m_waitingForIdle
+           || m_handOverCheck.isRunning();
 }
 
 QString UpdateService::availableVersion() const
@@ -695,10 +705,18 @@ void UpdateService::downloadUpdate()
         return;
     }
     m_downloadOversize = false;
+    m_packageHash.reset();
+    m_downloadedBytes = 0;
+    m_syncedBytes = 0;
+    m_downloadClock.start();
+    m_downloadRateTimer.start(qMax(50, m_timing.downloadRateGraceMs / 4));
     m_downloadProgress = 0.0;
     emit downloadProgressChanged();
 
     QNetworkReply *reply = networkManager.get(safeRequest(m_manifest.downloadUrl, m_timing.transferTimeoutMs));
+    // Taken in pieces: each piece is written and hashed at once, without holding the program's
+    // thread for long.
+    reply->setReadBufferSize(kPackagePieceBytes);
     verifyRedirects(reply);
     downloadReply = reply;
     setState(QStringLiteral("downloading"), text(QT_TR_NOOP("Se descarcă versiunea %1…"), {plain(m_manifest.version)}));
@@ -714,24 +732,49 @@ void UpdateService::downloadUpdate()
 
 void UpdateService::writePackageData()
 {
-    if (!downloadReply || !packageFile)
+    if (!downloadReply || !packageFile || m_downloadOversize)
         return;
-    packageFile->write(downloadReply->readAll());
+    // Hashed as it is written, so that the end of a large download takes no second pass over the file.
+    const QByteArray bytes = downloadReply->readAll();
+    packageFile->write(bytes);
+    m_packageHash.addData(bytes);
+    m_downloadedBytes += bytes.size();
+#ifdef Q_OS_LINUX
+    // The written pieces start on their way to the disk now, so that the commit does not wait for
+    // the whole package at once.
+    if (m_downloadedBytes - m_syncedBytes >= kPackagePieceBytes && packageFile->flush()) {
+        ::sync_file_range(packageFile->handle(), m_syncedBytes, m_downloadedBytes - m_syncedBytes, SYNC_FILE_RANGE_WRITE);
+        m_syncedBytes = m_downloadedBytes;
+    }
+#endif
     // A server that sends more than the manifest announced is cut off instead of filling the disk.
-    if (m_manifest.size > 0 && packageFile->size() > m_manifest.size && !m_downloadOversize) {
+    if (m_manifest.size > 0 && m_downloadedBytes > m_manifest.size) {
         m_downloadOversize = true;
         downloadReply->abort();
     }
 }
 
+void UpdateService::checkDownloadRate()
+{
+    if (!downloadReply || m_downloadClock.elapsed() < m_timing.downloadRateGraceMs)
+        return;
+    if (m_downloadedBytes * 1000 >= m_timing.minimumDownloadBytesPerSecond * m_downloadClock.elapsed())
+        return;
+    // Ends as a transfer without progress does, with the same time-out text.
+    downloadReply->abort();
+}
+
 void UpdateService::finishDownload()
 {
     QNetworkReply *reply = downloadReply;
-    downloadReply = nullptr;
-    if (!reply || !packageFile)
+    if (!reply || !packageFile) {
+        downloadReply = nullptr;
         return;
-    if (!m_downloadOversize && reply->isOpen())
-        packageFile->write(reply->readAll());
+    }
+    if (reply->isOpen())
+        writePackageData();
+    downloadReply = nullptr;
+    m_downloadRateTimer.stop();
     reply->deleteLater();
 
     if (m_downloadOversize) {
@@ -772,9 +815,8 @@ void UpdateService::finishDownload()
         return;
     }
 
-    QString reason;
-    const QByteArray digest = fileSha256(m_preparedPackagePath, &reason);
-    if (!digest.isEmpty() && !m_manifest.sha256.isEmpty() && digest == m_manifest.sha256) {
+    const QByteArray digest = m_packageHash.result().toHex();
+    if (!m_manifest.sha256.isEmpty() && digest == m_manifest.sha256) {
         m_downloadProgress = 1.0;
         emit downloadProgressChanged();
         const Text message = text(QT_TR_NOOP("Versiunea %1 este pregătită pentru instalare."), {plain(m_manifest.version)});
@@ -790,7 +832,7 @@ void UpdateService::finishDownload()
     }
 
     QFile::remove(m_preparedPackagePath);
-    const Text message = reason.isEmpty() ? text(QT_TR_NOOP("SHA-256 al pachetului nu corespunde manifestului.")) : plain(reason);
+    const Text message = text(QT_TR_NOOP("SHA-256 al pachetului nu corespunde manifestului."));
     setState(QStringLiteral("error"), message);
     audit(QStringLiteral("update.validation.failed"), QStringLiteral("error"), message());
 }
@@ -850,7 +892,7 @@ void UpdateService::installUpdate()
         setState(QStringLiteral("managed"), text(QT_TR_NOOP("Această instalare se actualizează printr-un pachet .deb.")));
         return;
     }
-    if (m_waitingForIdle || m_state == QLatin1String("installing"))
+    if (m_waitingForIdle || m_state == QLatin1String("installing") || m_handOverCheck.isRunning())
         return;
     if (!readyToInstall()) {
         setState(QStringLiteral("error"), text(QT_TR_NOOP("Nu există un pachet pregătit pentru instalare.")));
@@ -989,16 +1031,35 @@ void UpdateService::launchPreparedUpdate()
         fail(text(QT_TR_NOOP("Componenta TallomerUpdater lipsește din aplicație.")));
         return;
     }
-    if (!m_handOver.sha256.isEmpty()) {
-        QString reason;
-        const QByteArray digest = fileSha256(m_handOver.package, &reason);
-        const bool sizeOff = m_handOver.size > 0 && QFileInfo(m_handOver.package).size() != m_handOver.size;
-        if (sizeOff || digest.isEmpty() || digest != m_handOver.sha256) {
-            fail(reason.isEmpty() ? text(QT_TR_NOOP("Pachetul pregătit nu mai trece verificarea de integritate."))
-                                  : plain(reason));
-            return;
-        }
+    if (m_handOver.sha256.isEmpty()) {
+        handOverVerified(HandOverCheck());
+        return;
     }
+    // A package of up to 1 GiB is read again here: on a thread of its own, so that the program goes
+    // on answering meanwhile.
+    const HandOver handOver = m_handOver;
+    m_handOverCheck.setFuture(QtConcurrent::run([handOver] {
+        HandOverCheck check;
+        const QByteArray digest = fileSha256(handOver.package, &check.reason);
+        const bool sizeOff = handOver.size > 0 && QFileInfo(handOver.package).size() != handOver.size;
+        check.passed = !sizeOff && !digest.isEmpty() && digest == handOver.sha256;
+        return check;
+    }));
+}
+
+void UpdateService::handOverVerified(const HandOverCheck &check)
+{
+    auto fail = [this](const Text &message) {
+        setState(QStringLiteral("error"), message);
+        setMaintenance(false, QString());
+    };
+    if (!check.passed) {
+        fail(check.reason.isEmpty() ? text(QT_TR_NOOP("Pachetul pregătit nu mai trece verificarea de integritate."))
+                                    : plain(check.reason));
+        return;
+    }
+    const QString appDir = m_installation.applicationDir;
+    const QString updater = QDir(appDir).filePath(QStringLiteral("TallomerUpdater"));
 
     QStringList arguments{QStringLiteral("--package"), m_handOver.package,
                           QStringLiteral("--target"), appDir,

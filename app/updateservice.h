@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -74,6 +77,10 @@ public:
         // Without progress for this long a request is abandoned, so a stalled server cannot keep the
         // service busy.
         int transferTimeoutMs = 60000;
+        // Past this, a package download must have kept the minimum average rate: a server that trickles
+        // a byte now and then makes progress, but cannot keep the service busy for ever either.
+        int downloadRateGraceMs = 60000;
+        qint64 minimumDownloadBytesPerSecond = 8192;
         // An installation waits at most this long for the printers to finish.
         int idleWaitLimitMs = 30 * 60 * 1000;
     };
@@ -178,6 +185,14 @@ private:
     void finishCheck();
     void finishDownload();
     void writePackageData();
+    void checkDownloadRate();
+    // What the check before the hand-over found; a failure's reason is empty for a changed package.
+    struct HandOverCheck
+    {
+        bool passed = true;
+        QString reason;
+    };
+    void handOverVerified(const HandOverCheck &check);
     void beginInstallationWhenIdle();
     void launchPreparedUpdate();
     void endIdleWait();
@@ -231,6 +246,14 @@ private:
     bool manualCheck = false;
     bool m_waitingForIdle = false;
     bool m_downloadOversize = false;
+    // The package's digest, taken from the bytes as they are written.
+    QCryptographicHash m_packageHash{QCryptographicHash::Sha256};
+    qint64 m_downloadedBytes = 0;
+    qint64 m_syncedBytes = 0;
+    QElapsedTimer m_downloadClock;
+    QTimer m_downloadRateTimer;
+    // The check of the prepared package just before the hand-over, on a thread of its own.
+    QFutureWatcher<HandOverCheck> m_handOverCheck;
     HandOver m_handOver;
     bool m_automaticCheck = true;
     bool m_automaticDownload = false;

@@ -2295,6 +2295,30 @@
         <source>Cererea %1 pentru %2 s-a încheiat cu HTTP %3.</source>
         <translation>Request %1 for %2 ended with HTTP %3.</translation>
     </message>
+    <message>
+        <source>Operatia a fost scoasa din coada si nu a fost trimisa imprimantei.</source>
+        <translation>The operation was taken out of the queue and not sent to the printer.</translation>
+    </message>
+    <message>
+        <source>Operatia incepuse: bonul poate fi emis.</source>
+        <translation>The operation had started: the receipt may have been issued.</translation>
+    </message>
+    <message>
+        <source>Operatia incepuse pe imprimanta.</source>
+        <translation>The operation had started on the printer.</translation>
+    </message>
+    <message>
+        <source>Clientul a inchis conexiunea inainte ca operatia sa inceapa; operatia a fost scoasa din coada si nu a fost trimisa imprimantei.</source>
+        <translation>The client closed the connection before the operation started; the operation was taken out of the queue and not sent to the printer.</translation>
+    </message>
+    <message>
+        <source>Cererea %1 pentru %2 a fost abandonată de client înainte de începerea operației; operația a fost scoasă din coadă.</source>
+        <translation>Request %1 for %2 was abandoned by its client before the operation started; the operation was taken out of the queue.</translation>
+    </message>
+    <message>
+        <source>Răspunsul nu a ajuns la client.</source>
+        <translation>The answer did not reach the client.</translation>
+    </message>
 </context>
 <context>
     <name>HttpTcpServer</name>
@@ -3952,6 +3976,38 @@
     <message>
         <source>Cereri ale clientului %1 refuzate la primire: %2.</source>
         <translation>Requests of client %1 refused on arrival: %2.</translation>
+    </message>
+    <message>
+        <source>Antetul cererii are prea multe campuri; limita este de %1.</source>
+        <translation>The request head has too many fields; the limit is %1.</translation>
+    </message>
+    <message>
+        <source>Linia de cerere HTTP nu poate fi citita.</source>
+        <translation>The HTTP request line cannot be read.</translation>
+    </message>
+    <message>
+        <source>Antetul cererii contine o linie care nu este un camp valid.</source>
+        <translation>The request head holds a line that is not a valid field.</translation>
+    </message>
+    <message>
+        <source>Cererea declara lungimi diferite ale corpului (Content-Length).</source>
+        <translation>The request declares different body lengths (Content-Length).</translation>
+    </message>
+    <message>
+        <source>Codificarea de transfer a cererii nu este acceptata; se accepta doar chunked.</source>
+        <translation>The transfer coding of the request is not accepted; only chunked is.</translation>
+    </message>
+    <message>
+        <source>Corpul chunked al cererii nu respecta formatul: linii terminate cu CRLF si fara campuri dupa ultimul fragment.</source>
+        <translation>The chunked body of the request breaks the format: lines end in CRLF and no fields follow the last chunk.</translation>
+    </message>
+    <message>
+        <source>Cererea HTTP nu a putut fi citita.</source>
+        <translation>The HTTP request could not be read.</translation>
+    </message>
+    <message>
+        <source>Cereri ale clientului %1 refuzate pentru token absent sau invalid: %2.</source>
+        <translation>Requests of client %1 refused for a missing or wrong token: %2.</translation>
     </message>
 </context>
 <context>

@@ -18,10 +18,10 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_emulator(build, family, work):
+def start_emulator(build, family, work, arguments=()):
     binary = os.path.join(build, "bin", f"tallomer-{family}-emulator")
     log = open(os.path.join(work, f"{family}-emulator.log"), "w+")
-    process = subprocess.Popen([binary, "--tcp", "0"], stdout=log, stderr=subprocess.STDOUT)
+    process = subprocess.Popen([binary, "--tcp", "0", *arguments], stdout=log, stderr=subprocess.STDOUT)
     deadline = time.time() + 30
     while time.time() < deadline:
         log.seek(0)
@@ -42,17 +42,20 @@ FAMILY_TYPE = {"datecs": 1, "partner": 2, "tremol": 3}
 class Program:
     """The real program in server mode, API on loopback, one printer on an emulator over TCP."""
 
-    def __init__(self, build, family="datecs", work=None, extra_printer=None, descriptors=None):
+    def __init__(self, build, family="datecs", work=None, extra_printer=None, descriptors=None, emulator_args=(),
+                 bind_address=None):
         self.build = build
         # The program's own descriptor limit (a desktop login usually gives 1024); None keeps ours.
         self.descriptors = descriptors
+        # TALLOMER_HTTP_BIND_ADDRESS, for an API open to the network (0.0.0.0); None keeps loopback.
+        self.bind_address = bind_address
         self.work = work or tempfile.mkdtemp(prefix="tallomer-proof-")
         self.home = os.path.join(self.work, "home")
         self.token = "proof-" + secrets.token_hex(16)
         self.lan_password = "lanpw-" + secrets.token_hex(6)
         self.port = free_port()
         self.family = family
-        self.emulator, self.printer_port, self.emulator_log = start_emulator(build, family, self.work)
+        self.emulator, self.printer_port, self.emulator_log = start_emulator(build, family, self.work, emulator_args)
         os.makedirs(os.path.join(self.home, ".config", "Tallomer"), exist_ok=True)
         os.makedirs(os.path.join(self.home, "run"), mode=0o700, exist_ok=True)
         printer = {"index": 1, "uuid": "6f1c2d3e-0000-4000-8000-0000000000a1", "name": PRINTER_NAME,
@@ -80,6 +83,8 @@ class Program:
                     "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0:quarantine_size_mb=16"})
         env.pop("QT_LOGGING_RULES", None)
         env.pop("TALLOMER_HTTP_BIND_ADDRESS", None)
+        if self.bind_address:
+            env["TALLOMER_HTTP_BIND_ADDRESS"] = self.bind_address
         return env
 
     def start(self):

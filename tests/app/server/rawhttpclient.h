@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/socket.h>
+
 #include <memory>
 
 // One HTTP/1.1 exchange over a socket of the test's own, so that tests can hold many requests
@@ -71,10 +73,13 @@ public:
             });
             m_socket->connectToHost(QHostAddress::LocalHost, m_port);
         }
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
+        // Straight to the kernel, as a client that writes its request right after connecting.
+        if (m_socket->state() == QAbstractSocket::ConnectedState) {
             m_socket->write(bytes);
-        else
+            m_socket->flush();
+        } else {
             m_unsent += bytes;
+        }
         return true;
     }
 
@@ -84,23 +89,41 @@ public:
     }
 
     // The answer in what has arrived so far of received.
-    static Answer parse(const QByteArray &received)
+    static Answer parse(const QByteArray &received) { return parseAt(received, 0, nullptr); }
+
+    // Every answer in what has arrived, in the order they came; the last may be incomplete.
+    static QList<Answer> parseAll(const QByteArray &received)
     {
-        Answer a;
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        if (end < 0)
-            return a;
-        a.head = received.left(end);
-        const QList<QByteArray> statusLine = a.head.left(a.head.indexOf("\r\n")).split(' ');
-        a.status = statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
-        const qsizetype length = a.header("content-length").toLongLong();
-        a.body = received.mid(end + 4, length);
-        a.complete = a.body.size() == length;
-        return a;
+        QList<Answer> answers;
+        qsizetype at = 0;
+        while (at < received.size()) {
+            qsizetype next = 0;
+            const Answer a = parseAt(received, at, &next);
+            if (a.head.isEmpty())
+                break;
+            answers << a;
+            if (!a.complete)
+                break;
+            at = next;
+        }
+        return answers;
     }
 
     // The answer as far as it has arrived.
     Answer answer() const { return parse(m_received); }
+    QList<Answer> answers() const { return parseAll(m_received); }
+    int completeAnswers() const
+    {
+        int n = 0;
+        for (const Answer &a : answers())
+            n += a.complete;
+        return n;
+    }
+    bool waitForAnswers(int count, int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this, count] { return completeAnswers() >= count; }, timeoutMs);
+    }
+    QByteArray received() const { return m_received; }
 
     bool hasAnswer() const { return answer().complete; }
     bool waitForAnswer(int timeoutMs = 10000)
@@ -119,9 +142,32 @@ public:
     }
 
     void abort() { m_socket->abort(); }
+    // Ends the sending half only, as a client does that has said all it will say and waits to read.
+    void shutdownWrite()
+    {
+        m_socket->flush();
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    }
     QTcpSocket *socket() { return m_socket.get(); }
 
 private:
+    static Answer parseAt(const QByteArray &received, qsizetype at, qsizetype *next)
+    {
+        Answer a;
+        const qsizetype end = received.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            return a;
+        a.head = received.mid(at, end - at);
+        const QList<QByteArray> statusLine = a.head.left(a.head.indexOf("\r\n")).split(' ');
+        a.status = statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
+        const qsizetype length = a.header("content-length").toLongLong();
+        a.body = received.mid(end + 4, length);
+        a.complete = a.body.size() == length;
+        if (next)
+            *next = end + 4 + length;
+        return a;
+    }
+
     quint16 m_port;
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_unsent;

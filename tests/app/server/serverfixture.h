@@ -72,7 +72,23 @@ public:
         return events;
     }
 
+    // Waits until count events of the action have been recorded, then takes them as takeAuditEvents does.
+    QList<QVariantMap> waitForAuditEvents(const QString &action, int count, int timeoutMs = 10000)
+    {
+        if (!QTest::qWaitFor([&] { return countAuditEvents(action) >= count; }, timeoutMs))
+            qWarning("fewer audit events than awaited");
+        return takeAuditEvents(action);
+    }
+
 private:
+    int countAuditEvents(const QString &action) const
+    {
+        int n = 0;
+        for (const QList<QVariant> &arguments : std::as_const(*m_auditEvents))
+            n += arguments.first().toMap().value(QStringLiteral("action")).toString() == action;
+        return n;
+    }
+
     QTemporaryDir m_dir;
     Settings *m_settings = nullptr;
     Validation *m_validation = nullptr;
@@ -120,3 +136,58 @@ inline std::unique_ptr<Server> makeTestServer(Printers &printers, quint16 &port)
     port = freeLocalPort();
     return server;
 }
+
+// A Datecs till "Casa 1" on an emulated device of its own for each test (one left working on a long
+// command must not serve the next test), and a server over it: what the server tests over a real
+// printer share. Test classes derive from it beside QObject.
+class EmulatedTillFixture
+{
+protected:
+    // Once per test case: the server's token and loopback address, and the services it reads.
+    void openEnvironment()
+    {
+        qputenv("TALLOMER_HTTP_TOKEN", kToken);
+        qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
+        m_env = std::make_unique<ServerEnvironment>();
+        QVERIFY(m_env->auditAvailable());
+    }
+    void startTill()
+    {
+        m_emulatorThread = std::make_unique<EmulatorThread>();
+        m_emulatorThread->start();
+        QString error;
+        m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
+        QVERIFY2(m_emulator, qPrintable(error));
+        m_printers = std::make_unique<Printers>();
+        m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
+    }
+    // A new server with the timing, on a new port; what was audited before is forgotten.
+    void startServer(const Server::Timing &timing = Server::Timing())
+    {
+        m_server.reset();
+        m_server = makeTestServer(*m_printers, m_port);
+        m_server->setTiming(timing);
+        m_server->CreateServer(m_port);
+        QVERIFY(m_server->isListening());
+        m_env->takeAuditEvents();
+    }
+    void stopTill()
+    {
+        m_server.reset();
+        m_printers.reset();
+        m_casa = nullptr;
+        m_emulatorThread->stop();
+        m_emulatorThread.reset();
+        m_emulator = nullptr;
+        m_env->validation()->reset();
+    }
+
+    std::unique_ptr<ServerEnvironment> m_env;
+    std::unique_ptr<EmulatorThread> m_emulatorThread;
+    DatecsEmulator *m_emulator = nullptr;
+    quint16 m_emulatorPort = 0;
+    std::unique_ptr<Printers> m_printers;
+    std::unique_ptr<Server> m_server;
+    Printer *m_casa = nullptr;
+    quint16 m_port = 0;
+};

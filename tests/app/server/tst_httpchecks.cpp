@@ -4,6 +4,9 @@
 #include <QJsonArray>
 #include <QJsonParseError>
 
+#include <memory>
+#include <vector>
+
 using namespace QOrvaneFiscalPrinter;
 
 namespace {
@@ -42,6 +45,7 @@ private slots:
     void refusals_data();
     void refusals();
     void refusalsAreAuditedWithoutTheToken();
+    void wrongTokensAreAuditedOncePerWindow();
     void requestIdsIncreaseWhateverTheOutcome();
     void bodyAtTheLimitIsParsed();
     void declaredOversizedBodyIsRefusedBeforeItIsSent();
@@ -283,6 +287,43 @@ void HttpChecksTest::refusalsAreAuditedWithoutTheToken()
     }
 }
 
+void HttpChecksTest::wrongTokensAreAuditedOncePerWindow()
+{
+    // 3000 guesses from one local process, pipelined over ten kept-alive connections.
+    const QByteArray guess = RawHttpClient::request("/status", printerBody("Casa 1"), bearer("guess-" + kToken));
+    std::vector<std::unique_ptr<RawHttpClient>> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(std::make_unique<RawHttpClient>(m_port));
+        QByteArray burst;
+        for (int j = 0; j < 300; ++j)
+            burst += guess;
+        QVERIFY(clients.back()->sendRaw(burst));
+    }
+    for (const auto &client : clients) {
+        QVERIFY2(client->waitForAnswers(300, 120000), qPrintable(QString::number(client->completeAnswers())));
+        for (const RawHttpClient::Answer &answer : client->answers())
+            QCOMPARE(answer.status, 401);
+    }
+    // A request that passes the token keeps its own row.
+    QCOMPARE(post("/status", printerBody("Nimic")).status, 404);
+
+    QList<QVariantMap> rejected = m_env->takeAuditEvents(QStringLiteral("http.request.rejected"));
+    QStringList summaries;
+    for (const QVariantMap &event : rejected)
+        summaries << event.value("summary").toString();
+    QCOMPARE(summaries, (QStringList{QStringLiteral("Token HTTP absent sau invalid."),
+                                     QStringLiteral("Imprimanta cu numele Nimic nu a fost gasita.")}));
+
+    // The others are counted in the window's summary row.
+    m_server->DestroyServer();
+    rejected = m_env->takeAuditEvents(QStringLiteral("http.request.rejected"));
+    QCOMPARE(rejected.size(), 1);
+    const QJsonObject details = QJsonDocument::fromJson(rejected.first().value("details_json").toString().toUtf8()).object();
+    QCOMPARE(details.value("clientAddress").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(details.value("refusedUnauthorized").toInt(), 3000);
+    QVERIFY(rejected.first().value("summary").toString().contains(QStringLiteral("token absent sau invalid: 3000")));
+}
+
 void HttpChecksTest::requestIdsIncreaseWhateverTheOutcome()
 {
     QList<quint64> ids;
@@ -492,6 +533,37 @@ void HttpChecksTest::refusedWhileArriving_data()
     QTest::newRow("head past 16 KiB")
         << false << start + "X-Filler: " + QByteArray(16384, 'x') << 413 << "payload-too-large"
         << QStringLiteral("Antetul cererii depaseste limita de 16384 bytes.");
+
+    // What the HTTP library cannot read is refused before it, with its reason, instead of being
+    // misread or left without an answer.
+    QByteArray fields;
+    for (int i = 0; i < 100; ++i)
+        fields += "X-Field-" + QByteArray::number(i) + ": x\r\n";
+    QTest::newRow("about 100 header fields with the right token")
+        << false << start + "Authorization: Bearer " + kToken + "\r\n" + fields + "Content-Length: 2\r\n\r\n{}" << 431
+        << "payload-too-large" << QStringLiteral("Antetul cererii are prea multe campuri; limita este de 100.");
+    const QString coding = QStringLiteral("Codificarea de transfer a cererii nu este acceptata; se accepta doar chunked.");
+    QTest::newRow("a transfer coding that is not chunked, with a length")
+        << false << start + "Transfer-Encoding: xchunked\r\nContent-Length: 2\r\n\r\n{}" << 400 << "invalid-json" << coding;
+    QTest::newRow("chunked that is not the last coding")
+        << false << start + "Transfer-Encoding: chunked, gzip\r\n\r\n2\r\n{}\r\n0\r\n\r\n" << 400 << "invalid-json"
+        << coding;
+    const QString chunks = QStringLiteral("Corpul chunked al cererii nu respecta formatul: linii terminate cu CRLF "
+                                          "si fara campuri dupa ultimul fragment.");
+    QTest::newRow("chunk lines ending in LF only")
+        << false << start + "Transfer-Encoding: chunked\r\n\r\n2\n{}\n0\n\n" << 400 << "invalid-json" << chunks;
+    QTest::newRow("trailer fields after the last chunk")
+        << false << start + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Trailer: 1\r\n\r\n" << 400
+        << "invalid-json" << chunks;
+    QTest::newRow("two different lengths")
+        << false << start + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{} " << 400 << "invalid-json"
+        << QStringLiteral("Cererea declara lungimi diferite ale corpului (Content-Length).");
+    QTest::newRow("a request line the library cannot read")
+        << false << QByteArray("POST\t/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}") << 400
+        << "invalid-json" << QStringLiteral("Linia de cerere HTTP nu poate fi citita.");
+    QTest::newRow("a header line without a name")
+        << false << start + ": x\r\nContent-Length: 2\r\n\r\n{}" << 400 << "invalid-json"
+        << QStringLiteral("Antetul cererii contine o linie care nu este un camp valid.");
 }
 
 void HttpChecksTest::refusedWhileArriving()

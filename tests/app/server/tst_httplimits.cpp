@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -156,7 +158,8 @@ private:
     QByteArray m_received;
 };
 
-// Many connections from one address, each with half a head that it goes on trickling.
+// Many connections from one address, each with half a head that it goes on trickling; with
+// reconnect set, each one closed is replaced at once by a new one from the same address.
 class HalfSentConnections
 {
 public:
@@ -170,10 +173,21 @@ public:
                 raw->write("POST /state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
             });
             QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, raw] { m_answers[raw] += raw->readAll(); });
+            QObject::connect(raw, &QTcpSocket::disconnected, raw, [this, port, source] {
+                if (!m_reconnect)
+                    return;
+                ++m_reconnections;
+                QTimer::singleShot(0, &m_context, [this, port, source] {
+                    if (m_reconnect)
+                        open(port, source, 1);
+                });
+            });
             raw->connectToHost(QHostAddress::LocalHost, port);
             m_sockets.push_back(std::move(socket));
         }
     }
+    void setReconnect(bool reconnect) { m_reconnect = reconnect; }
+    int reconnections() const { return m_reconnections; }
     void trickle()
     {
         for (const auto &socket : m_sockets) {
@@ -198,11 +212,72 @@ public:
         return n;
     }
     int answered() const { return int(m_answers.size()); }
-    void closeAll() { m_sockets.clear(); }
+    void closeAll()
+    {
+        m_reconnect = false;
+        m_sockets.clear();
+    }
+    ~HalfSentConnections() { closeAll(); }
 
 private:
+    QObject m_context;
     std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
     QHash<QTcpSocket *, QByteArray> m_answers;
+    bool m_reconnect = false;
+    int m_reconnections = 0;
+};
+
+// The billing program as a process of its own: connects, writes its request at once, waits for the
+// whole answer, and again, a new connection each time; on a thread of its own, so that the server's
+// thread only serves.
+class BillingClient
+{
+public:
+    BillingClient(quint16 port, const QByteArray &request, int tries)
+        : m_thread([this, port, request, tries] { run(port, request, tries); })
+    {
+    }
+    ~BillingClient() { m_thread.join(); }
+    bool done() const { return m_done; }
+    int answered() const { return m_answered; }
+
+private:
+    void run(quint16 port, const QByteArray &request, int tries)
+    {
+        for (int i = 0; i < tries; ++i)
+            m_answered += exchange(port, request) == 200;
+        m_done = true;
+    }
+
+    static int exchange(quint16 port, const QByteArray &request)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const timeval wait{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QByteArray received;
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
+            && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char buffer[4096];
+            while (!RawHttpClient::parse(received).complete) {
+                const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    break;
+                received.append(buffer, got);
+            }
+        }
+        ::close(fd);
+        const RawHttpClient::Answer answer = RawHttpClient::parse(received);
+        return answer.complete ? answer.status : 0;
+    }
+
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_answered{0};
+    std::thread m_thread;
 };
 
 } // namespace
@@ -210,7 +285,7 @@ private:
 // What one client can make the server hold, and for how long: request sizes judged while they
 // arrive, deadlines for slow and idle connections, caps on open connections, and how often such
 // refusals reach the audit log. Over real sockets, with a printer on the emulated Datecs device.
-class HttpLimitsTest : public QObject
+class HttpLimitsTest : public QObject, EmulatedTillFixture
 {
     Q_OBJECT
 
@@ -226,26 +301,12 @@ private slots:
     void stalledConnectionsAreClosed_data();
     void stalledConnectionsAreClosed();
     void connectionsPastTheCapAreRefusedAndCounted();
+    void connectionsWithoutRequestMakeRoom();
     void halfSentConnectionsCannotStarveTheServer();
+    void halfSentConnectionsDoNotKeepOutAClientWithRequests_data();
+    void halfSentConnectionsDoNotKeepOutAClientWithRequests();
 
 private:
-    void startServer(const Server::Timing &timing)
-    {
-        m_server.reset();
-        m_server = makeTestServer(*m_printers, m_port);
-        m_server->setTiming(timing);
-        m_server->CreateServer(m_port);
-        QVERIFY(m_server->isListening());
-        m_env->takeAuditEvents();
-    }
-
-    std::unique_ptr<ServerEnvironment> m_env;
-    std::unique_ptr<EmulatorThread> m_emulatorThread;
-    DatecsEmulator *m_emulator = nullptr;
-    quint16 m_emulatorPort = 0;
-    std::unique_ptr<Printers> m_printers;
-    std::unique_ptr<Server> m_server;
-    quint16 m_port = 0;
     bool m_descriptorsSet = false;
 };
 
@@ -258,10 +319,7 @@ void HttpLimitsTest::initTestCase()
         m_descriptorsSet = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     }
 
-    qputenv("TALLOMER_HTTP_TOKEN", kToken);
-    qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
-    m_env = std::make_unique<ServerEnvironment>();
-    QVERIFY(m_env->auditAvailable());
+    openEnvironment();
 }
 
 void HttpLimitsTest::cleanupTestCase()
@@ -271,23 +329,12 @@ void HttpLimitsTest::cleanupTestCase()
 
 void HttpLimitsTest::init()
 {
-    m_emulatorThread = std::make_unique<EmulatorThread>();
-    m_emulatorThread->start();
-    QString error;
-    m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
-    QVERIFY2(m_emulator, qPrintable(error));
-    m_printers = std::make_unique<Printers>();
-    addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
+    startTill();
 }
 
 void HttpLimitsTest::cleanup()
 {
-    m_server.reset();
-    m_printers.reset();
-    m_emulatorThread->stop();
-    m_emulatorThread.reset();
-    m_emulator = nullptr;
-    m_env->validation()->reset();
+    stopTill();
 }
 
 void HttpLimitsTest::oversizedRequestsAreCutWhileArriving_data()
@@ -431,41 +478,88 @@ void HttpLimitsTest::connectionsPastTheCapAreRefusedAndCounted()
     timing.maxConnections = 6;
     timing.maxConnectionsPerClient = 4;
     startServer(timing);
+    // Every connection holds a request that waits for the printer: none of them can make room.
+    m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 600000);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[HTTP\\] connection refused: too many open connections "
                                                           "remoteAddress= \"127.0.0.2\""));
-    HalfSentConnections first;
-    HalfSentConnections second;
-    // One at a time, so that which of them is past the cap is known.
-    for (int i = 0; i < 6; ++i) {
-        first.open(m_port, QHostAddress(QStringLiteral("127.0.0.2")), 1);
-        QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() + first.answered() == i + 1; }, 5000));
-    }
-    for (int i = 0; i < 3; ++i) {
-        second.open(m_port, QHostAddress(QStringLiteral("127.0.0.3")), 1);
-        QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() + first.answered() + second.answered() == 7 + i; }, 5000));
+    std::vector<std::unique_ptr<RawHttpClient>> waiting;
+    const auto wait = [&](const QString &source) {
+        waiting.push_back(std::make_unique<RawHttpClient>(m_port, QHostAddress(source)));
+        return waiting.back()->post("/status", kState, bearer());
+    };
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(wait(QStringLiteral("127.0.0.2")));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(wait(QStringLiteral("127.0.0.3")));
+    QVERIFY(QTest::qWaitFor([this] { return m_server->pendingRequestCount() == 6; }, 10000));
+    QCOMPARE(m_server->openConnectionCount(), 6);
+
+    // Past its own slots, and past the cap in all, a client is refused at once.
+    for (const QString &source : {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4"), QStringLiteral("127.0.0.4")}) {
+        RawHttpClient blocked(m_port, QHostAddress(source));
+        const RawHttpClient::Answer busy = blocked.exchange("/state", kState, bearer());
+        QCOMPARE(busy.status, 429);
+        QCOMPARE(busy.code(), QStringLiteral("busy"));
+        QCOMPARE(busy.firstError(), QStringLiteral("Prea multe conexiuni HTTP deschise. Incercati din nou peste cateva secunde."));
+        QVERIFY(blocked.waitForClose());
     }
     QCOMPARE(m_server->openConnectionCount(), 6);
-    QCOMPARE(first.refused(), 2);
-    QCOMPARE(second.refused(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return first.count(QAbstractSocket::UnconnectedState) == 2; }, 5000));
-
+    for (const auto &client : waiting)
+        QVERIFY(!client->hasAnswer());
     // A refusal is no request: nothing reaches the audit log.
-    QCOMPARE(m_env->takeAuditEvents().size(), 0);
+    QCOMPARE(m_env->takeAuditEvents(QStringLiteral("http.request.rejected")).size(), 0);
 
-    // Past the cap in all, another address is refused too; once connections end, it is let in.
-    RawHttpClient blocked(m_port, QHostAddress(QStringLiteral("127.0.0.4")));
-    const RawHttpClient::Answer busy = blocked.exchange("/state", kState, bearer());
-    QCOMPARE(busy.status, 429);
-    QCOMPARE(busy.code(), QStringLiteral("busy"));
-    QCOMPARE(busy.firstError(), QStringLiteral("Prea multe conexiuni HTTP deschise. Incercati din nou peste cateva secunde."));
-    second.closeAll();
-    QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 4; }, 5000));
+    // Once a connection ends, the next is let in.
+    waiting.erase(waiting.begin() + 4);
+    QVERIFY(QTest::qWaitFor([this] { return m_server->openConnectionCount() == 5; }, 10000));
     RawHttpClient admitted(m_port, QHostAddress(QStringLiteral("127.0.0.4")));
     QCOMPARE(admitted.exchange("/state", kState, bearer()).status, 200);
 
-    QTest::ignoreMessage(QtInfoMsg, "[HTTP] further connections refused past the cap count= 3");
+    QTest::ignoreMessage(QtInfoMsg, "[HTTP] further connections refused past the cap count= 2");
     m_server.reset();
+}
+
+void HttpLimitsTest::connectionsWithoutRequestMakeRoom()
+{
+    Server::Timing timing;
+    timing.maxConnections = 6;
+    timing.maxConnectionsPerClient = 4;
+    timing.maxConnectionsWithoutRequestPerClient = 2;
+    startServer(timing);
+
+    // Half-sent heads, opened one at a time so that which is the oldest is known.
+    HalfSentConnections a2;
+    HalfSentConnections a3;
+    HalfSentConnections a5;
+    const auto open = [&](HalfSentConnections &connections, const char *source, int open) {
+        connections.open(m_port, QHostAddress(QString::fromLatin1(source)), 1);
+        return QTest::qWaitFor([&] { return m_server->openConnectionCount() == open; }, 5000);
+    };
+    QVERIFY(open(a2, "127.0.0.2", 1));
+    QVERIFY(open(a2, "127.0.0.2", 2));
+    QVERIFY(open(a3, "127.0.0.3", 3));
+    QVERIFY(open(a3, "127.0.0.3", 4));
+
+    // Past its share, a client's own oldest connection without a request gives way to its newest.
+    QVERIFY(open(a3, "127.0.0.3", 4));
+    QVERIFY(QTest::qWaitFor([&] { return a3.refused() == 1; }, 5000));
+    QCOMPARE(a2.refused(), 0);
+    QVERIFY(open(a5, "127.0.0.5", 5));
+    QVERIFY(open(a5, "127.0.0.5", 6));
+
+    // At the cap, the oldest connection without a request gives way to one with a request...
+    RawHttpClient other(m_port, QHostAddress(QStringLiteral("127.0.0.4")));
+    QCOMPARE(other.exchange("/state", kState, bearer()).status, 200);
+    QVERIFY(QTest::qWaitFor([&] { return a2.refused() == 1; }, 5000));
+    // ... and from the half-sent ones' own address as well.
+    RawHttpClient own(m_port, QHostAddress(QStringLiteral("127.0.0.3")));
+    QCOMPARE(own.exchange("/state", kState, bearer()).status, 200);
+    QVERIFY(QTest::qWaitFor([&] { return a3.refused() == 2; }, 5000));
+    QCOMPARE(a2.refused(), 1);
+    QCOMPARE(a5.refused(), 0);
+    QCOMPARE(m_server->openConnectionCount(), 6);
+    QCOMPARE(m_env->takeAuditEvents(QStringLiteral("http.request.rejected")).size(), 0);
 }
 
 void HttpLimitsTest::halfSentConnectionsCannotStarveTheServer()
@@ -503,7 +597,7 @@ void HttpLimitsTest::halfSentConnectionsCannotStarveTheServer()
     }
     QVERIFY(attack.refused() > 0);
 
-    // Every one of them is let go by its deadline, not by its client.
+    // Every one of them is let go by the server (closed to make room, or at its deadline), not by its client.
     QVERIFY(QTest::qWaitFor([&] { return attack.count(QAbstractSocket::UnconnectedState) == attack.size(); }, 30000));
     highest = qMax(highest, m_server->openConnectionCount());
     qInfo() << attack.refused() << "refused at once; at most" << highest << "open at a time";
@@ -511,6 +605,61 @@ void HttpLimitsTest::halfSentConnectionsCannotStarveTheServer()
     QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, 5000));
     RawHttpClient after(m_port);
     QCOMPARE(after.exchange("/state", kState, bearer()).status, 200);
+}
+
+void HttpLimitsTest::halfSentConnectionsDoNotKeepOutAClientWithRequests_data()
+{
+    QTest::addColumn<QStringList>("attackers");
+    QTest::addColumn<int>("perAttacker");
+    QTest::addColumn<bool>("lan");
+
+    const QStringList four{QStringLiteral("127.0.0.20"), QStringLiteral("127.0.0.21"), QStringLiteral("127.0.0.22"),
+                           QStringLiteral("127.0.0.23")};
+    QTest::newRow("four other addresses") << four << 96 << false;
+    QTest::newRow("four other addresses, LAN switch on") << four << 96 << true;
+    QTest::newRow("the client's own address") << QStringList{QStringLiteral("127.0.0.1")} << 400 << false;
+}
+
+void HttpLimitsTest::halfSentConnectionsDoNotKeepOutAClientWithRequests()
+{
+    QFETCH(QStringList, attackers);
+    QFETCH(int, perAttacker);
+    QFETCH(bool, lan);
+    if (!m_descriptorsSet)
+        QSKIP("the descriptor limit of this session cannot be set to what the attack needs");
+    if (lan)
+        qputenv("TALLOMER_HTTP_BIND_ADDRESS", "0.0.0.0");
+    startServer(Server::Timing());
+    qunsetenv("TALLOMER_HTTP_BIND_ADDRESS");
+
+    // Heads that never end, trickled so that no deadline of the head closes them, and every one that
+    // is closed opened again at once.
+    HalfSentConnections attack;
+    attack.setReconnect(true);
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&attack] { attack.trickle(); });
+    trickle.start(500);
+    // Every connection closed is opened again at once, so the attack never settles: it runs a while.
+    for (const QString &address : attackers)
+        attack.open(m_port, QHostAddress(address), perAttacker);
+    QTest::qWait(1000);
+
+    // The billing program on 127.0.0.1 asks for the state again and again.
+    const int tries = 40;
+    BillingClient billing(m_port, RawHttpClient::request("/state", kState, bearer()), tries);
+    QVERIFY(QTest::qWaitFor([&] { return billing.done(); }, 240000));
+    const int answered = billing.answered();
+    qInfo() << answered << "of" << tries << "answered while" << attack.count(QAbstractSocket::ConnectedState)
+            << "half-sent connections were open;" << attack.reconnections() << "were opened again";
+    QVERIFY2(answered >= tries * 9 / 10, qPrintable(QString::number(answered)));
+
+    // A receipt gets through as well.
+    const int receiptsBefore = m_emulator->receipts().size();
+    BillingClient print(m_port, RawHttpClient::request("/print", kReceipt, bearer()), 1);
+    QVERIFY(QTest::qWaitFor([&] { return print.done(); }, 30000));
+    QCOMPARE(print.answered(), 1);
+    QCOMPARE(m_emulator->receipts().size(), receiptsBefore + 1);
+    attack.closeAll();
 }
 
 QTEST_GUILESS_MAIN(HttpLimitsTest)

@@ -17,7 +17,7 @@ const QByteArray kReceipt = R"({"printerName":"Casa 1","data":{"type":"BF","comm
 
 // Requests that wait for their printer: answered once, by the result, the queue, the time-out or the
 // server stop, over real sockets against a printer on the emulated Datecs device.
-class HttpPendingTest : public QObject
+class HttpPendingTest : public QObject, EmulatedTillFixture
 {
     Q_OBJECT
 
@@ -42,21 +42,11 @@ private:
         return QTest::qWaitFor([&] { return m_server->pendingRequestCount() == count; }, 20000);
     }
 
-    std::unique_ptr<ServerEnvironment> m_env;
-    std::unique_ptr<EmulatorThread> m_emulatorThread;
-    DatecsEmulator *m_emulator = nullptr;
-    quint16 m_emulatorPort = 0;
-    std::unique_ptr<Printers> m_printers;
-    std::unique_ptr<Server> m_server;
-    Printer *m_casa = nullptr;
-    quint16 m_port = 0;
 };
 
 void HttpPendingTest::initTestCase()
 {
-    qputenv("TALLOMER_HTTP_TOKEN", kToken);
-    m_env = std::make_unique<ServerEnvironment>();
-    QVERIFY(m_env->auditAvailable());
+    openEnvironment();
 }
 
 void HttpPendingTest::cleanupTestCase()
@@ -66,28 +56,13 @@ void HttpPendingTest::cleanupTestCase()
 
 void HttpPendingTest::init()
 {
-    // A device of its own per test: one left working on a long command must not serve the next test.
-    m_emulatorThread = std::make_unique<EmulatorThread>();
-    m_emulatorThread->start();
-    QString error;
-    m_emulator = DatecsEmulator::startOnTcp(*m_emulatorThread, &m_emulatorPort, 0, &error);
-    QVERIFY2(m_emulator, qPrintable(error));
-    m_printers = std::make_unique<Printers>();
-    m_casa = addEmulatedDatecsTill(*m_printers, QStringLiteral("Casa 1"), m_emulatorPort);
-    m_server = makeTestServer(*m_printers, m_port);
-    m_server->CreateServer(m_port);
-    QVERIFY(m_server->isListening());
-    m_env->takeAuditEvents();
+    startTill();
+    startServer();
 }
 
 void HttpPendingTest::cleanup()
 {
-    m_server.reset();
-    m_printers.reset();
-    m_emulatorThread->stop();
-    m_emulatorThread.reset();
-    m_emulator = nullptr;
-    m_env->validation()->reset();
+    stopTill();
 }
 
 void HttpPendingTest::printAnswersWithTheDocumentNumber()
@@ -111,7 +86,7 @@ void HttpPendingTest::printAnswersWithTheDocumentNumber()
     QVERIFY(receipts.last().documentNumber > 0);
     QCOMPARE(m_emulator->executionCount(QStringLiteral("CLOSE_FISCAL_RECEIPT")), 1);
 
-    const QList<QVariantMap> events = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    const QList<QVariantMap> events = m_env->waitForAuditEvents(QStringLiteral("http.request.completed"), 1);
     QCOMPARE(events.size(), 1);
     const QVariantMap event = events.first();
     QCOMPARE(event.value("status").toString(), QStringLiteral("success"));
@@ -134,7 +109,7 @@ void HttpPendingTest::statusAnswersWithItsOperation()
     QCOMPARE(a.code(), QStringLiteral("ok"));
     QCOMPARE(b.json().value("operationId").toInt(), a.json().value("operationId").toInt() + 1);
     QCOMPARE(b.json().value("requestId").toString().toULongLong(), a.json().value("requestId").toString().toULongLong() + 1);
-    const QList<QVariantMap> events = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    const QList<QVariantMap> events = m_env->waitForAuditEvents(QStringLiteral("http.request.completed"), 2);
     QCOMPARE(events.size(), 2);
     QCOMPARE(events.first().value("command_json").toString(), QString());
     QCOMPARE(m_server->pendingRequestCount(), 0);
@@ -147,7 +122,10 @@ void HttpPendingTest::the65thWaitingRequestIsRefused()
     std::vector<std::unique_ptr<RawHttpClient>> clients;
     for (int i = 0; i < Server::MaxPendingRequests; ++i) {
         clients.push_back(std::make_unique<RawHttpClient>(m_port));
+        QVERIFY(clients.back()->connectToServer());
         QVERIFY(clients.back()->post("/status", statusBody(), bearer()));
+        // Let the server take it, so that the listening socket's queue never fills.
+        QCoreApplication::processEvents();
     }
     QVERIFY(waitForPending(Server::MaxPendingRequests));
     for (const auto &client : clients)
@@ -198,11 +176,13 @@ void HttpPendingTest::timeoutAnswers504AndCancelsTheQueuedOperation()
     Server::Timing timing;
     timing.pendingTimeoutMs = 300;
     m_server->setTiming(timing);
-    m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 600000);
+    // The receipt is with the printer when its time runs out; the status reading still waits.
+    m_emulator->setBusyTime(QStringLiteral("CLOSE_FISCAL_RECEIPT"), 600000);
 
     RawHttpClient running(m_port);
-    QVERIFY(running.post("/status", statusBody(), bearer()));
+    QVERIFY(running.post("/print", kReceipt, bearer()));
     QVERIFY(waitForPending(1));
+    QVERIFY(QTest::qWaitFor([this] { return m_casa->hasActiveOperation(); }, 10000));
     RawHttpClient waiting(m_port);
     QVERIFY(waiting.post("/status", statusBody(), bearer()));
     QVERIFY(waitForPending(2));
@@ -216,11 +196,17 @@ void HttpPendingTest::timeoutAnswers504AndCancelsTheQueuedOperation()
         QCOMPARE(client->answer().code(), QStringLiteral("timeout"));
         QCOMPARE(client->answer().firstError(), QStringLiteral("Cererea HTTP a depasit timpul maxim de asteptare."));
         QVERIFY(client->answer().json().value("operationId").toInt() > 0);
+        QCOMPARE(client->answer().json().value("hasWarnings").toBool(), true);
     }
+    // Each says whether its receipt may have been issued.
+    QCOMPARE(running.answer().json().value("warnings").toArray(),
+             QJsonArray{QStringLiteral("Operatia incepuse: bonul poate fi emis.")});
+    QCOMPARE(waiting.answer().json().value("warnings").toArray(),
+             QJsonArray{QStringLiteral("Operatia a fost scoasa din coada si nu a fost trimisa imprimantei.")});
     // The one still waiting in the printer's queue was taken out; the running one goes on.
     QCOMPARE(m_casa->pendingOperationCount(), queuedBefore - 1);
     QVERIFY(m_casa->hasActiveOperation());
-    const QList<QVariantMap> events = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    const QList<QVariantMap> events = m_env->waitForAuditEvents(QStringLiteral("http.request.completed"), 2);
     QCOMPARE(events.size(), 2);
     QCOMPARE(events.first().value("status").toString(), QStringLiteral("error"));
 }
@@ -261,10 +247,10 @@ void HttpPendingTest::clientThatHangsUpLeavesTheServerHealthy()
         QVERIFY(waitForPending(1));
         client.abort();
     }
-    // The receipt still prints, and its result still reaches the audit log.
+    // The receipt had started: it still prints, and its result still reaches the audit log.
     QVERIFY(QTest::qWaitFor([&] { return m_server->pendingRequestCount() == 0; }, 30000));
     QCOMPARE(m_emulator->receipts().size(), receiptsBefore + 1);
-    const QList<QVariantMap> events = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    const QList<QVariantMap> events = m_env->waitForAuditEvents(QStringLiteral("http.request.completed"), 1);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().value("status").toString(), QStringLiteral("success"));
     QVERIFY(!QJsonDocument::fromJson(events.first().value("response_json").toString().toUtf8())
@@ -284,11 +270,22 @@ void HttpPendingTest::clientThatHangsUpLeavesTheServerHealthy()
     }
     QVERIFY(QTest::qWaitFor([&] { return m_server->pendingRequestCount() == 0; }, 30000));
     m_emulator->setBusyTime(QStringLiteral("READ_STATUS"), 0);
-    // Each of them still reached its end, in the audit log too.
-    const QList<QVariantMap> left = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    // Each of them reached its end, in the audit log too: the one that had started with its result,
+    // the others taken out of the queue.
+    const QList<QVariantMap> left = m_env->waitForAuditEvents(QStringLiteral("http.request.completed"), 8);
     QCOMPARE(left.size(), 8);
-    for (const QVariantMap &event : left)
+    int started = 0;
+    for (const QVariantMap &event : left) {
+        const QJsonObject details = QJsonDocument::fromJson(event.value("details_json").toString().toUtf8()).object();
+        QCOMPARE(details.value("answerDelivered").toBool(true), false);
+        if (details.value("abandoned").toBool()) {
+            QCOMPARE(event.value("status").toString(), QStringLiteral("error"));
+            continue;
+        }
         QCOMPARE(event.value("status").toString(), QStringLiteral("success"));
+        ++started;
+    }
+    QVERIFY(started >= 1 && started <= 2);
     RawHttpClient healthy(m_port);
     const RawHttpClient::Answer answer = healthy.exchange("/status", statusBody(), bearer());
     QCOMPARE(answer.status, 200);
@@ -313,7 +310,7 @@ void HttpPendingTest::printerDeletedWhileWaiting()
     QVERIFY(client.waitForAnswer());
     QCOMPARE(client.answer().json().value("printerName").toString(), QStringLiteral("Casa 1"));
     QVERIFY(waitForPending(0));
-    const QList<QVariantMap> events = m_env->takeAuditEvents(QStringLiteral("http.request.completed"));
+    const QList<QVariantMap> events = m_env->waitForAuditEvents(QStringLiteral("http.request.completed"), 1);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().value("printer_uuid").toString(), uuid);
     QCOMPARE(events.first().value("printer_name").toString(), QStringLiteral("Casa 1"));

@@ -172,6 +172,30 @@ private slots:
         QCOMPARE(fx.auditActions().last(), QStringLiteral("update.download.failed"));
     }
 
+    void tricklingServerEndsAtTheOverallDeadline()
+    {
+        UpdateFixture fx;
+        // Every byte is progress, so the wait without progress alone never ends this download.
+        fx.timing.transferTimeoutMs = 60000;
+        fx.timing.downloadRateGraceMs = 500;
+        fx.timing.minimumDownloadBytesPerSecond = 1024;
+        UpdateTestServer server;
+        QVERIFY(server.listen());
+        const QByteArray package = packageBytes();
+        UpdateTestServer::Route trickled = route(package);
+        trickled.trickleIntervalMs = 20;
+        auto service = offered(fx, server, manifestFor(server, package), trickled);
+        QVERIFY(service);
+        service->downloadUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(service->state() != QLatin1String("downloading"), 20000);
+
+        QCOMPARE(service->state(), QStringLiteral("error"));
+        QCOMPARE(service->statusMessage(), QStringLiteral("Descărcarea actualizării a eșuat: serverul nu a răspuns în timp util"));
+        QVERIFY(!service->busy());
+        QVERIFY(packageFolderEntries().isEmpty());
+        QCOMPARE(fx.auditActions().last(), QStringLiteral("update.download.failed"));
+    }
+
     void unfinishedDownloadIsDiscardedOnDestruction()
     {
         UpdateFixture fx;

@@ -9,12 +9,18 @@
 #include "server.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -174,7 +180,7 @@ private slots:
         QSignalSpy states(service.get(), &UpdateService::updateStateChanged);
         service->installUpdate();
 
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         QCOMPARE(service->statusMessage(), QStringLiteral("Tallomer se închide pentru aplicarea actualizării."));
         QVERIFY(service->busy());
         // Idle at once: no waiting state and no deferral record.
@@ -210,7 +216,7 @@ private slots:
         service->installLocalPackage(QUrl::fromLocalFile(path));
         QCOMPARE(service->state(), QStringLiteral("ready"));
         service->installUpdate();
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         QCOMPARE(QJsonDocument::fromJson(fx.auditEvent(QStringLiteral("update.install.started"))
                                              .value(QStringLiteral("details_json")).toString().toUtf8()).object()
                      .value(QStringLiteral("version")).toString(),
@@ -238,7 +244,7 @@ private slots:
         QVERIFY(service);
         const QString downloaded = service->preparedPackagePath();
         service->installUpdate();
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         QCOMPARE(fx.host.closeRequests, 1);
 
         // Nothing is replaced while the program still runs.
@@ -311,7 +317,7 @@ private slots:
         auto service = fx.service();
         service->installLocalPackage(QUrl::fromLocalFile(path));
         service->installUpdate();
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         service.reset();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(AppPaths::updateResultFilePath()), 30000);
         QCOMPARE(readResult().value(QStringLiteral("success")), QJsonValue(false));
@@ -440,7 +446,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(fx.appDir.filePath(QStringLiteral("args.txt"))));
 
         setBusy(false);
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         QVERIFY(!service->waitingForIdle());
         QCOMPARE(fx.host.closeRequests, 1);
         QVERIFY(fx.host.maintenanceOn());
@@ -492,7 +498,7 @@ private slots:
         QCOMPARE(fx.host.closeRequests, 0);
         // It can be tried again.
         service->installUpdate();
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fx.appDir.filePath(QStringLiteral("args.txt"))), 10000);
     }
 
@@ -516,7 +522,7 @@ private slots:
         QVERIFY(service->busy());
         fx.host.busy = false;
         service->printingStateChanged();
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("installing"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(recordedArguments(fx.appDir.path()),
                                   expectedArguments(fx, path, QStringLiteral("3.6"), UpdateFixture::sha256(package)), 10000);
     }
@@ -558,13 +564,60 @@ private slots:
             QFile::remove(path);
         }
         service->installUpdate();
-        QCOMPARE(service->state(), QStringLiteral("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("error"), 10000);
         QCOMPARE(service->statusMessage(), message);
         QVERIFY(!service->busy());
         QVERIFY(!fx.host.maintenanceOn());
         QCOMPARE(fx.host.closeRequests, 0);
         QVERIFY(!fx.auditActions().contains(QStringLiteral("update.install.started")));
         QVERIFY(!QFileInfo::exists(fx.appDir.filePath(QStringLiteral("args.txt"))));
+    }
+
+    // The package is read whole once more before the hand-over. A package that cannot be read until
+    // someone writes it (a pipe in its place) shows on which thread that happens: the program must
+    // go on answering meanwhile.
+    void checkBeforeTheHandOverLeavesTheProgramAnswering()
+    {
+        UpdateFixture fx;
+        writeFile(fx.appDir.filePath(QStringLiteral("TallomerUpdater")), kArgsRecorder, true);
+        const QByteArray package = goodPackage();
+        auto service = ready(fx, package);
+        QVERIFY(service);
+        const QByteArray path = QFile::encodeName(service->preparedPackagePath());
+        QVERIFY(QFile::remove(service->preparedPackagePath()));
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+
+        QObject program;
+        std::atomic<bool> answered{false};
+        std::thread writer([&] {
+            // A call into the program's own thread, answered only while its event loop runs.
+            QSemaphore reply;
+            QMetaObject::invokeMethod(&program, [&reply] { reply.release(); }, Qt::QueuedConnection);
+            answered = reply.tryAcquire(1, 5000);
+            // Then the bytes, once the check has opened the pipe.
+            int fd = -1;
+            for (int i = 0; i < 1000 && fd < 0; ++i) {
+                fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (fd >= 0) {
+                ::fcntl(fd, F_SETFL, 0);
+                const ssize_t written = ::write(fd, package.constData(), size_t(package.size()));
+                Q_UNUSED(written);
+                ::close(fd);
+            }
+        });
+        service->installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(service->state() == QLatin1String("error") || service->state() == QLatin1String("installing"),
+                                 20000);
+        writer.join();
+        QVERIFY(answered);
+        // A pipe is not the package that was verified: its size does not match.
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("error"), 10000);
+        QCOMPARE(service->statusMessage(), QStringLiteral("Pachetul pregătit nu mai trece verificarea de integritate."));
+        QCOMPARE(fx.host.closeRequests, 0);
+        QVERIFY(!fx.host.maintenanceOn());
     }
 
     void localPackageIsCheckedBeforeTheStart()
@@ -578,7 +631,7 @@ private slots:
         service->installLocalPackage(QUrl::fromLocalFile(path));
         writeFile(path, goodPackage() + "swapped");
         service->installUpdate();
-        QCOMPARE(service->state(), QStringLiteral("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(service->state(), QStringLiteral("error"), 10000);
         QCOMPARE(service->statusMessage(), QStringLiteral("Pachetul pregătit nu mai trece verificarea de integritate."));
         QVERIFY(!fx.host.maintenanceOn());
         QCOMPARE(fx.host.closeRequests, 0);
@@ -608,7 +661,7 @@ private slots:
         service.installUpdate();
         QVERIFY(server.maintenanceMode());
         Settings::GetInstance()->setAppBusy(false);
-        QCOMPARE(service.state(), QStringLiteral("installing"));
+        QTRY_COMPARE_WITH_TIMEOUT(service.state(), QStringLiteral("installing"), 10000);
         QVERIFY(server.maintenanceMode());
         QVERIFY(printers.appAboutToClose());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fx.appDir.filePath(QStringLiteral("args.txt"))), 10000);

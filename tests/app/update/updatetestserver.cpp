@@ -1,6 +1,7 @@
 #include "updatetestserver.h"
 
 #include <QHostAddress>
+#include <QTimer>
 
 UpdateTestServer::UpdateTestServer(QObject *parent)
     : QObject(parent)
@@ -75,6 +76,17 @@ void UpdateTestServer::onReadyRead(QTcpSocket *socket)
         response += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     response += "Content-Type: application/octet-stream\r\n";
     response += route.sendLength ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (route.trickleIntervalMs > 0) {
+        socket->write(response);
+        m_stalled.append(socket);
+        auto *trickle = new QTimer(socket);
+        connect(trickle, &QTimer::timeout, socket, [socket, body = route.body, sent = qsizetype(0)]() mutable {
+            if (sent < body.size())
+                socket->write(body.mid(sent++, 1));
+        });
+        trickle->start(route.trickleIntervalMs);
+        return;
+    }
     if (route.stallAfter >= 0) {
         response += route.body.left(route.stallAfter);
         socket->write(response);

@@ -22,6 +22,8 @@ public:
         bool sendLength = true;
         // Stop sending after this many body bytes and keep the connection open (-1: send everything).
         qint64 stallAfter = -1;
+        // Send the body one byte at a time, this far apart (0: all at once).
+        int trickleIntervalMs = 0;
         QByteArray location;
     };
 

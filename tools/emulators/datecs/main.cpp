@@ -3,5 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    return runEmulatorMain(argc, argv, [](EmulatorLink *link) -> QObject * { return new DatecsEmulator(link); });
+    return runEmulatorMain(
+        argc, argv, [](EmulatorLink *link) -> QObject * { return new DatecsEmulator(link); },
+        [](QObject *device, const QString &command, int ms) { static_cast<DatecsEmulator *>(device)->setBusyTime(command, ms); });
 }
