@@ -1458,7 +1458,10 @@ void Printer::addOpenReceiptNotes(const DoneContext& done, FPCommunicationStatus
 {
     if (status.receiptState != 2 && status.receiptState != 3)
         return;
-    status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Există un bon deschis. Dacă imprimarea a fost întreruptă, verificați "
+    // no-tr: the answer keeps the wording billing programs read; the screen shows the marked text
+    status.info.append(sourceText("Exista un bon deschis. Daca imprimarea a fost intrerupta, verificati "
+                                  "documentul inainte de inchidere sau anulare. Nu retrimiteti bonul integral.",
+                                  QT_TRANSLATE_NOOP("Printer", "Există un bon deschis. Dacă imprimarea a fost întreruptă, verificați "
                                       "documentul înainte de închidere sau anulare. Nu retrimiteți bonul integral.")));
     if (done.command != QLatin1String("beforePrintStatus") && done.command != QLatin1String("beforeHttpPrintStatus"))
         return;
@@ -1478,7 +1481,11 @@ void Printer::addUncertainPrintNotes(const DoneContext& done, FPCommunicationSta
     if (done.type != PrinterOperationType::Print || !status.hasErrors)
         return;
     if (isCommunicationError(status))
-        status.info.append(sourceText(QT_TRANSLATE_NOOP("Printer", "Rezultatul imprimării este incert: imprimanta poate să fi executat "
+        // no-tr: the answer keeps the wording billing programs read; the screen shows the marked text
+        status.info.append(sourceText("Rezultatul imprimarii este incert: imprimanta poate sa fi executat "
+                                      "ultima comanda fara ca raspunsul sa ajunga la driver. Restabiliti "
+                                      "conexiunea si verificati bonul; nu il retrimiteti automat.",
+                                      QT_TRANSLATE_NOOP("Printer", "Rezultatul imprimării este incert: imprimanta poate să fi executat "
                                           "ultima comandă fără ca răspunsul să ajungă la driver. Restabiliți "
                                           "conexiunea și verificați bonul; nu îl retrimiteți automat.")));
     if (!status.paperOut && !status.coverOpen && status.error != 11)
@@ -1580,12 +1587,25 @@ QString Printer::sourceText(const char* source, const QStringList& args) const
             translated = translated.arg(arg);
         }
     }
-    if (translated != romanian) {
-        if (m_shownTexts.size() > 256)
-            m_shownTexts.clear();
-        m_shownTexts.insert(romanian, translated);
-    }
+    rememberShown(romanian, translated);
     return romanian;
+}
+
+// Answers keep the wording billing programs already read; the screen shows the text written properly.
+QString Printer::sourceText(const char* answer, const char* screen) const
+{
+    const QString romanian = QString::fromUtf8(answer);
+    rememberShown(romanian, QCoreApplication::translate("Printer", screen));
+    return romanian;
+}
+
+void Printer::rememberShown(const QString& romanian, const QString& shown) const
+{
+    if (shown == romanian)
+        return;
+    if (m_shownTexts.size() > 256)
+        m_shownTexts.clear();
+    m_shownTexts.insert(romanian, shown);
 }
 
 QStringList Printer::shownTexts(const QStringList& texts) const

@@ -600,6 +600,8 @@ private:
     bool receiptMayBeOpen() const;
     QStringList publishedWarnings(const DoneContext& done, const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     QString sourceText(const char* source, const QStringList& args = {}) const;
+    QString sourceText(const char* answer, const char* screen) const;
+    void rememberShown(const QString& romanian, const QString& shown) const;
     void holdInterruptedOrder(const QString& fileName, const OrderFileRead& read);
     void setLastFileError(const QString& value);
     void resumeDeadline();

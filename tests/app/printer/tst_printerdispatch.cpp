@@ -13,8 +13,8 @@ using Priority = PrinterOperationPriority;
 namespace {
 
 const QString Uncertain = QStringLiteral(
-    "Rezultatul imprimării este incert: imprimanta poate să fi executat ultima comandă fără ca răspunsul să ajungă la "
-    "driver. Restabiliți conexiunea și verificați bonul; nu îl retrimiteți automat.");
+    "Rezultatul imprimarii este incert: imprimanta poate sa fi executat ultima comanda fara ca raspunsul sa ajunga la "
+    "driver. Restabiliti conexiunea si verificati bonul; nu il retrimiteti automat.");
 
 } // namespace
 
@@ -189,7 +189,9 @@ private slots:
         const FPCommunicationStatus& s = log.completed.first();
         QVERIFY(s.hasErrors);
         QVERIFY(s.errors.first().startsWith("Fisierul nu a fost trimis: imprimanta are un bon fiscal deschis."));
-        QVERIFY(s.info.first().startsWith(QStringLiteral("Există un bon deschis.")));
+        // The answer keeps the wording billing programs read; the screen writes it with diacritics.
+        QVERIFY(s.info.first().startsWith("Exista un bon deschis."));
+        QVERIFY(printer->shownTexts(s.info).first().startsWith(QStringLiteral("Există un bon deschis.")));
     }
 
     void uncertainPrintAddsHints()
@@ -209,6 +211,7 @@ private slots:
         QTRY_COMPARE(printer->activeCommand(), QStringLiteral("http"));
         answer(*printer, failedStatus("pierdut", 6));
         QVERIFY(log.completed.last().info.contains(Uncertain));
+        QVERIFY(printer->shownTexts({Uncertain}).first().startsWith(QStringLiteral("Rezultatul imprimării este incert")));
     }
 
     void dayClosure()
