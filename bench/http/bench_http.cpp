@@ -2,6 +2,7 @@
 // HTTP /print adds over what the same device work takes when the worker is driven directly. Both
 // paths talk to a Datecs emulator over TCP on 127.0.0.1. Prints figures only.
 #include "auditservice.h"
+#include "benchwait.h"
 #include "datecsemulator.h"
 #include "emulatorthread.h"
 #include "paymethod.h"
@@ -40,22 +41,6 @@ constexpr int Prints = 100;
 const QByteArray kReceipt = R"({"printerName":"Casa 1","data":{"type":"BF","commands":[)"
                             R"({"type":"P","productName":"Paine","price":"5","quantity":"2","vatId":"A"},)"
                             R"({"type":"MP","paymentValue":"0"}]}})";
-
-// Blocks in the event loop until something happens; QTest::qWaitFor sleeps 10 ms between looks, which
-// would be measured as server latency.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(50);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 QTextStream &out()
 {

@@ -6,6 +6,7 @@
 //
 //   bench_updatedownload [MiB]   (256 unless told)
 #include "apppaths.h"
+#include "benchwait.h"
 #include "printer.h"
 #include "printerlist.h"
 #include "server.h"
@@ -207,20 +208,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Sample> m_samples;
 };
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The slowest answer between two moments, and how many answers came then.
 QPair<double, int> slowest(const std::vector<StateProber::Sample> &samples, qint64 fromMs, qint64 toMs)

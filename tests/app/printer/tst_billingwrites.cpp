@@ -39,6 +39,15 @@ QString printedLines(const DatecsEmulatorReceipt& receipt)
     return lines.join(QLatin1Char('\n'));
 }
 
+// An order for a printer on a serial port that does not exist, answered with the failure and settled.
+void orderToMissingPort(EmulatedPrinter& rig)
+{
+    QVERIFY2(rig.ok(), qPrintable(rig.error));
+    rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
+    rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
+    QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+}
 
 } // namespace
 
@@ -532,11 +541,9 @@ private slots:
         QCoreApplication::installTranslator(&translator);
         const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
         EmulatedPrinter rig;
-        QVERIFY2(rig.ok(), qPrintable(rig.error));
-        rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), Wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        orderToMissingPort(rig);
+        if (QTest::currentTestFailed())
+            return;
         const QString hint = QStringLiteral("Verificați dacă imprimanta este pornită și nu afișează alte erori.");
         const QString settings = QStringLiteral("Setări curente: port , 115200 baud.");
         const QStringList answered = texts(answerJson(rig.answer()).value("info"));
@@ -556,11 +563,9 @@ private slots:
         QCoreApplication::installTranslator(&translator);
         const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
         EmulatedPrinter rig;
-        QVERIFY2(rig.ok(), qPrintable(rig.error));
-        rig.connectWorker(QStringLiteral("/nonexistent/ttyCasa"));
-        rig.drop(QStringLiteral("bon.json"), receiptOrder("Paine"));
-        QTRY_VERIFY_WITH_TIMEOUT(answerJson(rig.answer()).value("hasErrors").toBool(), Wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.printer->hasOperationActivity(), Wait);
+        orderToMissingPort(rig);
+        if (QTest::currentTestFailed())
+            return;
         const QString opening = QStringLiteral("Eroare la deschiderea portului serial /nonexistent/ttyCasa: ");
         const QStringList answered = texts(answerJson(rig.answer()).value("errors"));
         // The order never reached the printer and stays queued, which the answer's last text says.

@@ -20,6 +20,15 @@ QStringList soldOn(const DatecsEmulatorReceipt& receipt)
     return out;
 }
 
+// A lost answer is given up on quickly, and a closed link opened again at once.
+void useShortTimeouts(DatecsRig& r)
+{
+    Datecs::Timing timing;
+    timing.connectAttemptMs = 1000;
+    timing.responseTimeoutMs = 300;
+    r.driver->setTiming(timing);
+}
+
 } // namespace
 
 // A four-sale receipt on the emulated Datecs printer over TCP, with one answer late, garbled or lost at
@@ -81,10 +90,7 @@ private slots:
 
         DatecsRig r(DatecsRig::Tcp);
         QVERIFY2(r.ok(), qPrintable(r.startError));
-        Datecs::Timing timing;
-        timing.connectAttemptMs = 1000;
-        timing.responseTimeoutMs = 300;
-        r.driver->setTiming(timing);
+        useShortTimeouts(r);
         r.emulator->setFault(command, 0, kind, args);
 
         ReceiptBuilder builder;
@@ -120,12 +126,7 @@ private slots:
     // follows was that receipt.
     void continueWithNothingKept_data()
     {
-        QTest::addColumn<QString>("between");
-        QTest::addColumn<bool>("saleCarriedOut");
-        QTest::addColumn<bool>("warns");
-        QTest::newRow("link closed while sale 3 is on the wire") << "close" << false << true;
-        QTest::newRow("link closed with sale 3 carried out, its answer on the way") << "close" << true << true;
-        QTest::newRow("status read after the receipt failed at sale 3") << "status" << false << false;
+        addNothingKeptRows();
     }
 
     void continueWithNothingKept()
@@ -136,10 +137,7 @@ private slots:
 
         DatecsRig r(DatecsRig::Tcp);
         QVERIFY2(r.ok(), qPrintable(r.startError));
-        Datecs::Timing timing;
-        timing.connectAttemptMs = 1000;
-        timing.responseTimeoutMs = 300;
-        r.driver->setTiming(timing);
+        useShortTimeouts(r);
         r.emulator->setFault(QStringLiteral("REGISTER_SALE#3"), 0, QStringLiteral("silence"),
                              {{"execute", saleCarriedOut}});
 

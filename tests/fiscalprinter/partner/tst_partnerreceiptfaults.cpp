@@ -82,12 +82,7 @@ private slots:
     // follows was that receipt.
     void continueWithNothingKept_data()
     {
-        QTest::addColumn<QString>("between");
-        QTest::addColumn<bool>("saleCarriedOut");
-        QTest::addColumn<bool>("warns");
-        QTest::newRow("link closed while sale 3 is on the wire") << "close" << false << true;
-        QTest::newRow("link closed with sale 3 carried out, its answer on the way") << "close" << true << true;
-        QTest::newRow("status read after the receipt failed at sale 3") << "status" << false << false;
+        addNothingKeptRows();
     }
 
     void continueWithNothingKept()

@@ -32,6 +32,18 @@ inline void recordSales(ReceiptRecord& record, const QStringList& openSales, con
         record.lastClosed = closedSales.last();
 }
 
+// The receipt is left open with two or three of its sales and Continue finds nothing kept: how it came
+// to be so, whether sale 3 was carried out, and whether Continue's answer warns about the receipt.
+inline void addNothingKeptRows()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("saleCarriedOut");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("link closed while sale 3 is on the wire") << "close" << false << true;
+    QTest::newRow("link closed with sale 3 carried out, its answer on the way") << "close" << true << true;
+    QTest::newRow("status read after the receipt failed at sale 3") << "status" << false << false;
+}
+
 // Continue found nothing kept, and sent nothing.
 inline bool isContinueRefusal(const QOrvaneFiscalPrinter::FPCommunicationStatus& status)
 {

@@ -13,6 +13,15 @@ namespace {
 const QString FourSales = QStringLiteral("P a A 1 1 | P b A 2 1 | P c A 3 1 | P d A 4 1 | M 0 10");
 const QStringList AllSales{"a", "b", "c", "d"};
 
+// A lost answer is given up on quickly; the ping that follows it, quicker still.
+void useShortTimeouts(TremolRig& rig)
+{
+    Tremol::Timing timing = TremolRig::fastTiming();
+    timing.responseTimeoutMs = 400;
+    timing.pingTimeoutMs = 150;
+    rig.driver->setTiming(timing);
+}
+
 } // namespace
 
 // A four-sale receipt on the emulated printer over a pseudo-terminal, with one answer late, garbled or lost
@@ -55,10 +64,7 @@ private slots:
 
         TremolRig rig;
         QVERIFY(rig.start(TremolRig::Serial));
-        Tremol::Timing timing = TremolRig::fastTiming();
-        timing.responseTimeoutMs = 400;
-        timing.pingTimeoutMs = 150;
-        rig.driver->setTiming(timing);
+        useShortTimeouts(rig);
         rig.emulator->setFault(command, attempt, kind, args);
         if (kind == QLatin1String("delay"))
             rig.emulator->setFault(nextCommand, nextAttempt, "delay", {{"delayMs", 300}});
@@ -97,10 +103,7 @@ private slots:
 
         TremolRig rig;
         QVERIFY(rig.start(TremolRig::Serial));
-        Tremol::Timing timing = TremolRig::fastTiming();
-        timing.responseTimeoutMs = 400;
-        timing.pingTimeoutMs = 150;
-        rig.driver->setTiming(timing);
+        useShortTimeouts(rig);
         rig.emulator->setFault(QStringLiteral("REGISTER_SALE"), 3, QStringLiteral("silence"),
                                {{"execute", saleCarriedOut}});
 
