@@ -398,7 +398,6 @@ AuditWorker::FileState AuditWorker::inspectFile(QStringList *columns, Failure *f
 
 bool AuditWorker::open(QString *error, QString *notice)
 {
-    QString movedTo;
     const QString folder = QFileInfo(m_path).absolutePath();
     // A folder removed under the store is made again; the new file in it says what went with the old one.
     const bool folderMade = m_lastOpened.exists && !QFileInfo(folder).isDir();
@@ -407,6 +406,33 @@ bool AuditWorker::open(QString *error, QString *notice)
         return false;
     }
     bool replaced = false;
+    if (!openUsableFile(folderMade, &replaced, error, notice))
+        return false;
+    applyPragmas();
+    if (!createSchema(error) || !prepareQueries(error))
+        return false;
+    m_useDirect = m_direct.prepare(m_db, kInsertSql);
+
+    // The file may also have lost the last row known while keeping its inode, as when it is emptied
+    // while the store retries.
+    Failure failure;
+    if (!replaced && m_lastKnown.id > 0)
+        replaced = holdsLastKnown(*m_rowHash, &failure) == Holding::Lacks;
+    if (replaced) {
+        noteReplacedFile(notice, folderMade);
+        m_replacedWhileOpen = false;
+    }
+    KnownRow newest;
+    readNewest(&newest, &failure);
+    m_lastKnown = newest;
+    m_lastOpened = m_identity;
+    m_checkedStamp = stampOf(m_path);
+    return true;
+}
+
+// Opens the file, setting aside once a file of another program or version, or one SQLite cannot read.
+bool AuditWorker::openUsableFile(bool folderMade, bool *replaced, QString *error, QString *notice)
+{
     for (int attempt = 0;; ++attempt) {
         closeConnection();
         m_connectionName = QStringLiteral("TallomerAudit-%1").arg(AuditService::newCorrelationId());
@@ -420,18 +446,19 @@ bool AuditWorker::open(QString *error, QString *notice)
         // Another file than the one this run wrote to last, and not one it made itself. A new file
         // may get the inode of a deleted one, so a replacement seen while open is passed in.
         if (attempt == 0)
-            replaced = m_replacedWhileOpen || folderMade || (m_lastOpened.exists && !(m_identity == m_lastOpened));
+            *replaced = m_replacedWhileOpen || folderMade || (m_lastOpened.exists && !(m_identity == m_lastOpened));
         // Read before anything writes to the file: a file of another program or version is kept as it is.
         QStringList columns;
         Failure failure;
         const FileState state = inspectFile(&columns, &failure);
         if (state == FileState::Usable)
-            break;
+            return true;
         if (state == FileState::Failed) {
             *error = tr("Baza de audit nu poate fi deschisă: %1").arg(failure.text);
             return false;
         }
         const QString found = columns.join(QLatin1Char(','));
+        QString movedTo;
         if (attempt > 0 || !setForeignFileAside(&movedTo)) {
             if (state == FileState::Unreadable)
                 *error = tr("Baza de audit nu poate fi citită (%1), iar fișierul %2 nu poate fi mutat deoparte")
@@ -458,15 +485,21 @@ bool AuditWorker::open(QString *error, QString *notice)
         details.insert(QStringLiteral("previousFile"), QDir::toNativeSeparators(movedTo));
         m_notices << replacedEvent(*notice, details);
     }
-    {
-        QSqlQuery pragma(m_db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_timing.busyTimeoutMs));
-        pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        if (m_timing.maxPageCount > 0)
-            pragma.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(m_timing.maxPageCount));
-    }
+}
+
+void AuditWorker::applyPragmas()
+{
+    QSqlQuery pragma(m_db);
+    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_timing.busyTimeoutMs));
+    pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (m_timing.maxPageCount > 0)
+        pragma.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(m_timing.maxPageCount));
+}
+
+bool AuditWorker::createSchema(QString *error)
+{
     for (const QString &statement : kSchema) {
         QSqlQuery q(m_db);
         if (!q.exec(statement)) {
@@ -474,43 +507,31 @@ bool AuditWorker::open(QString *error, QString *notice)
             return false;
         }
     }
+    return true;
+}
+
+bool AuditWorker::prepareQueries(QString *error)
+{
     m_insert = std::make_unique<QSqlQuery>(m_db);
     m_newestRow = std::make_unique<QSqlQuery>(m_db);
     m_newestRow->setForwardOnly(true);
     m_rowHash = std::make_unique<QSqlQuery>(m_db);
     m_rowHash->setForwardOnly(true);
-    if (!m_insert->prepare(kInsertSql)
-        || !m_newestRow->prepare(
+    if (m_insert->prepare(kInsertSql)
+        && m_newestRow->prepare(
             QStringLiteral("SELECT id,event_hash,timestamp_utc FROM audit_events ORDER BY id DESC LIMIT 1"))
-        || !m_rowHash->prepare(QStringLiteral("SELECT event_hash FROM audit_events WHERE id=?"))) {
-        QString text = m_insert->lastError().text();
-        for (const QSqlQuery *q : {m_newestRow.get(), m_rowHash.get()}) {
-            if (q->lastError().isValid())
-                text = q->lastError().text();
-        }
-        m_insert.reset();
-        m_newestRow.reset();
-        m_rowHash.reset();
-        *error = tr("Schema audit invalidă: %1").arg(text);
-        return false;
+        && m_rowHash->prepare(QStringLiteral("SELECT event_hash FROM audit_events WHERE id=?")))
+        return true;
+    QString text = m_insert->lastError().text();
+    for (const QSqlQuery *q : {m_newestRow.get(), m_rowHash.get()}) {
+        if (q->lastError().isValid())
+            text = q->lastError().text();
     }
-    m_useDirect = m_direct.prepare(m_db, kInsertSql);
-
-    // The file may also have lost the last row known while keeping its inode, as when it is emptied
-    // while the store retries.
-    Failure failure;
-    if (!replaced && m_lastKnown.id > 0)
-        replaced = holdsLastKnown(*m_rowHash, &failure) == Holding::Lacks;
-    if (replaced) {
-        noteReplacedFile(notice, folderMade);
-        m_replacedWhileOpen = false;
-    }
-    KnownRow newest;
-    readNewest(&newest, &failure);
-    m_lastKnown = newest;
-    m_lastOpened = m_identity;
-    m_checkedStamp = stampOf(m_path);
-    return true;
+    m_insert.reset();
+    m_newestRow.reset();
+    m_rowHash.reset();
+    *error = tr("Schema audit invalidă: %1").arg(text);
+    return false;
 }
 
 bool AuditWorker::readNewest(KnownRow *row, Failure *failure)

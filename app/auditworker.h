@@ -119,6 +119,10 @@ private:
     bool isOpen() const;
     // Opens the file, sets a file of another layout aside, prepares the schema. Reports failures.
     bool open(QString *error, QString *notice);
+    bool openUsableFile(bool folderMade, bool *replaced, QString *error, QString *notice);
+    void applyPragmas();
+    bool createSchema(QString *error);
+    bool prepareQueries(QString *error);
     enum class FileState { Usable, Foreign, Unreadable, Failed };
     // Whether the opened file can be written to as it is; Failed is a fault of the moment, not of the file.
     FileState inspectFile(QStringList *columns, Failure *failure);
