@@ -573,7 +573,6 @@ private:
     int waitingBackgroundPoll() const;
     void announceActivity();
     void scheduleStartNext(int delayMs);
-    void endOperation(const QOrvaneFiscalPrinter::FPCommunicationStatus& status);
     void onPaperRecoveryChanged(bool waiting, int requestId);
     void setStep(OperationStep step);
     const OrderInFlight& currentOrder() const;

@@ -2011,6 +2011,22 @@
         <source>Nu exista nicio comanda %1 care poate fi continuata.</source>
         <translation>There is no %1 command that can be continued.</translation>
     </message>
+    <message>
+        <source>Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi incomplet sau inca deschis. Verificati bonul pe imprimanta inainte de a trimite alte comenzi.</source>
+        <translation>Continuing left out a command whose result is unknown, so the receipt may be incomplete or still open. Check the receipt on the printer before sending other commands.</translation>
+    </message>
+    <message>
+        <source>Continuarea automata nu este sigura dupa lipsa hartiei la Partner: aparatul poate relua singur tiparirea. Verificati bonul si starea imprimantei, apoi reemitenti numai operatiile confirmate ca neexecutate.</source>
+        <translation>Continuing automatically is not safe after the Partner printer ran out of paper: the device may resume printing by itself. Check the receipt and the printer's state, then send again only the operations confirmed as not carried out.</translation>
+    </message>
+    <message>
+        <source>Bonul fiscal a ramas deschis pe imprimanta dupa continuare, fara comanda al carei rezultat nu se cunoaste. Verificati bonul pe imprimanta inainte de orice alta comanda.</source>
+        <translation>The fiscal receipt stayed open on the printer after continuing, without the command whose result is unknown. Check the receipt on the printer before any other command.</translation>
+    </message>
+    <message>
+        <source>Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite alte comenzi.</source>
+        <translation>Continuing left out a command whose result is unknown, so the receipt may be incomplete. Check the receipt on the printer before sending other commands.</translation>
+    </message>
 </context>
 <context>
     <name>FileFormatDocs</name>

@@ -29,8 +29,10 @@ void Partner::finishRun()
         m_status.error = FPCommunicationError::Validation;
         m_status.errors.append(
             m_receiptOpeningSent
-                ? tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi "
-                     "incomplet sau inca deschis. Verificati bonul pe imprimanta inainte de a trimite alte comenzi.")
+                ? QString::fromUtf8(QT_TRANSLATE_NOOP(
+                      "FPCommunicationStatus",
+                      "Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci bonul poate fi "
+                      "incomplet sau inca deschis. Verificati bonul pe imprimanta inainte de a trimite alte comenzi."))
                 : ReceiptOutcome::leftOutError());
     }
     if (m_status.hasErrors && m_receiptUncertain)
@@ -183,9 +185,10 @@ void Partner::Continue()
         m_kept.clear();
         m_status.hasErrors = true;
         m_status.error = FPCommunicationError::Validation;
-        m_status.errors.append(tr("Continuarea automata nu este sigura dupa lipsa hartiei la Partner: aparatul "
-                                  "poate relua singur tiparirea. Verificati bonul si starea imprimantei, apoi "
-                                  "reemitenti numai operatiile confirmate ca neexecutate."));
+        m_status.errors.append(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Continuarea automata nu este sigura dupa lipsa hartiei la Partner: aparatul "
+                                     "poate relua singur tiparirea. Verificati bonul si starea imprimantei, apoi "
+                                     "reemitenti numai operatiile confirmate ca neexecutate.")));
     } else if (!m_kept.isEmpty()) {
         const bool outcomeUnknown = m_resultUncertain;
         restorePendingForContinue();

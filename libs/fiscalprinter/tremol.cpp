@@ -476,13 +476,15 @@ void Tremol::endStatusCheck()
         m_status.error = FPCommunicationError::Validation;
     m_status.hasErrors = true;
     if (m_status.receiptState == 2)
-        m_status.errors.prepend(tr("Bonul fiscal a ramas deschis pe imprimanta dupa continuare, fara comanda al carei "
-                                   "rezultat nu se cunoaste. Verificati bonul pe imprimanta inainte de orice alta "
-                                   "comanda."));
+        m_status.errors.prepend(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Bonul fiscal a ramas deschis pe imprimanta dupa continuare, fara comanda al "
+                                     "carei rezultat nu se cunoaste. Verificati bonul pe imprimanta inainte de "
+                                     "orice alta comanda.")));
     else if (m_receiptOpeningSent)
-        m_status.errors.prepend(tr("Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, deci "
-                                   "bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a trimite "
-                                   "alte comenzi."));
+        m_status.errors.prepend(QString::fromUtf8(QT_TRANSLATE_NOOP(
+            "FPCommunicationStatus", "Continuarea a lasat deoparte o comanda al carei rezultat nu se cunoaste, "
+                                     "deci bonul poate fi incomplet. Verificati bonul pe imprimanta inainte de a "
+                                     "trimite alte comenzi.")));
     else
         m_status.errors.prepend(ReceiptOutcome::leftOutError());
 }
