@@ -129,6 +129,27 @@ void Server::reactToCommunicationTypeChange(QString newCommunicationType, quint1
         DestroyServer();
 }
 
+namespace {
+
+HttpTcpServer::Limits connectionLimits(const Server::Timing &timing)
+{
+    HttpTcpServer::Limits limits;
+    limits.maxHeadBytes = Server::MaxHeadBytes;
+    limits.maxBodyBytes = Server::MaxBodyBytes;
+    limits.headTimeoutMs = timing.headTimeoutMs;
+    limits.bodyTimeoutMs = timing.bodyTimeoutMs;
+    limits.idleTimeoutMs = timing.idleTimeoutMs;
+    // Longer than any answer can take: a waiting request answers "timeout" before this.
+    limits.answerTimeoutMs = timing.pendingTimeoutMs + 10000;
+    limits.maxConnections = timing.maxConnections;
+    limits.maxConnectionsPerClient = timing.maxConnectionsPerClient;
+    limits.logWindowMs = timing.rateWindowMs;
+    limits.maxConnectionsWithoutRequestPerClient = timing.maxConnectionsWithoutRequestPerClient;
+    return limits;
+}
+
+} // namespace
+
 void Server::CreateServer(quint16 port)
 {
     DestroyServer();
@@ -137,19 +158,11 @@ void Server::CreateServer(quint16 port)
         reportFailure(tr("Portul serverului HTTP nu poate fi 0."));
         return;
     }
+    QHostAddress address;
+    if (!listenAddress(&address))
+        return;
 
     Settings *settings = Settings::GetInstance(QString(), QString());
-    QHostAddress address(settings->httpLanEnabled() ? QHostAddress::AnyIPv4 : QHostAddress::LocalHost);
-    const QString boundByEnvironment = qEnvironmentVariable("TALLOMER_HTTP_BIND_ADDRESS").trimmed();
-    if (!boundByEnvironment.isEmpty()) {
-        QHostAddress parsed;
-        if (!parsed.setAddress(boundByEnvironment)) {
-            reportFailure(tr("Adresa TALLOMER_HTTP_BIND_ADDRESS nu este valida: %1").arg(boundByEnvironment));
-            return;
-        }
-        address = parsed;
-    }
-
     m_explicitToken = qgetenv("TALLOMER_HTTP_TOKEN").trimmed();
     if (m_explicitToken.isEmpty())
         m_explicitToken = settings->httpAuthToken().trimmed().toUtf8();
@@ -164,6 +177,45 @@ void Server::CreateServer(quint16 port)
 
     auto *http = new QHttpServer(this);
     m_httpServer = http;
+    addRoutes(http);
+    auto *tcp = new HttpTcpServer(
+        connectionLimits(m_timing),
+        [this](const QString &client, HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation) {
+            return refuseOnArrival(client, verdict, malformation);
+        },
+        this);
+    m_tcpServer = tcp;
+    if (!startListening(http, tcp, address, port)) {
+        tcp->deleteLater();
+        http->deleteLater();
+        m_tcpServer.clear();
+        m_httpServer.clear();
+        m_rateLimitEnabled = false;
+        return;
+    }
+    qInfo() << "[HTTP] server started" << "address=" << address.toString() << "port=" << port
+            << "authentication=" << (m_explicitToken.isEmpty() ? "false" : "true");
+}
+
+// Loopback unless the LAN switch is on; the environment may name the address outright.
+bool Server::listenAddress(QHostAddress *address) const
+{
+    Settings *settings = Settings::GetInstance(QString(), QString());
+    *address = settings->httpLanEnabled() ? QHostAddress::AnyIPv4 : QHostAddress::LocalHost;
+    const QString boundByEnvironment = qEnvironmentVariable("TALLOMER_HTTP_BIND_ADDRESS").trimmed();
+    if (boundByEnvironment.isEmpty())
+        return true;
+    QHostAddress parsed;
+    if (!parsed.setAddress(boundByEnvironment)) {
+        reportFailure(tr("Adresa TALLOMER_HTTP_BIND_ADDRESS nu este valida: %1").arg(boundByEnvironment));
+        return false;
+    }
+    *address = parsed;
+    return true;
+}
+
+void Server::addRoutes(QHttpServer *http)
+{
     // 6.4 has no upgrade verifier and would hand an upgrade to the WebSocket server only when its
     // signal is connected; leaving it unconnected sends every upgrade to the missing-route handler,
     // after the route of its path (if any) has already seen it.
@@ -189,52 +241,26 @@ void Server::CreateServer(quint16 port)
     http->route(QStringLiteral("/print"), post, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         handleRoute(Route::Print, request, responder);
     });
+}
 
-    HttpTcpServer::Limits limits;
-    limits.maxHeadBytes = MaxHeadBytes;
-    limits.maxBodyBytes = MaxBodyBytes;
-    limits.headTimeoutMs = m_timing.headTimeoutMs;
-    limits.bodyTimeoutMs = m_timing.bodyTimeoutMs;
-    limits.idleTimeoutMs = m_timing.idleTimeoutMs;
-    // Longer than any answer can take: a waiting request answers "timeout" before this.
-    limits.answerTimeoutMs = m_timing.pendingTimeoutMs + 10000;
-    limits.maxConnections = m_timing.maxConnections;
-    limits.maxConnectionsPerClient = m_timing.maxConnectionsPerClient;
-    limits.logWindowMs = m_timing.rateWindowMs;
-    limits.maxConnectionsWithoutRequestPerClient = m_timing.maxConnectionsWithoutRequestPerClient;
-    auto *tcp = new HttpTcpServer(
-        limits,
-        [this](const QString &client, HttpRequestFramer::Verdict verdict, HttpRequestFramer::Malformation malformation) {
-            return refuseOnArrival(client, verdict, malformation);
-        },
-        this);
-    m_tcpServer = tcp;
-    bool started = false;
+
+bool Server::startListening(QHttpServer *http, QTcpServer *tcp, const QHostAddress &address, quint16 port)
+{
     if (!tcp->listen(address, port)) {
         reportFailure(tr("Serverul HTTP nu a putut porni pe %1:%2: %3")
                           .arg(address.toString())
                           .arg(port)
                           .arg(tcp->errorString()));
-    } else {
-        // bind() reports nothing in 6.4: the server list tells whether it took the socket.
-        http->bind(tcp);
-        if (!http->servers().contains(tcp)) {
-            reportFailure(tr("Serverul HTTP nu a putut prelua socketul TCP."));
-            tcp->close();
-        } else {
-            started = true;
-        }
+        return false;
     }
-    if (!started) {
-        tcp->deleteLater();
-        http->deleteLater();
-        m_tcpServer.clear();
-        m_httpServer.clear();
-        m_rateLimitEnabled = false;
-        return;
+    // bind() reports nothing in 6.4: the server list tells whether it took the socket.
+    http->bind(tcp);
+    if (!http->servers().contains(tcp)) {
+        reportFailure(tr("Serverul HTTP nu a putut prelua socketul TCP."));
+        tcp->close();
+        return false;
     }
-    qInfo() << "[HTTP] server started" << "address=" << address.toString() << "port=" << port
-            << "authentication=" << (m_explicitToken.isEmpty() ? "false" : "true");
+    return true;
 }
 
 void Server::DestroyServer()

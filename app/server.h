@@ -91,6 +91,11 @@ private:
 
     enum class Route { Status, State, Print };
 
+    // The steps of CreateServer.
+    bool listenAddress(QHostAddress *address) const;
+    void addRoutes(QHttpServer *http);
+    bool startListening(QHttpServer *http, QTcpServer *tcp, const QHostAddress &address, quint16 port);
+
     void handleRoute(Route route, const QHttpServerRequest &request, QHttpServerResponder &responder);
     void status(const QHttpServerRequest &request, QHttpServerResponder &responder);
     void state(const QHttpServerRequest &request, QHttpServerResponder &responder);
